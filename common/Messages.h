@@ -1,0 +1,43 @@
+#pragma once
+// Every message box, question and file choice of the system goes through one service, so that
+// tests can script the answers and read back what was shown.
+#include <QString>
+#include <QStringList>
+
+namespace hv {
+
+enum class MsgKind { Error, Information, Warning, Confirmation };
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class MsgAnswer { Ok, Cancel, Yes, No };
+
+struct FileDialogRequest {
+    enum class Mode { Open, Save, Folder } mode = Mode::Open;
+    QString caption;
+    QString folder;      // the folder to start in
+    QString fileName;    // proposed name (save)
+    QString filter;      // "Bitmap files (*.bmp)"
+    bool confirmOverwrite = true;
+};
+
+class MessageService {
+public:
+    virtual ~MessageService() = default;
+    virtual MsgAnswer show(MsgKind kind, const QString& text, MsgButtons buttons, const QString& caption) = 0;
+    // The chosen path, or the empty text when the user cancelled.
+    virtual QString chooseFile(const FileDialogRequest& request) = 0;
+};
+
+// The service in force: a window-based one when the program runs with windows, a terminal one
+// otherwise, or whatever a test installed.
+MessageService& messages();
+// Installs a service (nullptr restores the default). The caller keeps ownership.
+void setMessageService(MessageService* service);
+
+// The usual calls.
+void showError(const QString& text, const QString& caption = {});
+void showInfo(const QString& text, const QString& caption = {});
+void showWarning(const QString& text, const QString& caption = {});
+MsgAnswer ask(const QString& text, MsgButtons buttons = MsgButtons::YesNo, const QString& caption = {});
+MsgAnswer askWarning(const QString& text, MsgButtons buttons = MsgButtons::YesNo, const QString& caption = {});
+
+} // namespace hv

@@ -1,0 +1,343 @@
+#include "Connection.h"
+
+#include <QAtomicInteger>
+#include <QFileInfo>
+#include <QHash>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <list>
+
+namespace hv::db {
+
+namespace {
+
+QAtomicInteger<quint64> g_connectionCounter;
+
+QString errorText(const QSqlError& e)
+{
+    QString t = e.databaseText().trimmed();
+    if (t.isEmpty())
+        t = e.driverText().trimmed();
+    if (t.isEmpty())
+        t = e.text().trimmed();
+    return t;
+}
+
+bool isSchemaChange(const QString& sql)
+{
+    const QString head = sql.left(16).trimmed().toUpper();
+    return head.startsWith(u"CREATE") || head.startsWith(u"DROP") || head.startsWith(u"ALTER");
+}
+
+} // namespace
+
+// Prepared statements are kept per text so that a loop of inserts prepares once.
+struct Connection::Cache {
+    static constexpr int Limit = 64;
+    std::list<std::pair<QString, std::unique_ptr<QSqlQuery>>> entries;   // most recent first
+    void clear() { entries.clear(); }
+};
+
+Connection::Connection(QString role)
+    : role_(std::move(role)), cache_(std::make_unique<Cache>())
+{
+    connectionName_ = QStringLiteral("hv-%1-%2").arg(role_).arg(++g_connectionCounter);
+}
+
+Connection::~Connection()
+{
+    close();
+}
+
+bool Connection::open(const ConnectParams& params)
+{
+    close();
+    params_ = params;
+    lastError_.clear();
+    {
+        QSqlDatabase db;
+        if (params.backend == Backend::SQLite) {
+            // Opening never creates a database: that is the setup programs' job.
+            const QFileInfo fi(params.sqliteFile);
+            if (params.sqliteFile.isEmpty() || !fi.isFile()) {
+                lastError_ = QStringLiteral("The database file %1 does not exist.").arg(params.sqliteFile);
+                return false;
+            }
+            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
+            db.setDatabaseName(fi.absoluteFilePath());
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
+        } else {
+            db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName_);
+            db.setHostName(params.host);
+            db.setPort(params.port);
+            db.setDatabaseName(params.database);
+            db.setUserName(params.user);
+            db.setPassword(params.password);
+            db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        }
+        if (!db.isValid()) {
+            lastError_ = QStringLiteral("The database driver for %1 is not installed.").arg(backendName(params.backend));
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(connectionName_);
+            return false;
+        }
+        if (!db.open()) {
+            lastError_ = errorText(db.lastError());
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(connectionName_);
+            return false;
+        }
+    }
+    const QStringList setup = params.backend == Backend::SQLite
+        ? QStringList{QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA synchronous=NORMAL"),
+                      QStringLiteral("SELECT count(*) FROM sqlite_master")}
+        : QStringList{QStringLiteral("SET client_min_messages TO warning"), QStringLiteral("SET datestyle TO ISO, MDY"),
+                      QStringLiteral("SET TIME ZONE 'UTC'")};
+    for (const QString& s : setup) {
+        if (!query(s)) {
+            const QString e = lastError_;
+            close();
+            lastError_ = e;
+            return false;
+        }
+    }
+    return true;
+}
+
+void Connection::close()
+{
+    cache_->clear();
+    inTransaction_ = false;
+    if (QSqlDatabase::contains(connectionName_)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connectionName_);
+    }
+}
+
+bool Connection::isOpen() const
+{
+    return QSqlDatabase::contains(connectionName_) && QSqlDatabase::database(connectionName_, false).isOpen();
+}
+
+QString Connection::canonicalDateTime(const QDateTime& dt)
+{
+    return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+}
+
+QVariant Connection::toBindValue(const QVariant& v, Backend backend)
+{
+    if (v.isNull())
+        return v.typeId() == QMetaType::QByteArray ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(QMetaType(QMetaType::QString));
+    if (v.userType() == qMetaTypeId<Money>()) {
+        const Money m = v.value<Money>();
+        return backend == Backend::SQLite ? QVariant(m.toDouble()) : QVariant(m.toString(4));
+    }
+    switch (v.typeId()) {
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        return dt.isValid() ? QVariant(canonicalDateTime(QDateTime(dt.date(), dt.time()))) : QVariant(QMetaType(QMetaType::QString));
+    }
+    case QMetaType::QDate: {
+        const QDate d = v.toDate();
+        return d.isValid() ? QVariant(canonicalDateTime(QDateTime(d, QTime(0, 0)))) : QVariant(QMetaType(QMetaType::QString));
+    }
+    case QMetaType::Bool:
+        return QVariant(v.toBool() ? 1 : 0);
+    default:
+        return v;
+    }
+}
+
+QSqlQuery* Connection::prepared(const QString& sql)
+{
+    auto& entries = cache_->entries;
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        if (it->first == sql) {
+            if (it != entries.begin())
+                entries.splice(entries.begin(), entries, it);
+            return entries.front().second.get();
+        }
+    }
+    auto q = std::make_unique<QSqlQuery>(QSqlDatabase::database(connectionName_, false));
+    q->setForwardOnly(true);
+    q->setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!q->prepare(sql)) {
+        lastError_ = errorText(q->lastError());
+        return nullptr;
+    }
+    entries.emplace_front(sql, std::move(q));
+    if (static_cast<int>(entries.size()) > Cache::Limit)
+        entries.pop_back();
+    return entries.front().second.get();
+}
+
+bool Connection::plain(const QString& sql)
+{
+    QSqlQuery q(QSqlDatabase::database(connectionName_, false));
+    if (!q.exec(sql)) {
+        lastError_ = errorText(q.lastError());
+        return false;
+    }
+    return true;
+}
+
+bool Connection::run(QSqlQuery& q, const QString& sql, const QVariantList& params)
+{
+    (void)sql;
+    for (int i = 0; i < params.size(); ++i)
+        q.bindValue(i, toBindValue(params[i], params_.backend));
+    if (!q.exec()) {
+        lastError_ = errorText(q.lastError());
+        return false;
+    }
+    return true;
+}
+
+std::optional<Rows> Connection::query(const QString& sql, const QVariantList& params)
+{
+    lastError_.clear();
+    rowsAffected_ = 0;
+    if (!isOpen()) {
+        lastError_ = QStringLiteral("The %1 connection is not open.").arg(role_);
+        return std::nullopt;
+    }
+    const bool schemaChange = isSchemaChange(sql);
+    if (schemaChange)
+        cache_->clear();
+    const bool guard = inTransaction_ && dialect().statementsNeedSavepoints();
+    if (guard && !plain(QStringLiteral("SAVEPOINT hv_statement")))
+        return std::nullopt;
+
+    std::optional<QSqlQuery> own;
+    QSqlQuery* q = nullptr;
+    bool ok = false;
+    if (params.isEmpty() || schemaChange) {
+        own.emplace(QSqlDatabase::database(connectionName_, false));
+        own->setForwardOnly(true);
+        own->setNumericalPrecisionPolicy(QSql::HighPrecision);
+        q = &*own;
+        if (params.isEmpty()) {
+            ok = q->exec(sql);
+            if (!ok)
+                lastError_ = errorText(q->lastError());
+        } else {
+            ok = q->prepare(sql) && run(*q, sql, params);
+            if (!ok && lastError_.isEmpty())
+                lastError_ = errorText(q->lastError());
+        }
+    } else {
+        q = prepared(sql);
+        ok = q && run(*q, sql, params);
+    }
+
+    std::optional<Rows> result;
+    if (ok) {
+        rowsAffected_ = q->numRowsAffected();
+        QStringList columns;
+        std::vector<QVariantList> data;
+        if (q->isSelect()) {
+            const QSqlRecord rec = q->record();
+            const int n = rec.count();
+            columns.reserve(n);
+            for (int i = 0; i < n; ++i)
+                columns << rec.fieldName(i);
+            while (q->next()) {
+                QVariantList row;
+                row.reserve(n);
+                for (int i = 0; i < n; ++i)
+                    row << q->value(i);
+                data.push_back(std::move(row));
+            }
+            if (q->lastError().isValid()) {
+                lastError_ = errorText(q->lastError());
+                ok = false;
+            }
+        }
+        if (ok)
+            result.emplace(std::move(columns), std::move(data));
+    }
+    if (q)
+        q->finish();
+    if (guard) {
+        const QString keep = lastError_;
+        plain(ok ? QStringLiteral("RELEASE SAVEPOINT hv_statement") : QStringLiteral("ROLLBACK TO SAVEPOINT hv_statement"));
+        lastError_ = keep;
+    }
+    return result;
+}
+
+bool Connection::exec(const QString& sql, const QVariantList& params)
+{
+    return query(sql, params).has_value();
+}
+
+QVariant Connection::scalar(const QString& sql, const QVariantList& params)
+{
+    const auto rows = query(sql, params);
+    if (!rows || rows->empty() || rows->columns().isEmpty())
+        return {};
+    return rows->raw(0).value(0);
+}
+
+bool Connection::begin()
+{
+    lastError_.clear();
+    if (inTransaction_) {
+        lastError_ = QStringLiteral("A transaction is already open on the %1 connection.").arg(role_);
+        return false;
+    }
+    if (!isOpen()) {
+        lastError_ = QStringLiteral("The %1 connection is not open.").arg(role_);
+        return false;
+    }
+    if (!plain(dialect().beginSql()))
+        return false;
+    inTransaction_ = true;
+    return true;
+}
+
+bool Connection::commit()
+{
+    if (!inTransaction_) {
+        lastError_ = QStringLiteral("No transaction is open on the %1 connection.").arg(role_);
+        return false;
+    }
+    if (!plain(QStringLiteral("COMMIT"))) {
+        const QString e = lastError_;
+        rollback();
+        lastError_ = e;
+        return false;
+    }
+    inTransaction_ = false;
+    return true;
+}
+
+bool Connection::rollback()
+{
+    if (!inTransaction_)
+        return false;
+    inTransaction_ = false;
+    return plain(QStringLiteral("ROLLBACK"));
+}
+
+void Connection::rollbackIfOpen()
+{
+    if (inTransaction_)
+        rollback();
+}
+
+QStringList Connection::userTables()
+{
+    QStringList names;
+    if (const auto rows = query(dialect().userTablesSql()))
+        for (const Row r : *rows)
+            names << r.text(u"name");
+    return names;
+}
+
+} // namespace hv::db

@@ -1,0 +1,219 @@
+#include "ConnectionSettings.h"
+#include "DbTest.h"
+#include "IniFile.h"
+#include "TestSupport.h"
+#include "TextRoutines.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace hv;
+
+namespace {
+
+const QString kNotFound = QStringLiteral(
+    "\"HalvernConnect.ini\" file not found. This file must be present in the Halvern SQL folder (or in the folder "
+    "that this program is running from). Contact Support for assistance.");
+
+void writeIni(const QString& folder, const QString& body)
+{
+    QFile f(QDir(folder).filePath(QLatin1String(kSettingsFileName)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(body.toLatin1());
+}
+
+// Keeps the process's current folder across a test that moves it.
+struct CurrentFolderGuard {
+    QString saved = QDir::currentPath();
+    ~CurrentFolderGuard() { QDir::setCurrent(saved); }
+};
+
+TEST(ConnectSettings, DefaultsFollowTheNetworkFlag)
+{
+    QTemporaryDir dir;
+    struct Case { const char* body; const char* user; const char* password; const char* db; };
+    const QString scrambledSecret = ScrambleText(QStringLiteral("secret"));
+    const Case cases[] = {
+        {"[Connect]\n", "sa", "", "lading"},
+        {"[Connect]\nNetwork=No\n", "sa", "", "lading"},
+        {"[Connect]\nNetwork=\n", "sa", "", "lading"},
+        {"[Connect]\nNetwork=Yes\n", "lading", "tundra", "lading"},
+        {"[Connect]\nNetwork=y\nDatabaseName=Ship\n", "lading", "tundra", "Ship"},
+        {"[Connect]\nNetwork=Y\nPassword=\n", "lading", "", "lading"},
+        {"[Connect]\nNetwork=N\nUserID=clerk\n", "clerk", "", "lading"},
+    };
+    for (const Case& c : cases) {
+        writeIni(dir.path(), QString::fromLatin1(c.body));
+        const ConnectSettings s = ReadConnectSettings(dir.filePath(QLatin1String(kSettingsFileName)));
+        EXPECT_EQ(s.userId, QString::fromLatin1(c.user)) << c.body;
+        EXPECT_EQ(s.password, QString::fromLatin1(c.password)) << c.body;
+        EXPECT_EQ(s.databaseName, QString::fromLatin1(c.db)) << c.body;
+        EXPECT_EQ(s.serverName, QStringLiteral("(local)")) << c.body;
+    }
+    writeIni(dir.path(), QStringLiteral("[Connect]\nPassword=") + scrambledSecret + u'\n');
+    EXPECT_EQ(ReadConnectSettings(dir.filePath(QLatin1String(kSettingsFileName))).password, QStringLiteral("secret"));
+}
+
+TEST(ConnectSettings, SearchWalksUpAndStaysWhereTheFileIs)
+{
+    CurrentFolderGuard guard;
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("a/b/c"));
+    writeIni(dir.path() + QStringLiteral("/a"), QStringLiteral("[Connect]\n"));
+    const auto found = FindSettingsFile(dir.path() + QStringLiteral("/a/b/c"));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(QDir(QDir::currentPath()).canonicalPath(), QDir(dir.path() + QStringLiteral("/a")).canonicalPath());
+    EXPECT_EQ(QFileInfo(*found).canonicalFilePath(), QFileInfo(dir.path() + QStringLiteral("/a/HalvernConnect.ini")).canonicalFilePath());
+}
+
+TEST(ConnectSettings, SearchEndsAtTheRoot)
+{
+    CurrentFolderGuard guard;
+    QTemporaryDir dir;
+    // No settings file above a temporary folder (unless the machine has one in / or /tmp).
+    if (QFile::exists(QStringLiteral("/HalvernConnect.ini")) || QFile::exists(QDir::tempPath() + QStringLiteral("/HalvernConnect.ini")))
+        GTEST_SKIP() << "this machine has a settings file above the temporary folder";
+    EXPECT_FALSE(FindSettingsFile(dir.path()));
+    EXPECT_EQ(QDir::currentPath(), QStringLiteral("/"));
+}
+
+TEST(ConnectDatabase, NoSettingsFileGivesItsMessage)
+{
+    CurrentFolderGuard guard;
+    QTemporaryDir dir;
+    if (QFile::exists(QStringLiteral("/HalvernConnect.ini")) || QFile::exists(QDir::tempPath() + QStringLiteral("/HalvernConnect.ini")))
+        GTEST_SKIP() << "this machine has a settings file above the temporary folder";
+    hvtest::ScriptedMessages msgs;
+    SystemRecord rec;
+    rec.ProgramFolder = dir.path();
+    rec.ServerName = QStringLiteral("stale");
+    db::Connection c;
+    ConnectDatabase(rec, c);
+    EXPECT_FALSE(rec.Connected);
+    EXPECT_EQ(msgs.texts(), QStringList{kNotFound});
+    EXPECT_TRUE(rec.ServerName.isEmpty());
+}
+
+TEST(ConnectDatabase, EmptyServerNameGivesTheNotFoundMessage)
+{
+    CurrentFolderGuard guard;
+    QTemporaryDir dir;
+    writeIni(dir.path(), QStringLiteral("[Connect]\nServerName=\n"));
+    hvtest::ScriptedMessages msgs;
+    SystemRecord rec;
+    rec.ProgramFolder = dir.path();
+    db::Connection c;
+    ConnectDatabase(rec, c);
+    EXPECT_FALSE(rec.Connected);
+    EXPECT_EQ(msgs.texts(), QStringList{kNotFound});
+}
+
+TEST(ConnectDatabase, LongServerNameIsCutToFifty)
+{
+    CurrentFolderGuard guard;
+    QTemporaryDir dir;
+    const QString server = QString(60, u's');
+    writeIni(dir.path(), QStringLiteral("[Connect]\nServerName=") + server + u'\n');
+    hvtest::ScriptedMessages msgs;
+    SystemRecord rec;
+    rec.ProgramFolder = dir.path();
+    db::Connection c;
+    ConnectDatabase(rec, c);   // no such server: the connection fails
+    EXPECT_EQ(rec.ServerName.str(), server.left(50));
+    EXPECT_FALSE(rec.Connected);
+    EXPECT_EQ(msgs.texts(), QStringList{QStringLiteral("Connection to Halvern failed.")});
+}
+
+TEST(ConnectDatabase, MissingEmbeddedDatabaseFailsWithoutCreatingIt)
+{
+    CurrentFolderGuard guard;
+    QTemporaryDir dir;
+    writeIni(dir.path(), QStringLiteral("[Connect]\nServerName=(local)\nDatabaseName=Ship\n"));
+    hvtest::ScriptedMessages msgs;
+    SystemRecord rec;
+    rec.ProgramFolder = dir.path();
+    db::Connection c;
+    ConnectDatabase(rec, c);
+    EXPECT_FALSE(rec.Connected);
+    EXPECT_EQ(msgs.texts(), QStringList{QStringLiteral("Connection to Halvern failed.")});
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Ship.db"))));
+}
+
+class ConnectDatabaseBoth : public ::testing::TestWithParam<db::Backend> {
+protected:
+    // A settings file in `folder` that names the test database.
+    void writeSettingsFor(const hvtest::TestDatabase& tdb, const QString& folder)
+    {
+        if (tdb.backend() == db::Backend::SQLite) {
+            QFile::copy(tdb.params().sqliteFile, QDir(folder).filePath(QStringLiteral("Ship.db")));
+            writeIni(folder, QStringLiteral("[Connect]\nServerName=(local)\nDatabaseName=Ship\n"));
+        } else {
+            const auto& p = tdb.params();
+            writeIni(folder, QStringLiteral("[Connect]\nServerName=%1:%2\nNetwork=Yes\nDatabaseName=%3\nUserID=%4\nPassword=\n")
+                                 .arg(p.host).arg(p.port).arg(p.database, p.user));
+        }
+    }
+};
+
+TEST_P(ConnectDatabaseBoth, ConnectsAndReadsTheDataVersion)
+{
+    CurrentFolderGuard guard;
+    hvtest::TestDatabase tdb(GetParam());
+    {
+        auto c = tdb.connect();
+        ASSERT_TRUE(c->exec(QStringLiteral("CREATE TABLE Control (Ctrl_Key INTEGER, Ctrl_Junk03 VARCHAR(37))")));
+        ASSERT_TRUE(c->exec(QStringLiteral("INSERT INTO Control VALUES (?, ?)"), {1, ScrambleText(QStringLiteral("3.2"))}));
+    }
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("prog/bin"));
+    writeSettingsFor(tdb, dir.path());
+    hvtest::ScriptedMessages msgs;
+    SystemRecord rec;
+    rec.ProgramFolder = dir.path() + QStringLiteral("/prog/bin");
+    db::Connection c;
+    ConnectDatabase(rec, c);
+    EXPECT_TRUE(msgs.shown.empty()) << qPrintable(msgs.texts().join(u'\n'));
+    EXPECT_TRUE(rec.Connected);
+    EXPECT_TRUE(c.isOpen());
+    EXPECT_EQ(rec.DataVersion.str(), QStringLiteral("3.2"));
+    EXPECT_EQ(QDir(QDir::currentPath()).canonicalPath(), QDir(dir.path()).canonicalPath());
+}
+
+TEST_P(ConnectDatabaseBoth, MissingControlTableFailsAndKeepsTheConnectionOpen)
+{
+    CurrentFolderGuard guard;
+    hvtest::TestDatabase tdb(GetParam());
+    QTemporaryDir dir;
+    writeSettingsFor(tdb, dir.path());
+    hvtest::ScriptedMessages msgs;
+    SystemRecord rec;
+    rec.ProgramFolder = dir.path();
+    db::Connection c;
+    ConnectDatabase(rec, c);
+    EXPECT_FALSE(rec.Connected);
+    EXPECT_TRUE(c.isOpen());
+    EXPECT_EQ(msgs.texts(), QStringList{QStringLiteral("Control file not found.")});
+}
+
+TEST_P(ConnectDatabaseBoth, MissingDatabaseFails)
+{
+    CurrentFolderGuard guard;
+    QTemporaryDir dir;
+    if (GetParam() == db::Backend::SQLite) {
+        writeIni(dir.path(), QStringLiteral("[Connect]\nDatabaseName=absent\n"));
+    } else {
+        const auto p = hvtest::postgresServer();
+        writeIni(dir.path(), QStringLiteral("[Connect]\nServerName=%1:%2\nDatabaseName=absent_db\nUserID=%3\n").arg(p.host).arg(p.port).arg(p.user));
+    }
+    hvtest::ScriptedMessages msgs;
+    SystemRecord rec;
+    rec.ProgramFolder = dir.path();
+    db::Connection c;
+    ConnectDatabase(rec, c);
+    EXPECT_FALSE(rec.Connected);
+    EXPECT_EQ(msgs.texts(), QStringList{QStringLiteral("Connection to Halvern failed.")});
+}
+
+HV_BOTH_BACKENDS(ConnectDatabaseBoth);
+
+} // namespace

@@ -1,0 +1,202 @@
+#include "DbTest.h"
+#include "ConnectionSettings.h"
+#include "TestSupport.h"
+
+#include <QDateTime>
+
+using hv::Money;
+using hv::db::Backend;
+
+namespace {
+
+class ConnectionTest : public hvtest::DbTest {
+protected:
+    void makeKeyedTable()
+    {
+        const auto& d = conn().dialect();
+        ASSERT_TRUE(conn().exec(QStringLiteral("CREATE TABLE Keyed (") + d.textColumnSql(u"KeyNo", 10)
+                                + QStringLiteral(" NOT NULL PRIMARY KEY, ") + d.textColumnSql(u"Name", 40) + u')'))
+            << qPrintable(conn().lastError());
+    }
+};
+
+TEST_P(ConnectionTest, ApostropheIsStoredAndFoundThroughBoundParameters)
+{
+    makeKeyedTable();
+    ASSERT_TRUE(conn().exec(QStringLiteral("INSERT INTO Keyed (KeyNo, Name) VALUES (?, ?)"),
+                            {QStringLiteral("O'Hare"), QStringLiteral("Dock 'B'; DROP TABLE Keyed --")}));
+    const auto rows = conn().query(QStringLiteral("SELECT Name FROM Keyed WHERE KeyNo = ?"), {QStringLiteral("O'Hare")});
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), 1);
+    EXPECT_EQ(rows->first().text(u"Name"), QStringLiteral("Dock 'B'; DROP TABLE Keyed --"));
+}
+
+TEST_P(ConnectionTest, TextComparesWithoutCaseAndKeysCollide)
+{
+    makeKeyedTable();
+    ASSERT_TRUE(conn().exec(QStringLiteral("INSERT INTO Keyed (KeyNo, Name) VALUES (?, ?)"), {QStringLiteral("New"), QStringLiteral("x")}));
+    EXPECT_FALSE(conn().exec(QStringLiteral("INSERT INTO Keyed (KeyNo, Name) VALUES (?, ?)"), {QStringLiteral("NEW"), QStringLiteral("y")}));
+    EXPECT_FALSE(conn().lastError().isEmpty());
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT count(*) FROM Keyed WHERE KeyNo = ?"), {QStringLiteral("nEw")}).toInt(), 1);
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT count(*) FROM Keyed WHERE Name LIKE ?"), {QStringLiteral("X%")}).toInt(), 1);
+}
+
+TEST_P(ConnectionTest, OverlongTextIsRefused)
+{
+    makeKeyedTable();
+    EXPECT_FALSE(conn().exec(QStringLiteral("INSERT INTO Keyed (KeyNo, Name) VALUES (?, ?)"), {QStringLiteral("ABCDEFGHIJK"), QString()}));
+    EXPECT_TRUE(conn().exec(QStringLiteral("INSERT INTO Keyed (KeyNo, Name) VALUES (?, ?)"), {QStringLiteral("ABCDEFGHIJ"), QString()}));
+}
+
+TEST_P(ConnectionTest, ValuesRoundTripExactly)
+{
+    const bool pg = backend() == Backend::PostgreSQL;
+    ASSERT_TRUE(conn().exec(QStringLiteral("CREATE TABLE Vals (Id INTEGER NOT NULL PRIMARY KEY, Big BIGINT, Amount %1, Stamp %2, Bit %3, Pic %4, Memo TEXT)")
+                                .arg(pg ? "NUMERIC(19,4)" : "NUMERIC", pg ? "TIMESTAMP(3)" : "TEXT", pg ? "SMALLINT" : "INTEGER",
+                                     pg ? "BYTEA" : "BLOB")))
+        << qPrintable(conn().lastError());
+    const QDateTime stamp(QDate(2011, 2, 17), QTime(14, 5, 9, 42));
+    const QByteArray pic("\x00\x01\xff\x7f'\"", 6);
+    const Money amount = Money::fromRaw(123456789012345);   // 12,345,678,901.2345
+    ASSERT_TRUE(conn().exec(QStringLiteral("INSERT INTO Vals VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                            {1, qint64(9007199254740993LL), QVariant::fromValue(amount), stamp, true, pic, QStringLiteral("Zoë & <Ünïcödé>")}))
+        << qPrintable(conn().lastError());
+    ASSERT_TRUE(conn().exec(QStringLiteral("INSERT INTO Vals (Id) VALUES (?)"), {2}));
+    const auto rows = conn().query(QStringLiteral("SELECT * FROM Vals ORDER BY Id"));
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), 2);
+    const auto r = (*rows)[0];
+    EXPECT_EQ(r.int64(u"Big"), 9007199254740993LL);
+    EXPECT_EQ(r.money(u"Amount"), amount);
+    EXPECT_EQ(r.dateTime(u"Stamp"), stamp);
+    EXPECT_TRUE(r.flag(u"Bit"));
+    EXPECT_EQ(r.bytes(u"Pic"), pic);
+    EXPECT_EQ(r.text(u"Memo"), QStringLiteral("Zoë & <Ünïcödé>"));
+    const auto n = (*rows)[1];
+    for (const char* c : {"Big", "Amount", "Stamp", "Bit", "Pic", "Memo"})
+        EXPECT_TRUE(n.isNull(QString::fromLatin1(c))) << c;
+    // Dates compare in SQL in their stored form.
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT count(*) FROM Vals WHERE Stamp >= ? AND Stamp < ?"),
+                            {QDateTime(QDate(2011, 2, 17), QTime(0, 0)), QDateTime(QDate(2011, 2, 18), QTime(0, 0))}).toInt(), 1);
+    // Sums of money stay exact.
+    ASSERT_TRUE(conn().exec(QStringLiteral("UPDATE Vals SET Amount = ? WHERE Id = 2"), {QVariant::fromValue(Money::fromRaw(1))}));
+    const auto sum = hv::db::variantToMoney(conn().scalar(QStringLiteral("SELECT SUM(Amount) FROM Vals")));
+    ASSERT_TRUE(sum);
+    EXPECT_EQ(*sum, amount + Money::fromRaw(1));
+}
+
+TEST_P(ConnectionTest, FailedStatementDoesNotSpoilTheTransaction)
+{
+    makeKeyedTable();
+    ASSERT_TRUE(conn().begin());
+    EXPECT_TRUE(conn().inTransaction());
+    EXPECT_TRUE(conn().exec(QStringLiteral("INSERT INTO Keyed (KeyNo) VALUES (?)"), {QStringLiteral("A")}));
+    EXPECT_FALSE(conn().exec(QStringLiteral("INSERT INTO Keyed (KeyNo) VALUES (?)"), {QStringLiteral("a")}));
+    EXPECT_TRUE(conn().exec(QStringLiteral("INSERT INTO Keyed (KeyNo) VALUES (?)"), {QStringLiteral("B")}));
+    ASSERT_TRUE(conn().commit()) << qPrintable(conn().lastError());
+    EXPECT_FALSE(conn().inTransaction());
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT count(*) FROM Keyed")).toInt(), 2);
+}
+
+TEST_P(ConnectionTest, RollbackUndoesAndTransactionGuardRollsBack)
+{
+    makeKeyedTable();
+    {
+        hv::db::Transaction t(conn());
+        ASSERT_TRUE(t.ok());
+        EXPECT_TRUE(conn().exec(QStringLiteral("INSERT INTO Keyed (KeyNo) VALUES (?)"), {QStringLiteral("A")}));
+    }
+    EXPECT_FALSE(conn().inTransaction());
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT count(*) FROM Keyed")).toInt(), 0);
+    EXPECT_FALSE(conn().rollback());
+}
+
+TEST_P(ConnectionTest, WritesOfAnotherConnectionAreSeenAfterCommit)
+{
+    makeKeyedTable();
+    auto other = connect(QStringLiteral("second"));
+    ASSERT_TRUE(conn().begin());
+    ASSERT_TRUE(conn().exec(QStringLiteral("INSERT INTO Keyed (KeyNo) VALUES (?)"), {QStringLiteral("A")}));
+    EXPECT_EQ(other->scalar(QStringLiteral("SELECT count(*) FROM Keyed")).toInt(), 0);
+    ASSERT_TRUE(conn().commit());
+    EXPECT_EQ(other->scalar(QStringLiteral("SELECT count(*) FROM Keyed")).toInt(), 1);
+}
+
+TEST_P(ConnectionTest, TableCatalogueIgnoresTemporaryTables)
+{
+    makeKeyedTable();
+    ASSERT_TRUE(conn().exec(conn().dialect().createTableHead(u"#WORK02172011140509042") + QStringLiteral(" (A INTEGER)")))
+        << qPrintable(conn().lastError());
+    ASSERT_TRUE(conn().exec(QStringLiteral("INSERT INTO ") + hv::db::Dialect::tableRef(u"#WORK02172011140509042") + QStringLiteral(" VALUES (?)"), {7}));
+    EXPECT_TRUE(hv::TableExists(conn(), QStringLiteral("keyed")));
+    EXPECT_TRUE(hv::TableExists(conn(), QStringLiteral("KEYED")));
+    EXPECT_FALSE(hv::TableExists(conn(), QStringLiteral("#WORK02172011140509042")));
+    auto other = connect(QStringLiteral("second"));
+    EXPECT_FALSE(other->exec(QStringLiteral("SELECT * FROM ") + hv::db::Dialect::tableRef(u"#WORK02172011140509042")));
+    EXPECT_TRUE(hv::DropTable(QStringLiteral("Keyed"), conn()));
+    EXPECT_FALSE(hv::TableExists(conn(), QStringLiteral("Keyed")));
+}
+
+TEST_P(ConnectionTest, DropTableOfMissingTableAnswersFalse)
+{
+    hvtest::ScriptedMessages msgs;
+    EXPECT_FALSE(hv::DropTable(QStringLiteral("NoSuchTable"), conn()));
+    EXPECT_FALSE(hv::DropTable(QStringLiteral("x; DROP TABLE y"), conn()));
+    EXPECT_TRUE(msgs.shown.empty());
+}
+
+TEST_P(ConnectionTest, NullsSortFirstAscendingAndLastDescending)
+{
+    makeKeyedTable();
+    for (const char* k : {"B", "A", "C"})
+        ASSERT_TRUE(conn().exec(QStringLiteral("INSERT INTO Keyed (KeyNo, Name) VALUES (?, ?)"),
+                                {QString::fromLatin1(k), *k == 'C' ? QVariant() : QVariant(QString::fromLatin1(k).toLower())}));
+    auto order = [&](bool desc) {
+        QStringList keys;
+        const auto rows = conn().query(QStringLiteral("SELECT KeyNo FROM Keyed ORDER BY ") + conn().dialect().orderTerm(u"Name", desc));
+        for (const auto r : *rows)
+            keys << r.text(u"KeyNo");
+        return keys.join(u',');
+    };
+    EXPECT_EQ(order(false), QStringLiteral("C,A,B"));
+    EXPECT_EQ(order(true), QStringLiteral("B,A,C"));
+}
+
+HV_BOTH_BACKENDS(ConnectionTest);
+
+TEST(ConnectionOpen, MissingSqliteFileIsNotCreated)
+{
+    QTemporaryDir dir;
+    hv::db::ConnectParams p;
+    p.sqliteFile = dir.filePath(QStringLiteral("absent.db"));
+    hv::db::Connection c;
+    EXPECT_FALSE(c.open(p));
+    EXPECT_FALSE(QFile::exists(p.sqliteFile));
+    EXPECT_FALSE(c.lastError().isEmpty());
+}
+
+TEST(ConnectionOpen, PasswordWithSemicolonIsPassedAsItIs)
+{
+    const QString db = hvtest::uniqueDatabaseName();
+    ASSERT_TRUE(hvtest::createPostgresDatabase(db));
+    hv::db::Connection admin;
+    ASSERT_TRUE(admin.open(hvtest::postgresServer()));
+    const QString pw = QStringLiteral("se;cr=et' x");
+    ASSERT_TRUE(admin.exec(QStringLiteral("DROP ROLE IF EXISTS hv_pwuser")));
+    // The role's password is a literal: roles cannot take bound parameters.
+    ASSERT_TRUE(admin.exec(QStringLiteral("CREATE ROLE hv_pwuser LOGIN PASSWORD 'se;cr=et'' x'")));
+    hv::db::ConnectParams p = hvtest::postgresServer();
+    p.database = db;
+    p.user = QStringLiteral("hv_pwuser");
+    p.password = pw;
+    hv::db::Connection c;
+    // The test server asks this role for its password.
+    EXPECT_TRUE(c.open(p)) << qPrintable(c.lastError());
+    c.close();
+    p.password = QStringLiteral("se");
+    EXPECT_FALSE(c.open(p));
+    hvtest::dropPostgresDatabase(db);
+    admin.exec(QStringLiteral("DROP ROLE IF EXISTS hv_pwuser"));
+}
+
+} // namespace

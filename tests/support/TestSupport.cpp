@@ -1,0 +1,59 @@
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+namespace hvtest {
+
+ScriptedMessages::ScriptedMessages()
+{
+    hv::setMessageService(this);
+}
+
+ScriptedMessages::~ScriptedMessages()
+{
+    hv::setMessageService(nullptr);
+}
+
+hv::MsgAnswer ScriptedMessages::show(hv::MsgKind kind, const QString& text, hv::MsgButtons buttons, const QString&)
+{
+    shown.push_back({kind, text, buttons});
+    if (!answers.empty()) {
+        const hv::MsgAnswer a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    return buttons == hv::MsgButtons::Ok || buttons == hv::MsgButtons::OkCancel ? hv::MsgAnswer::Ok : hv::MsgAnswer::Yes;
+}
+
+QString ScriptedMessages::chooseFile(const hv::FileDialogRequest& request)
+{
+    fileRequests.push_back(request);
+    if (files.empty())
+        return {};
+    const QString f = files.front();
+    files.pop_front();
+    return f;
+}
+
+QStringList ScriptedMessages::texts() const
+{
+    QStringList l;
+    for (const auto& s : shown)
+        l << s.text;
+    return l;
+}
+
+QString sourceDir() { return QStringLiteral(HV_SOURCE_DIR); }
+QString programDir() { return QStringLiteral(HV_PROGRAM_DIR); }
+
+} // namespace hvtest
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,47 @@
+#pragma once
+// Shared pieces of the tests: a scripted message service and temporary folders.
+#include "Messages.h"
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <vector>
+
+namespace hvtest {
+
+// Installs itself as the message service for its lifetime. Answers questions from a queue
+// (an empty queue answers Ok for Ok buttons, else Yes) and records everything shown.
+class ScriptedMessages final : public hv::MessageService {
+public:
+    struct Shown {
+        hv::MsgKind kind;
+        QString text;
+        hv::MsgButtons buttons;
+    };
+    ScriptedMessages();
+    ~ScriptedMessages() override;
+
+    hv::MsgAnswer show(hv::MsgKind kind, const QString& text, hv::MsgButtons buttons, const QString& caption) override;
+    QString chooseFile(const hv::FileDialogRequest& request) override;
+
+    void answer(hv::MsgAnswer a) { answers.push_back(a); }
+    void chooseFileAnswer(const QString& path) { files.push_back(path); }
+    QStringList texts() const;
+    QString last() const { return shown.empty() ? QString() : shown.back().text; }
+    void clear() { shown.clear(); }
+
+    std::vector<Shown> shown;
+    std::deque<hv::MsgAnswer> answers;
+    std::deque<QString> files;
+    std::vector<hv::FileDialogRequest> fileRequests;
+
+private:
+    hv::MessageService* previous_ = nullptr;
+};
+
+// The source tree, for fixtures.
+QString sourceDir();
+// The folder of the built programs and their data files.
+QString programDir();
+
+} // namespace hvtest
