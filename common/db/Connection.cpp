@@ -27,8 +27,9 @@ QString errorText(const QSqlError& e)
 
 bool isSchemaChange(const QString& sql)
 {
-    const QString head = sql.left(16).trimmed().toUpper();
-    return head.startsWith(u"CREATE") || head.startsWith(u"DROP") || head.startsWith(u"ALTER");
+    const QStringView head = QStringView(sql).trimmed();
+    return head.startsWith(u"CREATE", Qt::CaseInsensitive) || head.startsWith(u"DROP", Qt::CaseInsensitive)
+        || head.startsWith(u"ALTER", Qt::CaseInsensitive);
 }
 
 } // namespace

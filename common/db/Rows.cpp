@@ -5,12 +5,20 @@ namespace hv::db {
 Rows::Rows(QStringList columns, std::vector<QVariantList> data)
     : columns_(std::move(columns)), data_(std::move(data))
 {
-    for (int i = 0; i < columns_.size(); ++i)
-        index_.insert(columns_[i].toUpper(), i);
+    if (columns_.size() > 24)
+        for (int i = 0; i < columns_.size(); ++i)
+            index_.insert(columns_[i].toUpper(), i);
 }
 
 int Rows::columnIndex(QStringView name) const
 {
+    // Results have few columns: a scan without allocation beats hashing an upper-cased copy.
+    if (columns_.size() <= 24) {
+        for (int i = 0; i < columns_.size(); ++i)
+            if (columns_[i].size() == name.size() && QStringView(columns_[i]).compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    }
     return index_.value(name.toString().toUpper(), -1);
 }
 
