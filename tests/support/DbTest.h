@@ -1,6 +1,7 @@
 #pragma once
 // Database tests run on both backends: a fresh SQLite file, and a fresh database in the
 // PostgreSQL cluster that the test run started.
+#include "TestSupport.h"
 #include "db/Connection.h"
 
 #include <QTemporaryDir>

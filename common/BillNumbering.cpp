@@ -1,0 +1,151 @@
+#include "BillNumbering.h"
+#include "Messages.h"
+
+namespace hv {
+
+int Gs1CheckDigit(const QString& digits)
+{
+    int sum = 0;
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+        const QChar c = digits[i];
+        if (c < u'0' || c > u'9')
+            return -1;
+        sum += (c.unicode() - '0') * (i % 2 == 0 ? 1 : 3);
+    }
+    return (10 - sum % 10) % 10;
+}
+
+QString MakeBOLNumber(int prefixLength, const QString& prefix, qint64 counter, QString* error)
+{
+    auto fail = [&](const QString& text) {
+        if (error)
+            *error = text;
+        return QString();
+    };
+    if (counter < 0)
+        return fail(QStringLiteral("The bill number counter cannot be negative."));
+    for (const QChar c : prefix)
+        if (c < u'0' || c > u'9')
+            return fail(QStringLiteral("The bill number prefix \"%1\" may hold digits only.").arg(prefix));
+    QString sixteen;
+    if (prefix == u"4") {
+        sixteen = QStringLiteral("04") + QString::number(counter).rightJustified(14, u'0').right(14);
+    } else {
+        if (prefixLength < 0 || prefixLength > 15)
+            return fail(QStringLiteral("The prefix length %1 does not fit a bill number: it must be from 0 to 15.").arg(prefixLength));
+        const QString p = prefix.size() > prefixLength ? prefix.left(prefixLength) : prefix.rightJustified(prefixLength, u'0');
+        const int places = 16 - prefixLength;
+        sixteen = p + QString::number(counter).rightJustified(places, u'0').right(places);
+    }
+    if (error)
+        error->clear();
+    return sixteen + QString::number(Gs1CheckDigit(sixteen));
+}
+
+bool CreateNewBOL(db::Connection& conn, QString& billNo)
+{
+    auto failed = [&](const QString& text) {
+        conn.rollbackIfOpen();
+        showError(text);
+        return false;
+    };
+    if (!conn.begin())
+        return failed(QStringLiteral("The new bill could not be created: %1").arg(conn.lastError()));
+    // Advancing the counter first takes the Defaults row for this transaction on every backend,
+    // so that no other workstation can read the same counter until we commit.
+    if (!conn.exec(QStringLiteral("UPDATE Defaults SET DefNo = COALESCE(DefNo, 0) + 1")))
+        return failed(QStringLiteral("The new bill could not be created: %1").arg(conn.lastError()));
+    if (conn.rowsAffected() < 1)
+        return failed(QStringLiteral("The new bill could not be created: the Defaults row is missing."));
+    const auto defaults = conn.query(QStringLiteral("SELECT DefNoEANLength, DefNoPrefix, DefNo FROM Defaults"));
+    if (!defaults || defaults->empty())
+        return failed(QStringLiteral("The new bill could not be created: %1").arg(conn.lastError()));
+    const db::Row d = defaults->first();
+    // The counter in use is the one before the increment; only its whole part counts.
+    const qint64 counter = (d.money(u"DefNo") - Money::fromWhole(1)).raw() / Money::Scale;
+    QString error;
+    const QString number = MakeBOLNumber(d.int32(u"DefNoEANLength", 7), d.text(u"DefNoPrefix"), counter, &error);
+    if (number.isEmpty())
+        return failed(error);
+    billNo = number;
+    const auto existing = conn.query(QStringLiteral("SELECT LaNo FROM Lading WHERE LaNo = ?"), {number});
+    if (!existing)
+        return failed(QStringLiteral("The new bill could not be created: %1").arg(conn.lastError()));
+    if (!existing->empty())
+        return failed(QStringLiteral("Bill \"%1\" already exists. Please fix Current Value field on Defaults page.").arg(number));
+    if (!conn.exec(QStringLiteral("DELETE FROM CustOrderInfo WHERE CILaNo = ?"), {number})
+        || !conn.exec(QStringLiteral("DELETE FROM CarInfo WHERE CFLaNo = ?"), {number})
+        || !conn.exec(QStringLiteral("INSERT INTO Lading (LaNo) VALUES (?)"), {number}))
+        return failed(QStringLiteral("The new bill could not be created: %1").arg(conn.lastError()));
+    if (!conn.commit())
+        return failed(QStringLiteral("The new bill could not be created: %1").arg(conn.lastError()));
+    return true;
+}
+
+std::optional<QVariantMap> BOLDefaultValues(db::Connection& conn, const SystemRecord& rec, const QDate& date)
+{
+    const auto defaults = conn.query(QStringLiteral("SELECT DefOrigins, DefCopies, DefLaRemitToOrNo FROM Defaults"));
+    if (!defaults)
+        return std::nullopt;
+    QVariantMap v;
+    v[QStringLiteral("LaDate")] = QDateTime(date, QTime(0, 0));
+    v[QStringLiteral("LaHistory")] = false;
+    v[QStringLiteral("LaPrintStyle")] = rec.PrintStyle;
+    const QString which = defaults->empty() ? QString() : defaults->first().text(u"DefOrigins").left(1).toUpper();
+    std::optional<db::Rows> origin;
+    if (which == u"F") {
+        origin = conn.query(QStringLiteral("SELECT OrNo, OrHazmatStmt FROM Origins ORDER BY OrNo"));
+    } else if (which == u"H") {
+        // The origin numbered exactly "Home": the database compares without case, so check again.
+        origin = conn.query(QStringLiteral("SELECT OrNo, OrHazmatStmt FROM Origins WHERE OrNo = ? ORDER BY OrNo"), {QStringLiteral("Home")});
+        if (origin) {
+            std::vector<QVariantList> exact;
+            for (int i = 0; i < origin->size(); ++i)
+                if ((*origin)[i].text(u"OrNo") == u"Home")
+                    exact.push_back(origin->raw(i));
+            origin = db::Rows(origin->columns(), std::move(exact));
+        }
+    }
+    if (origin && !origin->empty()) {
+        v[QStringLiteral("LaOrNo")] = origin->first().text(u"OrNo");
+        v[QStringLiteral("LaOrHazmatStmt")] = origin->first().value(u"OrHazmatStmt");
+    }
+    v[QStringLiteral("LaUseCoRefAsRemitTo")] = QStringLiteral("N");
+    v[QStringLiteral("LaCopies")] = defaults->empty() ? QVariant() : defaults->first().value(u"DefCopies");
+    v[QStringLiteral("LaPrepaid")] = 1;
+    for (const char* f : {"LaMasterBOL", "LaOrFOB", "LaCoFOB", "LaCaNMFC", "LaCODEnabled", "LaShipped"})
+        v[QString::fromLatin1(f)] = false;
+    v[QStringLiteral("LaCODPrepaid")] = true;
+    v[QStringLiteral("LaCoAcceptCheck")] = true;
+    const QString remit = defaults->empty() ? QString() : defaults->first().text(u"DefLaRemitToOrNo");
+    if (!remit.isEmpty()) {
+        const auto r = conn.query(QStringLiteral("SELECT OrNo FROM Origins WHERE OrNo = ?"), {remit});
+        if (r && !r->empty())
+            v[QStringLiteral("LaRemitToOrNo")] = r->first().text(u"OrNo");
+    }
+    return v;
+}
+
+bool ApplyBOLDefaults(db::Connection& conn, const QString& billNo, const SystemRecord& rec, const QDate& date)
+{
+    const auto values = BOLDefaultValues(conn, rec, date);
+    if (!values) {
+        showError(QStringLiteral("The defaults of the new bill could not be read: %1").arg(conn.lastError()));
+        return false;
+    }
+    // Column names come from the fixed list above, never from data.
+    QStringList sets;
+    QVariantList params;
+    for (auto it = values->cbegin(); it != values->cend(); ++it) {
+        sets << it.key() + QStringLiteral(" = ?");
+        params << it.value();
+    }
+    params << billNo;
+    if (!conn.exec(QStringLiteral("UPDATE Lading SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE LaNo = ?"), params)) {
+        showError(QStringLiteral("The defaults of the new bill could not be stored: %1").arg(conn.lastError()));
+        return false;
+    }
+    return true;
+}
+
+} // namespace hv

@@ -1,0 +1,38 @@
+#pragma once
+// The bill number (17 digits shaped like a GS1 shipment number), the insertion of a new bill
+// and the starting values of a new bill.
+#include "SystemRecord.h"
+#include "db/Connection.h"
+
+#include <QDate>
+#include <QVariantMap>
+#include <optional>
+
+namespace hv {
+
+// The GS1 modulo-10 check digit of a digit string (weights 1 and 3 from the left, as for 16
+// digits). -1 when the text holds anything but digits.
+int Gs1CheckDigit(const QString& digits);
+
+// The 17-digit bill number of a prefix and a counter. A prefix of exactly "4" gives "04" and the
+// counter in 14 digits. Otherwise the prefix is cut or zero-padded to `prefixLength` digits and
+// the counter written with 16 - prefixLength digits (its last digits when longer). The empty
+// text, with `error` set, when the prefix holds a character other than a digit, the length is
+// outside 0 to 15, or the counter is negative.
+QString MakeBOLNumber(int prefixLength, const QString& prefix, qint64 counter, QString* error = nullptr);
+
+// Numbers and inserts a new bill in one transaction on `conn`: takes the counter of the
+// Defaults row (holding that row until the end), builds the number, refuses a number that
+// already exists ('Bill "<number>" already exists. Please fix Current Value field on Defaults
+// page.'), advances the counter, removes order and carrier lines left under the number and
+// inserts the Lading row. Any failure rolls everything back, is shown, and answers false.
+bool CreateNewBOL(db::Connection& conn, QString& billNo);
+
+// The starting values of a new bill (column -> value): date, history flag, print style, origin
+// by the Defaults rule ("F" the first origin, "H" the origin numbered exactly "Home", else none),
+// payment terms and flags, copies, remit-to origin when it still exists.
+std::optional<QVariantMap> BOLDefaultValues(db::Connection& conn, const SystemRecord& rec, const QDate& date);
+// Writes those values into the bill's row. False (with a message) when they could not be written.
+bool ApplyBOLDefaults(db::Connection& conn, const QString& billNo, const SystemRecord& rec, const QDate& date);
+
+} // namespace hv

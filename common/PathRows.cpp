@@ -1,0 +1,141 @@
+#include "PathRows.h"
+#include "Messages.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace hv {
+
+namespace {
+
+PathRow rowOf(const db::Row& r)
+{
+    PathRow p;
+    p.userId = r.text(u"Path_UserID");
+    p.reportLink = r.text(u"Path_ReportLink");
+    p.path = r.text(u"Path_Path");
+    p.fileName = r.text(u"Path_FileName");
+    p.runDate = r.dateTime(u"Path_RunDate");
+    p.rptStartDate = r.dateTime(u"Path_RptStartDate");
+    p.rptEndDate = r.dateTime(u"Path_RptEndDate");
+    return p;
+}
+
+std::optional<PathRow> readRow(db::Connection& conn, const QString& userId, const QString& key)
+{
+    const auto rows = conn.query(QStringLiteral("SELECT Path_UserID, Path_ReportLink, Path_Path, Path_FileName, Path_RunDate, "
+                                                "Path_RptStartDate, Path_RptEndDate FROM Path WHERE Path_UserID = ? AND Path_ReportLink = ?"),
+                                 {userId, key});
+    if (!rows || rows->empty())
+        return std::nullopt;
+    return rowOf(rows->first());
+}
+
+QString parentOf(const QString& folder)
+{
+    QDir d(folder.isEmpty() ? QDir::currentPath() : folder);
+    d.cdUp();
+    return d.absolutePath();
+}
+
+} // namespace
+
+std::optional<PathRow> FindPathRow(db::Connection& conn, const QString& userId, const QString& key,
+                                   const QString& defaultPath, const QString& defaultFileName, const QDateTime& runDate,
+                                   bool create)
+{
+    if (auto found = readRow(conn, userId, key))
+        return found;
+    if (!create)
+        return std::nullopt;
+    PathRow p;
+    p.userId = userId;
+    p.reportLink = key;
+    p.path = defaultPath.left(kPathWidth);
+    p.fileName = defaultFileName.left(kPathFileNameWidth);
+    p.runDate = runDate;
+    const bool ok = conn.exec(QStringLiteral("INSERT INTO Path (Path_UserID, Path_ReportLink, Path_Path, Path_FileName, Path_RunDate) "
+                                             "VALUES (?, ?, ?, ?, ?)"),
+                              {p.userId, p.reportLink, p.path, p.fileName, runDate.isValid() ? QVariant(runDate) : QVariant()});
+    if (!ok) {
+        // Another workstation may have created it meanwhile.
+        return readRow(conn, userId, key);
+    }
+    return p;
+}
+
+bool SavePathRow(db::Connection& conn, const QString& userId, const QString& key, const QString& path,
+                 const QString& fileName, const QDateTime& runDate)
+{
+    if (path.size() > kPathWidth) {
+        showError(QStringLiteral("The folder \"%1\" is too long to be remembered (at most %2 characters).").arg(path).arg(kPathWidth));
+        return false;
+    }
+    if (fileName.size() > kPathFileNameWidth) {
+        showError(QStringLiteral("The file name \"%1\" is too long to be remembered (at most %2 characters).").arg(fileName).arg(kPathFileNameWidth));
+        return false;
+    }
+    const bool exists = readRow(conn, userId, key).has_value();
+    if (exists) {
+        if (runDate.isValid())
+            return conn.exec(QStringLiteral("UPDATE Path SET Path_Path = ?, Path_FileName = ?, Path_RunDate = ? WHERE Path_UserID = ? AND Path_ReportLink = ?"),
+                             {path, fileName, runDate, userId, key});
+        return conn.exec(QStringLiteral("UPDATE Path SET Path_Path = ?, Path_FileName = ? WHERE Path_UserID = ? AND Path_ReportLink = ?"),
+                         {path, fileName, userId, key});
+    }
+    return conn.exec(QStringLiteral("INSERT INTO Path (Path_UserID, Path_ReportLink, Path_Path, Path_FileName, Path_RunDate) VALUES (?, ?, ?, ?, ?)"),
+                     {userId, key, path, fileName, runDate.isValid() ? QVariant(runDate) : QVariant()});
+}
+
+QString DocumentsFolder()
+{
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!docs.isEmpty() && QFileInfo(docs).isDir())
+        return docs;
+    return QDir::homePath();
+}
+
+QString SystemSettingDefault(const QString& key, const QString& programFolder)
+{
+    const QString k = key.toUpper();
+    if (k == u"WEIGHTLBL" || k == u"CHECK" || k == u"LIABILITY" || k == u"PALLETLABEL" || k == u"PALLETLABELORDER"
+        || k == u"PALLETLABELQTY" || k == u"STARTUP_DEFPRINTER" || k == u"EMAIL_AUTH" || k == u"ORDERS_HEADER_PRESENT")
+        return QStringLiteral("0");
+    if (k == u"CONS_FREIGHT")
+        return QStringLiteral("1");
+    if (k == u"EMAIL_SMTP_PORT")
+        return QStringLiteral("25");
+    if (k == u"BOLBARCODE")
+        return DocumentsFolder();
+    if (k == u"EXPORT_FREIGHT")
+        return programFolder.isEmpty() ? DocumentsFolder() : programFolder;
+    if (k == u"ORDERS_FOLDER") {
+        const QString parent = parentOf(programFolder);
+        const QString orders = QDir(parent).filePath(QStringLiteral("Orders"));
+        return QFileInfo(orders).isDir() ? orders : parent;
+    }
+    if (k == u"BKUPDEST" || k == u"BKUPWORK")
+        return parentOf(programFolder);
+    return {};
+}
+
+std::optional<QString> SystemSetting(db::Connection& conn, const QString& key, bool create, const QString& programFolder)
+{
+    const auto row = FindPathRow(conn, QLatin1String(kSystemUser), key, SystemSettingDefault(key, programFolder), {}, {}, create);
+    if (!row)
+        return std::nullopt;
+    return row->path;
+}
+
+QString SystemSettingOr(db::Connection& conn, const QString& key, const QString& fallback)
+{
+    return SystemSetting(conn, key, false).value_or(fallback);
+}
+
+QString WeightLabel(const QString& weightSetting)
+{
+    return weightSetting == u"0" ? QStringLiteral("(lbs)") : QStringLiteral("(kg)");
+}
+
+} // namespace hv

@@ -1,0 +1,54 @@
+#pragma once
+// The Path table as a key-value store: system settings (rows of the user "$SYS") and the rows
+// that remember a user's last export of a report.
+#include "SystemRecord.h"
+#include "db/Connection.h"
+
+#include <QDateTime>
+#include <optional>
+
+namespace hv {
+
+inline constexpr const char* kSystemUser = "$SYS";
+inline constexpr int kPathWidth = 100;
+inline constexpr int kPathFileNameWidth = 60;
+
+struct PathRow {
+    QString userId;
+    QString reportLink;
+    QString path;
+    QString fileName;
+    QDateTime runDate;         // invalid when NULL
+    QDateTime rptStartDate;
+    QDateTime rptEndDate;
+};
+
+// Finds the row of (user, key). When it is missing and `create` is set, inserts it with the
+// defaults (and the run date when valid) and answers the new row. Nothing when the row is
+// missing and not created, or when the insert failed. Runs in the caller's transaction if any.
+std::optional<PathRow> FindPathRow(db::Connection& conn, const QString& userId, const QString& key,
+                                   const QString& defaultPath = {}, const QString& defaultFileName = {},
+                                   const QDateTime& runDate = {}, bool create = false);
+// Writes (user, key): updates the row or inserts it. A valid run date is written, an invalid one
+// leaves the stored date as it is. A folder or file name longer than its column is refused
+// with a message; a failed write answers false.
+bool SavePathRow(db::Connection& conn, const QString& userId, const QString& key, const QString& path,
+                 const QString& fileName, const QDateTime& runDate = {});
+
+// The default of a system setting, as a new row gets it ("" for keys without one).
+// Folders are given for this machine: the user's Documents folder (or home) in place of
+// "c:\my documents", and folders relative to the program folder.
+QString SystemSettingDefault(const QString& key, const QString& programFolder);
+// The value of a "$SYS" setting; with `create` a missing row is created with its default.
+// Nothing when the row is missing and not created.
+std::optional<QString> SystemSetting(db::Connection& conn, const QString& key, bool create,
+                                     const QString& programFolder = {});
+// The value, or `fallback` when the row is missing (never creates it).
+QString SystemSettingOr(db::Connection& conn, const QString& key, const QString& fallback);
+
+// The user's Documents folder, or the home folder when there is none.
+QString DocumentsFolder();
+// The weight label of a WEIGHTLBL value: "0" gives "(lbs)", anything else "(kg)".
+QString WeightLabel(const QString& weightSetting);
+
+} // namespace hv
