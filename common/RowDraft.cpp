@@ -1,0 +1,209 @@
+#include "RowDraft.h"
+
+#include "db/Rows.h"
+
+namespace hv {
+
+RowDraft::RowDraft(QString table, QStringList keyColumns)
+    : table_(std::move(table)), keyColumns_(std::move(keyColumns))
+{
+    Q_ASSERT(db::Dialect::isSafeName(table_));
+}
+
+QString RowDraft::whereClause() const
+{
+    QStringList parts;
+    for (const QString& k : keyColumns_)
+        parts << k + QStringLiteral(" = ?");
+    return QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
+}
+
+bool RowDraft::open(db::Connection& conn, const QVariantList& keyValues)
+{
+    close();
+    keyValues_ = keyValues;
+    const auto rows = conn.query(QStringLiteral("SELECT * FROM ") + db::Dialect::tableRef(table_) + whereClause(), keyValues);
+    if (!rows) {
+        error_ = conn.lastError();
+        return false;
+    }
+    if (rows->empty()) {
+        error_.clear();
+        return false;
+    }
+    columns_ = rows->columns();
+    stored_ = rows->raw(0);
+    current_ = stored_;
+    open_ = true;
+    return true;
+}
+
+void RowDraft::close()
+{
+    open_ = false;
+    columns_.clear();
+    stored_.clear();
+    current_.clear();
+}
+
+int RowDraft::indexOf(const QString& column) const
+{
+    for (int i = 0; i < columns_.size(); ++i)
+        if (columns_[i].compare(column, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QVariant RowDraft::value(const QString& column) const
+{
+    const int i = indexOf(column);
+    return i < 0 ? QVariant() : current_[i];
+}
+
+QVariant RowDraft::storedValue(const QString& column) const
+{
+    const int i = indexOf(column);
+    return i < 0 ? QVariant() : stored_[i];
+}
+
+bool RowDraft::same(const QVariant& a, const QVariant& b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() && b.isNull();
+    if (a.typeId() == b.typeId())
+        return a == b;
+    // Values of different kinds (a typed edit against what the driver returned): compare by
+    // their meaning.
+    if (a.typeId() == QMetaType::QDateTime || b.typeId() == QMetaType::QDateTime || a.typeId() == QMetaType::QDate
+        || b.typeId() == QMetaType::QDate)
+        return db::variantToDateTime(a) == db::variantToDateTime(b);
+    if (a.userType() == qMetaTypeId<Money>() || b.userType() == qMetaTypeId<Money>()
+        || a.typeId() == QMetaType::Double || b.typeId() == QMetaType::Double)
+        return db::variantToMoney(a) == db::variantToMoney(b);
+    if (a.typeId() == QMetaType::Bool || b.typeId() == QMetaType::Bool)
+        return db::variantToFlag(a) == db::variantToFlag(b);
+    return a.toString() == b.toString();
+}
+
+bool RowDraft::setValue(const QString& column, const QVariant& value)
+{
+    const int i = indexOf(column);
+    if (i < 0)
+        return false;
+    current_[i] = value;
+    return true;
+}
+
+bool RowDraft::isChanged() const
+{
+    for (int i = 0; i < current_.size(); ++i)
+        if (!same(current_[i], stored_[i]))
+            return true;
+    return false;
+}
+
+bool RowDraft::isChanged(const QString& column) const
+{
+    const int i = indexOf(column);
+    return i >= 0 && !same(current_[i], stored_[i]);
+}
+
+QStringList RowDraft::changedColumns() const
+{
+    QStringList l;
+    for (int i = 0; i < current_.size(); ++i)
+        if (!same(current_[i], stored_[i]))
+            l << columns_[i];
+    return l;
+}
+
+void RowDraft::revert()
+{
+    current_ = stored_;
+}
+
+RowDraft::SaveResult RowDraft::save(db::Connection& conn)
+{
+    error_.clear();
+    if (!open_)
+        return SaveResult::Failed;
+    const QStringList changed = changedColumns();
+    if (changed.isEmpty())
+        return SaveResult::NothingToSave;
+    db::Transaction t(conn);
+    if (!t.ok()) {
+        error_ = conn.lastError();
+        return SaveResult::Failed;
+    }
+    const QString where = whereClause();
+    // Column names come from the database's own description of the row.
+    const auto now = conn.query(QStringLiteral("SELECT ") + changed.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+                                    + db::Dialect::tableRef(table_) + where,
+                                keyValues_);
+    if (!now) {
+        error_ = conn.lastError();
+        return SaveResult::Failed;
+    }
+    if (now->empty())
+        return SaveResult::RowGone;
+    for (int c = 0; c < changed.size(); ++c)
+        if (!same(now->raw(0)[c], stored_[indexOf(changed[c])]))
+            return SaveResult::Conflict;
+    QStringList sets;
+    QVariantList params;
+    for (const QString& c : changed) {
+        sets << c + QStringLiteral(" = ?");
+        params << current_[indexOf(c)];
+    }
+    params += keyValues_;
+    if (!conn.exec(QStringLiteral("UPDATE ") + db::Dialect::tableRef(table_) + QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) + where,
+                   params)) {
+        error_ = conn.lastError();
+        return SaveResult::Failed;
+    }
+    if (!t.commit()) {
+        error_ = conn.lastError();
+        return SaveResult::Failed;
+    }
+    // The stored values are now the edits; key columns that were edited move the row.
+    QVariantList newKey = keyValues_;
+    for (int k = 0; k < keyColumns_.size(); ++k) {
+        const int i = indexOf(keyColumns_[k]);
+        if (i >= 0 && changed.contains(columns_[i]))
+            newKey[k] = current_[i];
+    }
+    keyValues_ = newKey;
+    // Re-read the row so that the snapshot holds the values as the database keeps them.
+    const QVariantList edits = current_;
+    if (const auto rows = conn.query(QStringLiteral("SELECT * FROM ") + db::Dialect::tableRef(table_) + where, keyValues_);
+        rows && !rows->empty()) {
+        stored_ = rows->raw(0);
+        current_ = stored_;
+    } else {
+        stored_ = edits;
+        current_ = edits;
+    }
+    return SaveResult::Saved;
+}
+
+bool RowDraft::reload(db::Connection& conn, const QStringList& columns)
+{
+    if (!open_)
+        return false;
+    const auto rows = conn.query(QStringLiteral("SELECT * FROM ") + db::Dialect::tableRef(table_) + whereClause(), keyValues_);
+    if (!rows || rows->empty())
+        return false;
+    for (const QString& c : columns) {
+        const int i = indexOf(c);
+        const int j = rows->columnIndex(c);
+        if (i < 0 || j < 0)
+            continue;
+        const bool edited = !same(current_[i], stored_[i]);
+        stored_[i] = rows->raw(0)[j];
+        if (!edited)
+            current_[i] = stored_[i];
+    }
+    return true;
+}
+
+} // namespace hv

@@ -1,0 +1,111 @@
+#include "DbTest.h"
+#include "RowDraft.h"
+
+#include <QDateTime>
+
+using hv::Money;
+using hv::RowDraft;
+
+namespace {
+
+class RowDraftTest : public hvtest::DbTest {
+protected:
+    void SetUp() override
+    {
+        hvtest::DbTest::SetUp();
+        const bool pg = backend() == hv::db::Backend::PostgreSQL;
+        const auto& d = conn().dialect();
+        ASSERT_TRUE(conn().exec(QStringLiteral("CREATE TABLE Bill (") + d.textColumnSql(u"No", 17) + QStringLiteral(" NOT NULL PRIMARY KEY, ")
+                                + d.textColumnSql(u"Name", 40) + QStringLiteral(", ") + d.textColumnSql(u"Memo", 40)
+                                + QStringLiteral(", Amount %1, Stamp %2, Flag INTEGER)").arg(pg ? "NUMERIC(19,4)" : "NUMERIC", pg ? "TIMESTAMP(3)" : "TEXT")))
+            << qPrintable(conn().lastError());
+        ASSERT_TRUE(conn().exec(QStringLiteral("INSERT INTO Bill VALUES (?, ?, ?, ?, ?, ?)"),
+                                {QStringLiteral("B1"), QStringLiteral("Acme"), QString(), QVariant::fromValue(Money::fromRaw(15000)),
+                                 QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 6)), 0}));
+    }
+    QString stored(const char* column)
+    {
+        return conn().scalar(QStringLiteral("SELECT %1 FROM Bill WHERE No = ?").arg(QLatin1String(column)), {QStringLiteral("B1")}).toString();
+    }
+};
+
+TEST_P(RowDraftTest, SavesOnlyChangedColumnsAndKeepsOthersWrites)
+{
+    RowDraft draft(QStringLiteral("Bill"), {QStringLiteral("No")});
+    ASSERT_TRUE(draft.open(conn(), {QStringLiteral("B1")}));
+    EXPECT_FALSE(draft.isChanged());
+    draft.setValue(QStringLiteral("name"), QStringLiteral("Acme Freight"));
+    EXPECT_TRUE(draft.isChanged());
+    EXPECT_EQ(draft.changedColumns().size(), 1);
+    // Meanwhile another workstation changes two other columns; nothing waits.
+    auto other = connect(QStringLiteral("other"));
+    ASSERT_TRUE(other->exec(QStringLiteral("UPDATE Bill SET Memo = ?, Flag = ? WHERE No = ?"), {QStringLiteral("theirs"), 1, QStringLiteral("B1")}));
+    EXPECT_EQ(draft.save(conn()), RowDraft::SaveResult::Saved);
+    EXPECT_FALSE(draft.isChanged());
+    EXPECT_EQ(stored("Name"), QStringLiteral("Acme Freight"));
+    EXPECT_EQ(stored("Memo"), QStringLiteral("theirs"));
+    EXPECT_EQ(stored("Flag"), QStringLiteral("1"));
+    EXPECT_EQ(draft.value(QStringLiteral("Memo")).toString(), QStringLiteral("theirs"));
+}
+
+TEST_P(RowDraftTest, SettingTheStoredValueAgainIsNoChange)
+{
+    RowDraft draft(QStringLiteral("Bill"), {QStringLiteral("No")});
+    ASSERT_TRUE(draft.open(conn(), {QStringLiteral("B1")}));
+    draft.setValue(QStringLiteral("Amount"), QVariant::fromValue(Money::fromRaw(15000)));
+    draft.setValue(QStringLiteral("Stamp"), QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 6)));
+    draft.setValue(QStringLiteral("Memo"), QVariant());
+    EXPECT_FALSE(draft.isChanged()) << qPrintable(draft.changedColumns().join(u','));
+    draft.setValue(QStringLiteral("Amount"), QVariant::fromValue(Money::fromRaw(15001)));
+    EXPECT_EQ(draft.changedColumns(), QStringList{draft.columns()[3]});
+    EXPECT_EQ(draft.save(conn()), RowDraft::SaveResult::Saved);
+    EXPECT_EQ(hv::db::variantToMoney(conn().scalar(QStringLiteral("SELECT Amount FROM Bill"))).value(), Money::fromRaw(15001));
+    EXPECT_EQ(draft.save(conn()), RowDraft::SaveResult::NothingToSave);
+}
+
+TEST_P(RowDraftTest, ConflictAndRowGoneWriteNothingAndKeepTheEdit)
+{
+    RowDraft draft(QStringLiteral("Bill"), {QStringLiteral("No")});
+    ASSERT_TRUE(draft.open(conn(), {QStringLiteral("B1")}));
+    draft.setValue(QStringLiteral("Name"), QStringLiteral("Mine"));
+    draft.setValue(QStringLiteral("Flag"), 1);
+    auto other = connect(QStringLiteral("other"));
+    ASSERT_TRUE(other->exec(QStringLiteral("UPDATE Bill SET Name = ? WHERE No = ?"), {QStringLiteral("Theirs"), QStringLiteral("B1")}));
+    EXPECT_EQ(draft.save(conn()), RowDraft::SaveResult::Conflict);
+    EXPECT_FALSE(conn().inTransaction());
+    EXPECT_TRUE(draft.isChanged());
+    EXPECT_EQ(stored("Name"), QStringLiteral("Theirs"));
+    EXPECT_EQ(stored("Flag"), QStringLiteral("0"));
+    ASSERT_TRUE(other->exec(QStringLiteral("DELETE FROM Bill")));
+    EXPECT_EQ(draft.save(conn()), RowDraft::SaveResult::RowGone);
+    EXPECT_TRUE(draft.isChanged());
+}
+
+TEST_P(RowDraftTest, FailedWriteIsReportedAndKeepsTheEdit)
+{
+    RowDraft draft(QStringLiteral("Bill"), {QStringLiteral("No")});
+    ASSERT_TRUE(draft.open(conn(), {QStringLiteral("B1")}));
+    draft.setValue(QStringLiteral("Name"), QString(41, u'x'));   // too long for the column
+    EXPECT_EQ(draft.save(conn()), RowDraft::SaveResult::Failed);
+    EXPECT_FALSE(draft.lastError().isEmpty());
+    EXPECT_TRUE(draft.isChanged());
+    EXPECT_FALSE(conn().inTransaction());
+    EXPECT_EQ(stored("Name"), QStringLiteral("Acme"));
+}
+
+TEST_P(RowDraftTest, ReloadTakesNewValuesButKeepsEdits)
+{
+    RowDraft draft(QStringLiteral("Bill"), {QStringLiteral("No")});
+    ASSERT_TRUE(draft.open(conn(), {QStringLiteral("B1")}));
+    draft.setValue(QStringLiteral("Memo"), QStringLiteral("typed"));
+    ASSERT_TRUE(conn().exec(QStringLiteral("UPDATE Bill SET Name = ?, Memo = ? WHERE No = ?"), {QStringLiteral("Renamed"), QStringLiteral("db"), QStringLiteral("B1")}));
+    ASSERT_TRUE(draft.reload(conn(), {QStringLiteral("Name"), QStringLiteral("Memo")}));
+    EXPECT_EQ(draft.value(QStringLiteral("Name")).toString(), QStringLiteral("Renamed"));
+    EXPECT_EQ(draft.value(QStringLiteral("Memo")).toString(), QStringLiteral("typed"));
+    EXPECT_EQ(draft.changedColumns().size(), 1);
+    EXPECT_FALSE(draft.open(conn(), {QStringLiteral("nope")}));
+}
+
+HV_BOTH_BACKENDS(RowDraftTest);
+
+} // namespace
