@@ -1,0 +1,94 @@
+#pragma once
+// A record set: typed columns and rows of values, read from and written to the XML persistence
+// format of ADO record sets (the table files of backups, the minimum-data files and the XML
+// export of query results). docs/recordset-format.md describes the file as we write and read it.
+//
+// Values in rows, by field type (a null QVariant is NULL):
+//   Text, LongText            QString (never a null QString: empty text is "" and differs from NULL)
+//   Integer, SmallInt, TinyInt int
+//   BigInt                    qint64
+//   Bit                       bool
+//   Money                     hv::Money
+//   Decimal                   hv::Money when holdsMoney(field), else QString with the exact
+//                             decimal text ("12.5", "-0.00001", "3": no exponent, no trailing zeros)
+//   Float                     double
+//   DateTime                  QDateTime (wall clock without zone, milliseconds kept)
+//   Binary, LongBinary        QByteArray
+#include "db/Money.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringView>
+#include <QVariant>
+#include <optional>
+#include <vector>
+
+class QIODevice;
+
+namespace hv::recordset {
+
+enum class FieldType {
+    Text,        // string with a width (varchar)
+    LongText,    // string without a width (ntext)
+    Integer,     // 32 bits (int, i4)
+    SmallInt,    // 16 bits (i2)
+    TinyInt,     // 0 to 255 (ui1)
+    BigInt,      // 64 bits (i8)
+    Bit,         // boolean
+    Money,       // currency: four decimals
+    Decimal,     // numeric with precision and scale
+    Float,       // 64-bit floating point (r8)
+    DateTime,    // date and time
+    Binary,      // bytes with a width (varbinary)
+    LongBinary,  // bytes without a width (image)
+};
+
+// "text", "integer", ... for messages.
+QString fieldTypeName(FieldType type);
+
+struct Field {
+    QString name;
+    FieldType type = FieldType::Text;
+    int size = 0;        // characters of Text, bytes of Binary; 0 when unknown or not applicable
+    int precision = 0;   // Decimal only: total digits
+    int scale = 0;       // Decimal only: digits after the point
+    bool nullable = true;
+    bool autoIncrement = false;
+
+    bool operator==(const Field&) const = default;
+};
+
+// Whether the field's values are hv::Money: Money fields, and Decimal fields whose values always
+// fit (at most four decimals and at most fourteen digits before the point).
+bool holdsMoney(const Field& field);
+
+struct RecordSet {
+    QList<Field> fields;
+    std::vector<QVariantList> rows;   // each row holds one value per field, in field order
+
+    // Position of the field of that name, compared without regard to case; -1 when missing.
+    int fieldIndex(QStringView name) const;
+};
+
+// The value as the field keeps it (see the table above), converted from what a caller or a
+// database hands over: numbers as text or double, dates as text ("yyyy-MM-dd HH:mm:ss.zzz", with
+// or without "T" and fraction), bits as 0/1 or true/false, money as text, integer or double.
+// NULL stays NULL. Nothing (with the reason in `why`) for a value that does not fit the field.
+std::optional<QVariant> typedValue(const Field& field, const QVariant& value, QString* why = nullptr);
+
+// Writes the record set as UTF-8 XML without an XML declaration, as ADO writes it. Every value
+// goes through typedValue(); a value that does not fit its field, or text that XML cannot carry
+// (control characters other than tab, line feed and carriage return), stops the write with an
+// error that names the row and the column. What was written to the device up to then stays.
+bool writeRecordSet(const RecordSet& recordSet, QIODevice& device, QString* error = nullptr);
+// Writes through a temporary file that replaces `path` only when everything was written.
+bool writeRecordSetFile(const RecordSet& recordSet, const QString& path, QString* error = nullptr);
+
+// Reads a record set; nothing (with the reason in `error`, naming the line) for a file that is not
+// a well-formed record set: no schema, no data section, a row value of a column that the schema
+// does not declare, a value that does not fit its column's type, an unsupported column type.
+std::optional<RecordSet> readRecordSet(QIODevice& device, QString* error = nullptr);
+std::optional<RecordSet> readRecordSetFile(const QString& path, QString* error = nullptr);
+
+} // namespace hv::recordset

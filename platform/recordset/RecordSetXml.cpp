@@ -1,0 +1,692 @@
+// Reading and writing record sets in the XML persistence format of ADO.
+#include "RecordSet.h"
+#include "ValueText.h"
+
+#include <QFile>
+#include <QHash>
+#include <QSaveFile>
+#include <QSet>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace hv::recordset {
+
+namespace {
+
+const QString nsSchema = QStringLiteral("uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882");
+const QString nsDataType = QStringLiteral("uuid:C2F41010-65B3-11d1-A29F-00AA00C14882");
+const QString nsRowset = QStringLiteral("urn:schemas-microsoft-com:rowset");
+const QString nsRow = QStringLiteral("#RowsetSchema");
+
+void setError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+// How a field type is declared in the schema, as ADO declares the matching server types.
+struct TypeForm {
+    const char* dtType;
+    const char* dbType;   // nullptr: none
+    int maxLength;        // -1: the field's size (omitted when 0)
+    int precision;        // -1: the field's precision; 0: none
+    int scale;            // -1: the field's scale; -2: none
+    bool fixedLength;
+    bool isLong;
+};
+
+TypeForm typeForm(FieldType type)
+{
+    switch (type) {
+    case FieldType::Text: return {"string", nullptr, -1, 0, -2, false, false};
+    case FieldType::LongText: return {"string", nullptr, 1073741823, 0, -2, false, true};
+    case FieldType::Integer: return {"int", nullptr, 4, 10, -2, true, false};
+    case FieldType::SmallInt: return {"i2", nullptr, 2, 5, -2, true, false};
+    case FieldType::TinyInt: return {"ui1", nullptr, 1, 3, -2, true, false};
+    case FieldType::BigInt: return {"i8", nullptr, 8, 19, -2, true, false};
+    case FieldType::Bit: return {"boolean", nullptr, 2, 0, -2, true, false};
+    case FieldType::Money: return {"number", "currency", 8, 19, -2, true, false};
+    case FieldType::Decimal: return {"number", "numeric", 19, -1, -1, true, false};
+    case FieldType::Float: return {"float", nullptr, 8, 15, -2, true, false};
+    case FieldType::DateTime: return {"dateTime", "timestamp", 16, 23, 3, true, false};
+    case FieldType::Binary: return {"bin.hex", nullptr, -1, 0, -2, false, false};
+    case FieldType::LongBinary: return {"bin.hex", nullptr, 2147483647, 0, -2, false, true};
+    }
+    return {"string", nullptr, -1, 0, -2, false, false};
+}
+
+// The text of a value already made typed by typedValue().
+QString formatValue(const Field& field, const QVariant& v)
+{
+    switch (field.type) {
+    case FieldType::Text:
+    case FieldType::LongText:
+        return v.toString();
+    case FieldType::Integer:
+    case FieldType::SmallInt:
+    case FieldType::TinyInt:
+    case FieldType::BigInt:
+        return QString::number(v.toLongLong());
+    case FieldType::Bit:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case FieldType::Money:
+    case FieldType::Decimal:
+        return v.userType() == qMetaTypeId<Money>() ? v.value<Money>().toPlainString() : v.toString();
+    case FieldType::Float:
+        return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case FieldType::DateTime:
+        return text::formatDateTime(v.toDateTime()).value_or(QString());
+    case FieldType::Binary:
+    case FieldType::LongBinary:
+        return text::formatHex(v.toByteArray());
+    }
+    return {};
+}
+
+// Attribute names of the columns in the rows: the column name where XML allows it, else an alias
+// ("c" and the column's position) with the real name in rs:name.
+QStringList dataNames(const QList<Field>& fields)
+{
+    QStringList names(fields.size());
+    QSet<QString> used;
+    for (int i = 0; i < fields.size(); ++i)
+        if (text::isPlainXmlName(fields[i].name) && !used.contains(fields[i].name)) {
+            names[i] = fields[i].name;
+            used.insert(fields[i].name);
+        }
+    for (int i = 0; i < fields.size(); ++i) {
+        if (!names[i].isEmpty())
+            continue;
+        QString alias = QStringLiteral("c%1").arg(i);
+        for (int k = 1; used.contains(alias); ++k)
+            alias = QStringLiteral("c%1_%2").arg(i).arg(k);
+        names[i] = alias;
+        used.insert(alias);
+    }
+    return names;
+}
+
+void writeField(QXmlStreamWriter& w, const Field& f, const QString& dataName, int number)
+{
+    w.writeStartElement(nsSchema, QStringLiteral("AttributeType"));
+    w.writeAttribute(QStringLiteral("name"), dataName);
+    if (dataName != f.name)
+        w.writeAttribute(nsRowset, QStringLiteral("name"), f.name);
+    w.writeAttribute(nsRowset, QStringLiteral("number"), QString::number(number));
+    if (f.nullable)
+        w.writeAttribute(nsRowset, QStringLiteral("nullable"), QStringLiteral("true"));
+    w.writeAttribute(nsRowset, QStringLiteral("writeunknown"), QStringLiteral("true"));
+    if (f.autoIncrement)
+        w.writeAttribute(nsRowset, QStringLiteral("autoincrement"), QStringLiteral("true"));
+
+    const TypeForm form = typeForm(f.type);
+    w.writeEmptyElement(nsSchema, QStringLiteral("datatype"));
+    w.writeAttribute(nsDataType, QStringLiteral("type"), QString::fromLatin1(form.dtType));
+    if (form.dbType)
+        w.writeAttribute(nsRowset, QStringLiteral("dbtype"), QString::fromLatin1(form.dbType));
+    const int maxLength = form.maxLength == -1 ? f.size : form.maxLength;
+    if (maxLength > 0)
+        w.writeAttribute(nsDataType, QStringLiteral("maxLength"), QString::number(maxLength));
+    const int scale = form.scale == -1 ? f.scale : form.scale;
+    if (form.scale != -2 && scale >= 0)
+        w.writeAttribute(nsRowset, QStringLiteral("scale"), QString::number(scale));
+    const int precision = form.precision == -1 ? f.precision : form.precision;
+    if (precision > 0)
+        w.writeAttribute(nsRowset, QStringLiteral("precision"), QString::number(precision));
+    if (form.fixedLength)
+        w.writeAttribute(nsRowset, QStringLiteral("fixedlength"), QStringLiteral("true"));
+    if (!f.nullable)
+        w.writeAttribute(nsRowset, QStringLiteral("maybenull"), QStringLiteral("false"));
+    if (form.isLong)
+        w.writeAttribute(nsRowset, QStringLiteral("long"), QStringLiteral("true"));
+    w.writeEndElement();   // AttributeType (the datatype element closes by itself)
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+enum class Encoding { Plain, Hex, Base64 };
+
+struct Column {
+    Field field;
+    QString dataName;
+    std::optional<int> number;
+    Encoding encoding = Encoding::Plain;
+};
+
+// The type facets of a column; those of s:datatype override those of s:AttributeType.
+struct Facets {
+    QString dtType, dbType, maxLength, precision, scale, isLong, maybeNull;
+};
+
+QString attributeValue(const QXmlStreamAttributes& attributes, QStringView ns, QStringView name)
+{
+    for (const QXmlStreamAttribute& a : attributes)
+        if (a.name() == name && a.namespaceUri() == ns)
+            return a.value().isEmpty() ? QStringLiteral("") : a.value().toString();
+    return QString();   // null: absent
+}
+
+void takeFacets(const QXmlStreamAttributes& a, Facets& f)
+{
+    auto take = [&](QString& into, QStringView ns, QStringView name) {
+        const QString v = attributeValue(a, ns, name);
+        if (!v.isNull())
+            into = v;
+    };
+    take(f.dtType, nsDataType, u"type");
+    take(f.dbType, nsRowset, u"dbtype");
+    take(f.maxLength, nsDataType, u"maxLength");
+    take(f.precision, nsRowset, u"precision");
+    take(f.scale, nsRowset, u"scale");
+    take(f.isLong, nsRowset, u"long");
+    take(f.maybeNull, nsRowset, u"maybenull");
+}
+
+class Reader {
+public:
+    explicit Reader(QIODevice& device) : r_(&device) {}
+    std::optional<RecordSet> run(QString* error);
+
+private:
+    bool isElement(const QString& ns, QStringView name) const { return r_.namespaceUri() == ns && r_.name() == name; }
+    bool fail(const QString& text)
+    {
+        if (error_.isEmpty())
+            error_ = QStringLiteral("Line %1: %2").arg(r_.lineNumber()).arg(text);
+        return false;
+    }
+    // After a reading loop: false when the XML itself is broken.
+    bool xmlOk() const { return !r_.hasError(); }
+    QString finalError() const;
+
+    bool readSchema();
+    bool readElementType();
+    bool readAttributeType();
+    bool finishSchema();
+    bool readData();
+    bool readRow();
+
+    std::optional<bool> flag(const QString& value, QStringView what, const QString& column);
+    std::optional<int> number(const QString& value, QStringView what, const QString& column);
+    std::optional<QVariant> value(const Column& c, QStringView text, QString* why) const;
+
+    QXmlStreamReader r_;
+    QString error_;
+    std::vector<Column> columns_;
+    QHash<QString, int> byDataName_;
+    bool sawElementType_ = false;
+    RecordSet result_;
+};
+
+QString Reader::finalError() const
+{
+    if (!error_.isEmpty())
+        return error_;
+    if (r_.hasError())
+        return QStringLiteral("Line %1: the file is not well-formed XML: %2").arg(r_.lineNumber()).arg(r_.errorString());
+    return QStringLiteral("The file is not a readable record set.");
+}
+
+std::optional<RecordSet> Reader::run(QString* error)
+{
+    auto failed = [&]() -> std::optional<RecordSet> {
+        setError(error, finalError());
+        return std::nullopt;
+    };
+    if (!r_.readNextStartElement()) {
+        if (r_.error() != QXmlStreamReader::NotWellFormedError)
+            error_ = QStringLiteral("The file holds no XML element.");
+        return failed();
+    }
+    bool schemaSeen = false;
+    bool dataSeen = false;
+    while (r_.readNextStartElement()) {
+        if (isElement(nsSchema, u"Schema")) {
+            if (schemaSeen) {
+                fail(QStringLiteral("the file holds a second schema."));
+                return failed();
+            }
+            if (!readSchema() || !finishSchema())
+                return failed();
+            schemaSeen = true;
+        } else if (isElement(nsRowset, u"data")) {
+            if (!schemaSeen) {
+                fail(QStringLiteral("the data section comes before any record-set schema (s:Schema)."));
+                return failed();
+            }
+            if (dataSeen) {
+                fail(QStringLiteral("the file holds a second data section."));
+                return failed();
+            }
+            if (!readData())
+                return failed();
+            dataSeen = true;
+        } else {
+            r_.skipCurrentElement();
+        }
+    }
+    while (!r_.atEnd() && !r_.hasError())
+        r_.readNext();
+    if (r_.hasError())
+        return failed();
+    if (!schemaSeen) {
+        error_ = QStringLiteral("The file holds no record-set schema (s:Schema).");
+        return failed();
+    }
+    if (!dataSeen) {
+        error_ = QStringLiteral("The file holds no data section (rs:data).");
+        return failed();
+    }
+    setError(error, QString());
+    return std::move(result_);
+}
+
+bool Reader::readSchema()
+{
+    while (r_.readNextStartElement()) {
+        if (isElement(nsSchema, u"ElementType")) {
+            if (sawElementType_)
+                return fail(QStringLiteral("the schema declares a second row type."));
+            sawElementType_ = true;
+            if (!readElementType())
+                return false;
+        } else {
+            r_.skipCurrentElement();
+        }
+    }
+    return xmlOk();
+}
+
+bool Reader::readElementType()
+{
+    while (r_.readNextStartElement()) {
+        if (isElement(nsSchema, u"AttributeType")) {
+            if (!readAttributeType())
+                return false;
+        } else {
+            r_.skipCurrentElement();   // s:extends and the like
+        }
+    }
+    return xmlOk();
+}
+
+std::optional<bool> Reader::flag(const QString& value, QStringView what, const QString& column)
+{
+    if (value.isNull())
+        return std::nullopt;
+    if (const auto b = text::parseBool(value))
+        return b;
+    fail(QStringLiteral("the column \"%1\" has the invalid %2 \"%3\".").arg(column, what, value));
+    return std::nullopt;
+}
+
+std::optional<int> Reader::number(const QString& value, QStringView what, const QString& column)
+{
+    if (value.isNull())
+        return std::nullopt;
+    if (const auto n = text::parseInteger(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()))
+        return static_cast<int>(*n);
+    fail(QStringLiteral("the column \"%1\" has the invalid %2 \"%3\".").arg(column, what, value));
+    return std::nullopt;
+}
+
+bool Reader::readAttributeType()
+{
+    const QXmlStreamAttributes a = r_.attributes();
+    Column c;
+    c.dataName = attributeValue(a, u"", u"name");
+    if (c.dataName.isEmpty())
+        return fail(QStringLiteral("a column of the schema has no name."));
+    const QString realName = attributeValue(a, nsRowset, u"name");
+    c.field.name = realName.isEmpty() ? c.dataName : realName;
+    const QString& name = c.field.name;
+
+    Facets facets;
+    takeFacets(a, facets);
+    const QString numberText = attributeValue(a, nsRowset, u"number");
+    const QString nullableText = attributeValue(a, nsRowset, u"nullable");
+    const QString autoText = attributeValue(a, nsRowset, u"autoincrement");
+    while (r_.readNextStartElement()) {
+        if (isElement(nsSchema, u"datatype"))
+            takeFacets(r_.attributes(), facets);
+        r_.skipCurrentElement();
+    }
+    if (!xmlOk())
+        return false;
+
+    c.number = number(numberText, u"rs:number", name);
+    const auto nullable = flag(nullableText, u"rs:nullable", name);
+    const auto maybeNull = flag(facets.maybeNull, u"rs:maybenull", name);
+    const auto autoIncrement = flag(autoText, u"rs:autoincrement", name);
+    const auto isLong = flag(facets.isLong, u"rs:long", name);
+    const auto maxLength = number(facets.maxLength, u"dt:maxLength", name);
+    const auto precision = number(facets.precision, u"rs:precision", name);
+    const auto scale = number(facets.scale, u"rs:scale", name);
+    if (!error_.isEmpty())
+        return false;
+    // Without a word on it, a column may hold NULL (the values of a row may always be left out).
+    c.field.nullable = nullable.value_or(maybeNull.value_or(true));
+    c.field.autoIncrement = autoIncrement.value_or(false);
+    const bool longData = isLong.value_or(false);
+    const int size = std::max(0, maxLength.value_or(0));
+
+    // No type at all means a variable-length string.
+    const QString type = facets.dtType.isEmpty() ? QStringLiteral("string") : facets.dtType.toLower();
+    const QString dbType = facets.dbType.toLower();
+    Field& f = c.field;
+    if (type == u"string" || type == u"char" || type == u"uuid") {
+        f.type = longData ? FieldType::LongText : FieldType::Text;
+        f.size = longData ? 0 : type == u"char" && size == 0 ? 1 : size;
+    } else if (type == u"int" || type == u"i4" || type == u"ui2") {
+        f.type = FieldType::Integer;
+    } else if (type == u"i2" || type == u"i1") {
+        f.type = FieldType::SmallInt;
+    } else if (type == u"ui1") {
+        f.type = FieldType::TinyInt;
+    } else if (type == u"i8" || type == u"ui4" || type == u"ui8") {
+        f.type = FieldType::BigInt;
+    } else if (type == u"boolean") {
+        f.type = FieldType::Bit;
+    } else if (type == u"fixed.14.4" || (type == u"number" && dbType == u"currency")) {
+        f.type = FieldType::Money;
+    } else if (type == u"number") {
+        f.type = FieldType::Decimal;
+        f.precision = std::max(0, precision.value_or(0));
+        f.scale = std::max(0, scale.value_or(0));
+    } else if (type == u"float" || type == u"r8" || type == u"r4") {
+        f.type = FieldType::Float;
+    } else if (type == u"datetime" || type == u"date") {
+        f.type = FieldType::DateTime;
+    } else if (type == u"bin.hex" || type == u"bin.base64") {
+        f.type = longData ? FieldType::LongBinary : FieldType::Binary;
+        f.size = longData ? 0 : size;
+        c.encoding = type == u"bin.hex" ? Encoding::Hex : Encoding::Base64;
+    } else {
+        return fail(QStringLiteral("the column \"%1\" has the data type \"%2\", which is not supported.").arg(name, facets.dtType));
+    }
+    columns_.push_back(std::move(c));
+    return true;
+}
+
+bool Reader::finishSchema()
+{
+    if (columns_.empty())
+        return fail(QStringLiteral("the schema declares no columns."));
+    if (std::all_of(columns_.begin(), columns_.end(), [](const Column& c) { return c.number.has_value(); }))
+        std::stable_sort(columns_.begin(), columns_.end(), [](const Column& a, const Column& b) { return *a.number < *b.number; });
+    for (int i = 0; i < static_cast<int>(columns_.size()); ++i) {
+        const Column& c = columns_[static_cast<size_t>(i)];
+        if (byDataName_.contains(c.dataName))
+            return fail(QStringLiteral("the schema declares the column \"%1\" twice.").arg(c.dataName));
+        if (i > 0 && c.number && *c.number == *columns_[static_cast<size_t>(i - 1)].number)
+            return fail(QStringLiteral("two columns of the schema have the number %1.").arg(*c.number));
+        byDataName_.insert(c.dataName, i);
+        result_.fields.append(c.field);
+    }
+    return true;
+}
+
+bool Reader::readData()
+{
+    while (r_.readNextStartElement()) {
+        if (isElement(nsRow, u"row")) {
+            if (!readRow())
+                return false;
+        } else if (isElement(nsRowset, u"insert") || isElement(nsRowset, u"update")) {
+            // Rows added or changed before the record set was saved: their current values count.
+            while (r_.readNextStartElement()) {
+                if (isElement(nsRow, u"row")) {
+                    if (!readRow())
+                        return false;
+                } else if (isElement(nsRowset, u"original")) {
+                    r_.skipCurrentElement();
+                } else {
+                    return fail(QStringLiteral("the data section holds the unexpected element <%1>.").arg(r_.qualifiedName()));
+                }
+            }
+            if (!xmlOk())
+                return false;
+        } else if (isElement(nsRowset, u"delete")) {
+            r_.skipCurrentElement();   // rows deleted before the record set was saved
+        } else {
+            return fail(QStringLiteral("the data section holds the unexpected element <%1>.").arg(r_.qualifiedName()));
+        }
+    }
+    return xmlOk();
+}
+
+bool Reader::readRow()
+{
+    const int count = static_cast<int>(columns_.size());
+    QVariantList values(count);
+    const QXmlStreamAttributes attributes = r_.attributes();
+    int expected = 0;   // the columns usually come in schema order
+    for (const QXmlStreamAttribute& a : attributes) {
+        if (!a.namespaceUri().isEmpty())
+            continue;   // markers of the rowset namespace, no column values
+        const QStringView name = a.name();
+        int index = -1;
+        if (expected < count && columns_[static_cast<size_t>(expected)].dataName == name)
+            index = expected;
+        else
+            index = byDataName_.value(name.toString(), -1);
+        if (index < 0)
+            return fail(QStringLiteral("a row has a value for \"%1\", which the schema does not declare.").arg(name));
+        expected = index + 1;
+        const Column& c = columns_[static_cast<size_t>(index)];
+        QString why;
+        auto v = value(c, a.value(), &why);
+        if (!v)
+            return fail(QStringLiteral("the column \"%1\" has the value \"%2\": %3.").arg(c.field.name, a.value().left(60), why));
+        values[index] = std::move(*v);
+    }
+    result_.rows.push_back(std::move(values));
+    r_.skipCurrentElement();
+    return xmlOk();
+}
+
+// A value as the file writes it: stricter than typedValue(), which also takes database forms.
+std::optional<QVariant> Reader::value(const Column& c, QStringView s, QString* why) const
+{
+    const Field& f = c.field;
+    switch (f.type) {
+    case FieldType::Text:
+    case FieldType::LongText:
+        return QVariant(s.isEmpty() ? QStringLiteral("") : s.toString());
+    case FieldType::Integer:
+    case FieldType::SmallInt:
+    case FieldType::TinyInt: {
+        const qint64 low = f.type == FieldType::Integer ? std::numeric_limits<int>::min() : f.type == FieldType::SmallInt ? -32768 : 0;
+        const qint64 high = f.type == FieldType::Integer ? std::numeric_limits<int>::max() : f.type == FieldType::SmallInt ? 32767 : 255;
+        if (const auto n = text::parseInteger(s, low, high))
+            return QVariant(static_cast<int>(*n));
+        *why = QStringLiteral("not a whole number from %1 to %2").arg(low).arg(high);
+        return std::nullopt;
+    }
+    case FieldType::BigInt:
+        if (const auto n = text::parseInteger(s, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()))
+            return QVariant(*n);
+        *why = QStringLiteral("not a 64-bit whole number");
+        return std::nullopt;
+    case FieldType::Bit:
+        if (const auto b = text::parseBool(s))
+            return QVariant(*b);
+        *why = QStringLiteral("not a bit (True, False, 1 or 0)");
+        return std::nullopt;
+    case FieldType::Money:
+    case FieldType::Decimal: {
+        const auto canonical = text::canonicalDecimal(s);
+        if (!canonical) {
+            *why = QStringLiteral("not a number");
+            return std::nullopt;
+        }
+        if (!holdsMoney(f))
+            return QVariant(*canonical);
+        if (text::fractionDigits(*canonical) > 4) {
+            *why = QStringLiteral("more than four decimals");
+            return std::nullopt;
+        }
+        // Exact now: at most four decimals. typedValue() checks the range and the precision.
+        auto v = typedValue(f, QVariant(*canonical), why);
+        if (!v)
+            *why = QStringLiteral("out of the column's range");
+        return v;
+    }
+    case FieldType::Float: {
+        bool ok = false;
+        const double d = s.trimmed().toDouble(&ok);
+        if (ok && std::isfinite(d))
+            return QVariant(d);
+        *why = QStringLiteral("not a finite number");
+        return std::nullopt;
+    }
+    case FieldType::DateTime:
+        if (const auto dt = text::parseDateTime(s))
+            return QVariant(*dt);
+        *why = QStringLiteral("not a date and time (yyyy-mm-ddThh:mm:ss)");
+        return std::nullopt;
+    case FieldType::Binary:
+    case FieldType::LongBinary:
+        if (c.encoding == Encoding::Base64) {
+            const auto result = QByteArray::fromBase64Encoding(s.trimmed().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+            if (result)
+                return QVariant(result.decoded.isNull() ? QByteArray("") : result.decoded);
+            *why = QStringLiteral("not base64 text");
+            return std::nullopt;
+        }
+        if (const auto bytes = text::parseHex(s))
+            return QVariant(*bytes);
+        *why = QStringLiteral("not pairs of hexadecimal digits");
+        return std::nullopt;
+    }
+    *why = QStringLiteral("unknown field type");
+    return std::nullopt;
+}
+
+} // namespace
+
+bool writeRecordSet(const RecordSet& recordSet, QIODevice& device, QString* error)
+{
+    const QList<Field>& fields = recordSet.fields;
+    if (fields.isEmpty()) {
+        setError(error, QStringLiteral("A record set without columns cannot be written."));
+        return false;
+    }
+    for (const Field& f : fields) {
+        if (f.name.isEmpty() || !text::isXmlText(f.name)) {
+            setError(error, QStringLiteral("The column name \"%1\" cannot be written.").arg(f.name));
+            return false;
+        }
+    }
+    const QStringList names = dataNames(fields);
+
+    QXmlStreamWriter w(&device);
+    // Like ADO: no XML declaration, UTF-8, the root element first in the file.
+    w.writeStartElement(QStringLiteral("xml"));
+    w.writeNamespace(nsSchema, QStringLiteral("s"));
+    w.writeNamespace(nsDataType, QStringLiteral("dt"));
+    w.writeNamespace(nsRowset, QStringLiteral("rs"));
+    w.writeNamespace(nsRow, QStringLiteral("z"));
+    w.setAutoFormatting(true);
+    w.setAutoFormattingIndent(1);
+    w.writeStartElement(nsSchema, QStringLiteral("Schema"));
+    w.writeAttribute(QStringLiteral("id"), QStringLiteral("RowsetSchema"));
+    w.writeStartElement(nsSchema, QStringLiteral("ElementType"));
+    w.writeAttribute(QStringLiteral("name"), QStringLiteral("row"));
+    w.writeAttribute(QStringLiteral("content"), QStringLiteral("eltOnly"));
+    for (int i = 0; i < fields.size(); ++i)
+        writeField(w, fields[i], names[i], i + 1);
+    w.writeEmptyElement(nsSchema, QStringLiteral("extends"));
+    w.writeAttribute(QStringLiteral("type"), QStringLiteral("rs:rowbase"));
+    w.writeEndElement();   // ElementType
+    w.writeEndElement();   // Schema
+
+    w.writeStartElement(nsRowset, QStringLiteral("data"));
+    const int count = static_cast<int>(fields.size());
+    for (size_t r = 0; r < recordSet.rows.size(); ++r) {
+        const QVariantList& row = recordSet.rows[r];
+        if (row.size() != count) {
+            setError(error, QStringLiteral("Row %1 has %2 values for %3 columns.").arg(r + 1).arg(row.size()).arg(count));
+            return false;
+        }
+        w.writeEmptyElement(nsRow, QStringLiteral("row"));
+        for (int i = 0; i < count; ++i) {
+            if (row[i].isNull())
+                continue;   // NULL: the attribute is left out
+            QString why;
+            const auto typed = typedValue(fields[i], row[i], &why);
+            if (!typed) {
+                setError(error, QStringLiteral("Row %1, column \"%2\": %3.").arg(r + 1).arg(fields[i].name, why));
+                return false;
+            }
+            const QString text = formatValue(fields[i], *typed);
+            qsizetype bad = 0;
+            if (!text::isXmlText(text, &bad)) {
+                setError(error, QStringLiteral("Row %1, column \"%2\": the text holds the character U+%3 at position %4, "
+                                               "which an XML file cannot carry.")
+                                    .arg(r + 1)
+                                    .arg(fields[i].name)
+                                    .arg(text[bad].unicode(), 4, 16, QLatin1Char('0'))
+                                    .arg(bad + 1));
+                return false;
+            }
+            w.writeAttribute(names[i], text);
+        }
+    }
+    w.writeEndDocument();
+    if (w.hasError()) {
+        setError(error, QStringLiteral("The record set could not be written: %1").arg(device.errorString()));
+        return false;
+    }
+    setError(error, QString());
+    return true;
+}
+
+bool writeRecordSetFile(const RecordSet& recordSet, const QString& path, QString* error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        setError(error, QStringLiteral("Cannot write the file \"%1\": %2").arg(path, file.errorString()));
+        return false;
+    }
+    if (!writeRecordSet(recordSet, file, error)) {
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        setError(error, QStringLiteral("Cannot write the file \"%1\": %2").arg(path, file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+std::optional<RecordSet> readRecordSet(QIODevice& device, QString* error)
+{
+    Reader reader(device);
+    return reader.run(error);
+}
+
+std::optional<RecordSet> readRecordSetFile(const QString& path, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        setError(error, QStringLiteral("Cannot open the file \"%1\": %2").arg(path, file.errorString()));
+        return std::nullopt;
+    }
+    QString why;
+    auto result = readRecordSet(file, &why);
+    if (!result)
+        setError(error, QStringLiteral("The file \"%1\" is not a readable record set. %2").arg(path, why));
+    else
+        setError(error, QString());
+    return result;
+}
+
+} // namespace hv::recordset
