@@ -7,6 +7,84 @@ QString backendName(Backend b)
     return b == Backend::SQLite ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL");
 }
 
+QString columnTypeName(ColumnType type)
+{
+    switch (type) {
+    case ColumnType::VarChar: return QStringLiteral("Varchar");
+    case ColumnType::Char: return QStringLiteral("Char");
+    case ColumnType::Int: return QStringLiteral("Int");
+    case ColumnType::SmallInt: return QStringLiteral("Smallint");
+    case ColumnType::TinyInt: return QStringLiteral("Tinyint");
+    case ColumnType::BigInt: return QStringLiteral("Bigint");
+    case ColumnType::Bit: return QStringLiteral("Bit");
+    case ColumnType::Money: return QStringLiteral("Money");
+    case ColumnType::Decimal: return QStringLiteral("Decimal");
+    case ColumnType::DateTime: return QStringLiteral("Datetime");
+    case ColumnType::Text: return QStringLiteral("Text");
+    case ColumnType::NText: return QStringLiteral("Ntext");
+    case ColumnType::Image: return QStringLiteral("Image");
+    case ColumnType::Float: return QStringLiteral("Float");
+    case ColumnType::Real: return QStringLiteral("Real");
+    }
+    return {};
+}
+
+bool ColumnDef::isText() const
+{
+    return type == ColumnType::VarChar || type == ColumnType::Char || type == ColumnType::Text || type == ColumnType::NText;
+}
+
+bool ColumnDef::isInteger() const
+{
+    return type == ColumnType::Int || type == ColumnType::SmallInt || type == ColumnType::TinyInt
+        || type == ColumnType::BigInt || type == ColumnType::Bit;
+}
+
+int TableDef::columnIndex(QStringView column) const
+{
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (QStringView(columns[i].name).compare(column, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+const ColumnDef* TableDef::column(QStringView column) const
+{
+    const int i = columnIndex(column);
+    return i < 0 ? nullptr : &columns[static_cast<size_t>(i)];
+}
+
+QString TableDef::canonicalColumnName(QStringView column) const
+{
+    const ColumnDef* c = this->column(column);
+    return c ? c->name : QString();
+}
+
+bool TableDef::isKeyColumn(QStringView column) const
+{
+    for (const QString& k : key)
+        if (QStringView(k).compare(column, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+const ColumnDef* TableDef::identityColumn() const
+{
+    for (const ColumnDef& c : columns)
+        if (c.identity)
+            return &c;
+    return nullptr;
+}
+
+QStringList TableDef::columnNames() const
+{
+    QStringList names;
+    names.reserve(static_cast<qsizetype>(columns.size()));
+    for (const ColumnDef& c : columns)
+        names << c.name;
+    return names;
+}
+
 bool Dialect::isSafeName(QStringView name)
 {
     if (name.isEmpty() || name.size() > 128)
@@ -45,6 +123,53 @@ QString Dialect::renameTableSql(QStringView from, QStringView to) const
     return QStringLiteral("ALTER TABLE ") + tableRef(from) + QStringLiteral(" RENAME TO ") + tableRef(to);
 }
 
+QStringList Dialect::renameTableStatements(QStringView from, QStringView to) const
+{
+    return {renameTableSql(from, to)};
+}
+
+QString Dialect::primaryKeyName(QStringView table)
+{
+    return table.toString() + QStringLiteral("_pkey");
+}
+
+QString Dialect::createTableSql(const TableDef& def, QStringView table) const
+{
+    QStringList parts;
+    bool keyWritten = false;
+    for (const ColumnDef& c : def.columns) {
+        const bool key = def.isKeyColumn(c.name);
+        parts << columnSql(c, key, table);
+        // SQLite numbers rows only through a key written with its column.
+        if (c.identity && key && def.key.size() == 1 && backend() == Backend::SQLite)
+            keyWritten = true;
+    }
+    if (!def.key.isEmpty() && !keyWritten)
+        parts << QStringLiteral("CONSTRAINT ") + tableRef(primaryKeyName(table)) + QStringLiteral(" PRIMARY KEY (")
+                + def.key.join(QStringLiteral(", ")) + u')';
+    return createTableHead(table) + QStringLiteral(" (\n  ") + parts.join(QStringLiteral(",\n  ")) + QStringLiteral(")");
+}
+
+namespace {
+
+// NOT NULL and DEFAULT as the description states them; key and identity columns are never null.
+QString nullAndDefault(const ColumnDef& c, bool keyColumn)
+{
+    QString s;
+    if (keyColumn || c.identity || !c.nullable)
+        s += QStringLiteral(" NOT NULL");
+    if (c.defaultValue)
+        s += QStringLiteral(" DEFAULT %1").arg(*c.defaultValue);
+    return s;
+}
+
+QString between(const QString& column, qint64 low, qint64 high)
+{
+    return QStringLiteral(" CHECK (%1 BETWEEN %2 AND %3)").arg(column).arg(low).arg(high);
+}
+
+} // namespace
+
 QString Dialect::createTableAsSql(QStringView table, QStringView selectSql) const
 {
     return createTableHead(table) + QStringLiteral(" AS ") + selectSql.toString();
@@ -66,6 +191,63 @@ public:
         return QStringLiteral("%1 VARCHAR(%2) COLLATE NOCASE CHECK (length(%1) <= %2)").arg(column).arg(width);
     }
     bool statementsNeedSavepoints() const override { return false; }
+
+    QString columnTypeSql(const ColumnDef& c) const override
+    {
+        switch (c.type) {
+        case ColumnType::VarChar: return QStringLiteral("VARCHAR(%1)").arg(c.size);
+        case ColumnType::Char: return QStringLiteral("CHAR(%1)").arg(c.size);
+        // A column declared exactly "INTEGER" that is the whole key becomes the row id, which
+        // numbers a missing value instead of refusing it: only identity columns are declared so.
+        case ColumnType::Int:
+        case ColumnType::SmallInt:
+        case ColumnType::TinyInt: return c.identity ? QStringLiteral("INTEGER") : QStringLiteral("INT");
+        case ColumnType::Bit: return QStringLiteral("INTEGER");
+        case ColumnType::BigInt: return c.identity ? QStringLiteral("INTEGER") : QStringLiteral("BIGINT");
+        case ColumnType::Money: return QStringLiteral("NUMERIC(19,4)");
+        case ColumnType::Decimal: return QStringLiteral("NUMERIC(%1,%2)").arg(c.size).arg(c.scale);
+        case ColumnType::DateTime: return QStringLiteral("TEXT");
+        case ColumnType::Text:
+        case ColumnType::NText: return QStringLiteral("TEXT");
+        case ColumnType::Image: return QStringLiteral("BLOB");
+        case ColumnType::Float:
+        case ColumnType::Real: return QStringLiteral("REAL");
+        }
+        return {};
+    }
+
+    QString columnSql(const ColumnDef& c, bool keyColumn, QStringView table) const override
+    {
+        const QString& n = c.name;
+        if (c.identity && keyColumn)
+            // The row id itself: numbered 1, 2, 3, never reused.
+            return n + QStringLiteral(" INTEGER NOT NULL CONSTRAINT ") + tableRef(primaryKeyName(table))
+                + QStringLiteral(" PRIMARY KEY AUTOINCREMENT");
+        QString s;
+        switch (c.type) {
+        case ColumnType::VarChar: s = textColumnSql(n, c.size); break;
+        case ColumnType::Char:
+            s = QStringLiteral("%1 CHAR(%2) COLLATE NOCASE CHECK (length(%1) <= %2)").arg(n).arg(c.size);
+            break;
+        case ColumnType::Text:
+        case ColumnType::NText: s = n + QStringLiteral(" TEXT COLLATE NOCASE"); break;
+        case ColumnType::Int: s = n + u' ' + columnTypeSql(c) + between(n, -2147483648LL, 2147483647LL); break;
+        case ColumnType::SmallInt: s = n + u' ' + columnTypeSql(c) + between(n, -32768, 32767); break;
+        case ColumnType::TinyInt: s = n + u' ' + columnTypeSql(c) + between(n, 0, 255); break;
+        case ColumnType::Bit: s = n + u' ' + columnTypeSql(c) + QStringLiteral(" CHECK (%1 IN (0, 1))").arg(n); break;
+        default: s = n + u' ' + columnTypeSql(c); break;
+        }
+        return s + nullAndDefault(c, keyColumn);
+    }
+
+    QStringList prepareDatabaseStatements() const override { return {}; }
+    QString tableColumnsSql() const override
+    {
+        return QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid");
+    }
+    // AUTOINCREMENT keeps its counter at the highest number ever stored.
+    QString identityResyncSql(QStringView, QStringView) const override { return {}; }
+    QVariantList identityParams(QStringView, QStringView) const override { return {}; }
 };
 
 class PostgresDialect final : public Dialect {
@@ -82,6 +264,74 @@ public:
         return QStringLiteral("%1 CITEXT CHECK (char_length(%1) <= %2)").arg(column).arg(width);
     }
     bool statementsNeedSavepoints() const override { return true; }
+
+    QString columnTypeSql(const ColumnDef& c) const override
+    {
+        switch (c.type) {
+        case ColumnType::VarChar:
+        case ColumnType::Char:
+        case ColumnType::Text:
+        case ColumnType::NText: return QStringLiteral("CITEXT");
+        case ColumnType::Int: return QStringLiteral("INTEGER");
+        case ColumnType::SmallInt:
+        case ColumnType::TinyInt:
+        case ColumnType::Bit: return QStringLiteral("SMALLINT");
+        case ColumnType::BigInt: return QStringLiteral("BIGINT");
+        case ColumnType::Money: return QStringLiteral("NUMERIC(19,4)");
+        case ColumnType::Decimal: return QStringLiteral("NUMERIC(%1,%2)").arg(c.size).arg(c.scale);
+        case ColumnType::DateTime: return QStringLiteral("TIMESTAMP(3)");
+        case ColumnType::Image: return QStringLiteral("BYTEA");
+        case ColumnType::Float: return QStringLiteral("DOUBLE PRECISION");
+        case ColumnType::Real: return QStringLiteral("REAL");
+        }
+        return {};
+    }
+
+    QString columnSql(const ColumnDef& c, bool keyColumn, QStringView) const override
+    {
+        const QString& n = c.name;
+        if (c.identity)
+            // BY DEFAULT: a restore may store the numbers it read.
+            return n + u' ' + columnTypeSql(c) + QStringLiteral(" NOT NULL GENERATED BY DEFAULT AS IDENTITY");
+        QString s;
+        switch (c.type) {
+        case ColumnType::VarChar:
+        case ColumnType::Char: s = textColumnSql(n, c.size); break;
+        case ColumnType::TinyInt: s = n + u' ' + columnTypeSql(c) + between(n, 0, 255); break;
+        case ColumnType::Bit: s = n + u' ' + columnTypeSql(c) + QStringLiteral(" CHECK (%1 IN (0, 1))").arg(n); break;
+        default: s = n + u' ' + columnTypeSql(c); break;
+        }
+        return s + nullAndDefault(c, keyColumn);
+    }
+
+    QStringList renameTableStatements(QStringView from, QStringView to) const override
+    {
+        // Index names share one name space per schema: the key's index follows the table.
+        return {renameTableSql(from, to),
+                QStringLiteral("ALTER INDEX IF EXISTS ") + tableRef(primaryKeyName(from)) + QStringLiteral(" RENAME TO ")
+                    + tableRef(primaryKeyName(to))};
+    }
+
+    QStringList prepareDatabaseStatements() const override
+    {
+        return {QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext")};
+    }
+    QString tableColumnsSql() const override
+    {
+        // Unquoted names are stored folded to lower case.
+        return QStringLiteral("SELECT column_name AS name FROM information_schema.columns "
+                              "WHERE table_schema = current_schema() AND table_name = lower(?) ORDER BY ordinal_position");
+    }
+    QString identityResyncSql(QStringView table, QStringView column) const override
+    {
+        return QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), COALESCE((SELECT max(%1) FROM %2), 0) + 1, false)")
+            .arg(column, tableRef(table));
+    }
+    QVariantList identityParams(QStringView table, QStringView column) const override
+    {
+        // The table as a name to parse (folded unless quoted); the column as it is stored.
+        return {tableRef(table), column.toString().toLower()};
+    }
 };
 
 } // namespace

@@ -2,13 +2,76 @@
 // Everything that differs between the embedded database (SQLite) and the server (PostgreSQL).
 // No other code writes backend-specific SQL.
 #include <QString>
+#include <QStringList>
 #include <QStringView>
+#include <QVariantList>
+#include <optional>
+#include <vector>
 
 namespace hv::db {
 
 enum class Backend { SQLite, PostgreSQL };
 
 QString backendName(Backend b);
+
+// ---- Table descriptions -------------------------------------------------------------------
+// Every table of the system is described once (schema/TableDefs.h holds the descriptions); the
+// dialect renders the create statement of a description for its backend.
+
+// The column types of the system's tables, named as the system's own table lists name them.
+enum class ColumnType {
+    VarChar,    // text of at most `size` characters
+    Char,       // text of at most `size` characters (not padded)
+    Int,        // 32-bit
+    SmallInt,   // 16-bit
+    TinyInt,    // 0 to 255
+    BigInt,     // 64-bit
+    Bit,        // 0 or 1
+    Money,      // exact, four decimals
+    Decimal,    // exact, `size` digits of which `scale` decimals
+    DateTime,   // date and time to the millisecond
+    Text,       // long text
+    NText,      // long text
+    Image,      // bytes
+    Float,      // 64-bit floating point
+    Real        // 32-bit floating point
+};
+
+// The type's name as the system's table lists write it ("Varchar", "Int", "Decimal", ...).
+QString columnTypeName(ColumnType type);
+
+struct ColumnDef {
+    QString name;                       // spelled as users and files see it
+    ColumnType type = ColumnType::Int;
+    int size = 0;                       // VarChar/Char: characters; Decimal: precision
+    int scale = 0;                      // Decimal: decimals
+    bool nullable = true;               // key and identity columns are never null
+    std::optional<qint64> defaultValue; // the column's DEFAULT, when it has one
+    bool identity = false;              // numbered 1, 2, 3 by the database when not given
+
+    // VarChar, Char, Text and NText.
+    bool isText() const;
+    // VarChar and Char: text of a limited width.
+    bool hasWidth() const { return type == ColumnType::VarChar || type == ColumnType::Char; }
+    // Int, SmallInt, TinyInt, BigInt and Bit.
+    bool isInteger() const;
+};
+
+struct TableDef {
+    QString name;                       // the table's own name
+    std::vector<ColumnDef> columns;     // in the table's column order
+    QStringList key;                    // primary key columns in key order; empty: no key
+
+    // Column look-ups ignore case (result sets of the server come back in lower case).
+    int columnIndex(QStringView column) const;
+    const ColumnDef* column(QStringView column) const;
+    // The column's own spelling ("LaNo" for "lano"), or the empty text for an unknown column.
+    QString canonicalColumnName(QStringView column) const;
+    bool isKeyColumn(QStringView column) const;
+    // The identity column, or nullptr.
+    const ColumnDef* identityColumn() const;
+    QStringList columnNames() const;
+};
 
 class Dialect {
 public:
@@ -37,10 +100,38 @@ public:
     // Shrinks the transaction log; empty when there is nothing to do.
     virtual QString truncateLogSql() const = 0;
     QString renameTableSql(QStringView from, QStringView to) const;
+    // Every statement that renames a table, in order; run them in one transaction. On the
+    // server the primary key's index is renamed with the table, so that a table can be
+    // created again under the old name.
+    virtual QStringList renameTableStatements(QStringView from, QStringView to) const;
     // Copies the rows of a query into a new table ("select into").
     QString createTableAsSql(QStringView table, QStringView selectSql) const;
     // A text column of at most `width` characters that compares without regard to case.
     virtual QString textColumnSql(QStringView column, int width) const = 0;
+    // The name of a table's primary key constraint (and its index): the table name + "_pkey".
+    // Names are unique per table name, so a renamed table leaves its old name free.
+    static QString primaryKeyName(QStringView table);
+    // The SQL type of a described column, without constraints.
+    virtual QString columnTypeSql(const ColumnDef& column) const = 0;
+    // One column of a create statement: name, type, collation, NOT NULL, DEFAULT and the CHECKs
+    // that keep the value within the type's range (text width, 0/1, 0 to 255, 32-bit).
+    // `keyColumn`: part of the primary key (always NOT NULL). `table`: the table's name, which
+    // names the key constraint where the backend writes the key with the column.
+    virtual QString columnSql(const ColumnDef& column, bool keyColumn, QStringView table) const = 0;
+    // The complete create statement of `def` under the name `table` (its own name or a work
+    // name; "#" names make a connection-local temporary table).
+    QString createTableSql(const TableDef& def, QStringView table) const;
+    // Statements that make a new, empty database ready for the system's tables (on the server:
+    // the citext extension that case-insensitive text columns need). Empty when nothing is needed.
+    virtual QStringList prepareDatabaseStatements() const = 0;
+    // Lists the column names (result column "name") of a permanent table in column order; one
+    // bound parameter: the table name as the system spells it.
+    virtual QString tableColumnsSql() const = 0;
+    // Sets the next number of a table's identity column above its highest stored value, after
+    // rows were inserted with given numbers (a restore). Bound parameters: identityParams().
+    // Empty where the backend keeps track on its own.
+    virtual QString identityResyncSql(QStringView table, QStringView column) const = 0;
+    virtual QVariantList identityParams(QStringView table, QStringView column) const = 0;
     // Whether each statement inside a transaction must run behind a savepoint so that its
     // failure leaves the transaction usable.
     virtual bool statementsNeedSavepoints() const = 0;

@@ -1,0 +1,178 @@
+#include "CreateTables.h"
+
+#include "ConnectionSettings.h"
+#include "Messages.h"
+#include "TableDefs.h"
+#include "TextRoutines.h"
+
+#include <optional>
+
+namespace hv {
+
+namespace {
+
+// Runs `body` in one transaction, or in the caller's when one is open.
+bool runTogether(db::Connection& connection, const auto& body)
+{
+    if (connection.inTransaction())
+        return body();
+    db::Transaction tx(connection);
+    if (!tx.ok())
+        return false;
+    if (!body())
+        return false;   // the guard rolls back
+    return tx.commit();
+}
+
+bool createNamed(const char* name, QString& tableName, bool workCopy, bool confirm, db::Connection& connection,
+                 bool temporary = true)
+{
+    const db::TableDef* def = schema::findTable(QString::fromLatin1(name));
+    Q_ASSERT(def);
+    return def && CreateTable(*def, tableName, workCopy, confirm, connection, temporary);
+}
+
+} // namespace
+
+bool CreateTable(const db::TableDef& table, QString& tableName, bool workCopy, bool confirm,
+                 db::Connection& connection, bool temporary)
+{
+    if (!connection.isOpen())
+        return false;
+    const db::Dialect& dialect = connection.dialect();
+    if (workCopy) {
+        tableName = TimeStampName(temporary ? QStringLiteral("#WORK") : QStringLiteral("WORK"));
+        return connection.exec(dialect.createTableSql(table, tableName));
+    }
+    tableName = table.name;
+    if (!db::Dialect::isSafeName(tableName))
+        return false;
+    if (!TableExists(connection, tableName))
+        return connection.exec(dialect.createTableSql(table, tableName));
+    if (confirm && ask(tableName + QStringLiteral(" table already exists.") + QStringLiteral(" Delete it?"),
+                       MsgButtons::YesNoCancel) != MsgAnswer::Yes)
+        return false;
+    // Dropped and created together: a create that fails leaves the old table as it was.
+    return runTogether(connection, [&] {
+        return DropTable(tableName, connection) && connection.exec(dialect.createTableSql(table, tableName));
+    });
+}
+
+bool CreateBackupControlTable(QString& n, bool w, bool c, db::Connection& k) { return createNamed("BackupControl", n, w, c, k); }
+bool CreateBOLTable(QString& n, bool w, bool c, db::Connection& k, bool temporary) { return createNamed("BOL", n, w, c, k, temporary); }
+bool CreateCarInfoTable(QString& n, bool w, bool c, db::Connection& k) { return createNamed("CarInfo", n, w, c, k); }
+bool CreateCarInfoPDTable(QString& n, bool w, bool c, db::Connection& k) { return createNamed("CarInfoPD", n, w, c, k); }
+bool CreateCarriersTable(QString& n, bool w, bool c, db::Connection& k) { return createNamed("Carriers", n, w, c, k); }
+bool CreateConsTable(QString& n, bool w, bool c, db::Connection& k) { return createNamed("Cons", n, w, c, k); }
+bool CreateControlTable(QString& n, bool w, bool c, db::Connection& k) { return createNamed("Control", n, w, c, k); }
+bool CreateCustOrderInfoTable(QString& n, bool w, bool c, db::Connection& k) { return createNamed("CustOrderInfo", n, w, c, k); }
+bool CreateDefaultsTable(QString& n, bool w, bool c, db::Connection& k) { return createNamed("Defaults", n, w, c, k); }
+bool CreateImportDefsTable(QString& n, bool w, bool c, db::Connection& k) { return createNamed("ImportDefs", n, w, c, k); }
+bool CreateInventoryTable(QString& n, bool w, bool c, db::Connection& k) { return createNamed("Inventory", n, w, c, k); }
+bool CreateInvenLocTable(QString& n, bool w, bool c, db::Connection& k) { return createNamed("InvenLoc", n, w, c, k); }
+bool CreateInvenSuppTable(QString& n, bool w, bool c, db::Connection& k) { return createNamed("InvenSupp", n, w, c, k); }
+bool CreateLadingTable(QString& n, bool w, bool c, db::Connection& k) { return createNamed("Lading", n, w, c, k); }
+bool CreateLookCarDescTable(QString& n, bool w, bool c, db::Connection& k) { return createNamed("LookCarDesc", n, w, c, k); }
+bool CreateLookCarLTLClassTable(QString& n, bool w, bool c, db::Connection& k) { return createNamed("LookCarLTLClass", n, w, c, k); }
+bool CreateLookCarLTLNMFCTable(QString& n, bool w, bool c, db::Connection& k) { return createNamed("LookCarLTLNMFC", n, w, c, k); }
+bool CreateLookCarTypeTable(QString& n, bool w, bool c, db::Connection& k) { return createNamed("LookCarType", n, w, c, k); }
+bool CreateOriginsTable(QString& n, bool w, bool c, db::Connection& k) { return createNamed("Origins", n, w, c, k); }
+bool CreatePathTable(QString& n, bool w, bool c, db::Connection& k) { return createNamed("Path", n, w, c, k); }
+bool CreateQueryControlTable(QString& n, bool w, bool c, db::Connection& k) { return createNamed("QueryControl", n, w, c, k); }
+bool CreateQueryMasterTable(QString& n, bool w, bool c, db::Connection& k) { return createNamed("QueryMaster", n, w, c, k); }
+bool CreateQueueTable(QString& n, bool w, bool c, db::Connection& k) { return createNamed("Queue", n, w, c, k); }
+bool CreateSpclInstTable(QString& n, bool w, bool c, db::Connection& k) { return createNamed("SpclInst", n, w, c, k); }
+bool CreateUsersTable(QString& n, bool w, bool c, db::Connection& k) { return createNamed("Users", n, w, c, k); }
+
+namespace {
+
+// By name, the BOL table's work copies are permanent "WORK" tables, as every caller makes them.
+bool createBolByName(QString& n, bool w, bool c, db::Connection& k)
+{
+    return CreateBOLTable(n, w, c, k, false);
+}
+
+} // namespace
+
+const std::vector<TableRoutine>& TableRoutines()
+{
+    static const std::vector<TableRoutine> routines = [] {
+        const std::vector<std::pair<const char*, CreateTableRoutine>> list = {
+            {"BackupControl", CreateBackupControlTable},
+            {"CarInfo", CreateCarInfoTable},
+            {"CarInfoPD", CreateCarInfoPDTable},
+            {"Carriers", CreateCarriersTable},
+            {"Cons", CreateConsTable},
+            {"Control", CreateControlTable},
+            {"CustOrderInfo", CreateCustOrderInfoTable},
+            {"Defaults", CreateDefaultsTable},
+            {"ImportDefs", CreateImportDefsTable},
+            {"Inventory", CreateInventoryTable},
+            {"InvenLoc", CreateInvenLocTable},
+            {"InvenSupp", CreateInvenSuppTable},
+            {"Lading", CreateLadingTable},
+            {"LookCarDesc", CreateLookCarDescTable},
+            {"LookCarLTLClass", CreateLookCarLTLClassTable},
+            {"LookCarLTLNMFC", CreateLookCarLTLNMFCTable},
+            {"LookCarType", CreateLookCarTypeTable},
+            {"Origins", CreateOriginsTable},
+            {"Path", CreatePathTable},
+            {"QueryControl", CreateQueryControlTable},
+            {"QueryMaster", CreateQueryMasterTable},
+            {"Queue", CreateQueueTable},
+            {"SpclInst", CreateSpclInstTable},
+            {"Users", CreateUsersTable},
+            {"BOL", createBolByName},
+        };
+        std::vector<TableRoutine> r;
+        for (const auto& [name, fn] : list)
+            r.push_back({QString::fromLatin1(name), fn});
+        return r;
+    }();
+    return routines;
+}
+
+CreateTableRoutine FindTableRoutine(QStringView table)
+{
+    for (const TableRoutine& r : TableRoutines())
+        if (QStringView(r.table).compare(table, Qt::CaseInsensitive) == 0)
+            return r.create;
+    return nullptr;
+}
+
+bool PrepareDatabase(db::Connection& connection)
+{
+    if (!connection.isOpen())
+        return false;
+    for (const QString& s : connection.dialect().prepareDatabaseStatements())
+        if (!connection.exec(s))
+            return false;
+    return true;
+}
+
+bool RenameTable(const QString& from, const QString& to, db::Connection& connection)
+{
+    if (!connection.isOpen() || !db::Dialect::isSafeName(from) || !db::Dialect::isSafeName(to))
+        return false;
+    const QStringList statements = connection.dialect().renameTableStatements(from, to);
+    return runTogether(connection, [&] {
+        for (const QString& s : statements)
+            if (!connection.exec(s))
+                return false;
+        return true;
+    });
+}
+
+bool ResyncIdentity(const db::TableDef& table, const QString& tableName, db::Connection& connection)
+{
+    const db::ColumnDef* id = table.identityColumn();
+    if (!id)
+        return true;
+    if (!db::Dialect::isSafeName(tableName))
+        return false;
+    const db::Dialect& d = connection.dialect();
+    const QString sql = d.identityResyncSql(tableName, id->name);
+    return sql.isEmpty() || connection.exec(sql, d.identityParams(tableName, id->name));
+}
+
+} // namespace hv
