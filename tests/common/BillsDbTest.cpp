@@ -1,0 +1,211 @@
+#include "BillNumbering.h"
+#include "DbTest.h"
+#include "PathRows.h"
+#include "SchemaSupport.h"
+
+#include <QThread>
+#include <atomic>
+#include <thread>
+
+using namespace hv;
+
+namespace {
+
+class BillsDbTest : public hvtest::DbTest {
+protected:
+    void SetUp() override
+    {
+        hvtest::DbTest::SetUp();
+        hvtest::createAllTables(conn());
+        ASSERT_TRUE(conn().exec(QStringLiteral("INSERT INTO Defaults (DefNoPrefix, DefNo, DefOrigins, DefCopies, DefNoEANLength) VALUES (?, ?, ?, ?, ?)"),
+                                {QStringLiteral("0614141"), QVariant::fromValue(Money::fromWhole(6)), QStringLiteral("N"), 3, 7}))
+            << qPrintable(conn().lastError());
+    }
+    Money counter() { return db::variantToMoney(conn().scalar(QStringLiteral("SELECT DefNo FROM Defaults"))).value_or(Money()); }
+    int count(const QString& sql, const QVariantList& p = {}) { return conn().scalar(sql, p).toInt(); }
+};
+
+TEST_P(BillsDbTest, PathRowCreatedOnceAndOnlyWhenAsked)
+{
+    EXPECT_FALSE(FindPathRow(conn(), QStringLiteral("$SYS"), QStringLiteral("EMAIL_SMTP")));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Path")), 0);
+    const auto first = FindPathRow(conn(), QStringLiteral("$SYS"), QStringLiteral("PALLETLABEL"), QStringLiteral("0"), {}, {}, true);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->path, QStringLiteral("0"));
+    const auto again = FindPathRow(conn(), QStringLiteral("$SYS"), QStringLiteral("PALLETLABEL"), QStringLiteral("2"), {}, {}, true);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->path, QStringLiteral("0"));
+    EXPECT_FALSE(again->runDate.isValid());
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Path")), 1);
+    // Case of the key does not make a second row.
+    EXPECT_TRUE(FindPathRow(conn(), QStringLiteral("$sys"), QStringLiteral("palletlabel")));
+}
+
+TEST_P(BillsDbTest, SavePathRowWritesAndKeepsTheDateWhenNoneIsGiven)
+{
+    const QDateTime run(QDate(2026, 3, 4), QTime(5, 6, 7, 8));
+    ASSERT_TRUE(SavePathRow(conn(), QStringLiteral("CLERK"), QStringLiteral("Freight by carrier"), QStringLiteral("/home/clerk/out"),
+                            QStringLiteral("FREIGHT.CSV"), run));
+    ASSERT_TRUE(SavePathRow(conn(), QStringLiteral("CLERK"), QStringLiteral("Freight by carrier"), QStringLiteral("/home/clerk/o'brien"),
+                            QStringLiteral("F2.CSV")));
+    const auto row = FindPathRow(conn(), QStringLiteral("CLERK"), QStringLiteral("Freight by carrier"));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->path, QStringLiteral("/home/clerk/o'brien"));
+    EXPECT_EQ(row->fileName, QStringLiteral("F2.CSV"));
+    EXPECT_EQ(row->runDate, run);
+    hvtest::ScriptedMessages msgs;
+    EXPECT_FALSE(SavePathRow(conn(), QStringLiteral("CLERK"), QStringLiteral("Freight by carrier"), QString(101, u'x'), {}));
+    EXPECT_EQ(msgs.shown.size(), 1u);
+    EXPECT_EQ(FindPathRow(conn(), QStringLiteral("CLERK"), QStringLiteral("Freight by carrier"))->path, QStringLiteral("/home/clerk/o'brien"));
+}
+
+TEST_P(BillsDbTest, SystemSettingsDefaultsAndWeightLabel)
+{
+    EXPECT_EQ(SystemSetting(conn(), QStringLiteral("EMAIL_SMTP_PORT"), true).value_or(QString()), QStringLiteral("25"));
+    EXPECT_EQ(SystemSetting(conn(), QStringLiteral("CONS_FREIGHT"), true).value_or(QString()), QStringLiteral("1"));
+    const QString barcode = SystemSetting(conn(), QStringLiteral("BOLBARCODE"), true).value_or(QString());
+    EXPECT_FALSE(barcode.contains(u':'));
+    EXPECT_TRUE(QFileInfo(barcode).isDir()) << qPrintable(barcode);
+    EXPECT_FALSE(SystemSetting(conn(), QStringLiteral("EMAIL_NAME"), false));
+    EXPECT_EQ(WeightLabel(QStringLiteral("0")), QStringLiteral("(lbs)"));
+    EXPECT_EQ(WeightLabel(QStringLiteral("1")), QStringLiteral("(kg)"));
+    EXPECT_EQ(WeightLabel(QStringLiteral("x")), QStringLiteral("(kg)"));
+}
+
+TEST_P(BillsDbTest, CreateNewBOLNumbersInsertsAndAdvancesTheCounter)
+{
+    // Lines left under the next number by an earlier bill are removed.
+    ASSERT_TRUE(conn().exec(QStringLiteral("INSERT INTO CustOrderInfo (CILaNo, CISubNo) VALUES (?, ?)"), {QStringLiteral("06141410000000067"), 1}))
+        << qPrintable(conn().lastError());
+    hvtest::ScriptedMessages msgs;
+    QString no;
+    ASSERT_TRUE(CreateNewBOL(conn(), no)) << qPrintable(msgs.texts().join(u'\n'));
+    EXPECT_EQ(no, QStringLiteral("06141410000000067"));
+    EXPECT_EQ(counter(), Money::fromWhole(7));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Lading WHERE LaNo = ?"), {no}), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM CustOrderInfo")), 0);
+    EXPECT_FALSE(conn().inTransaction());
+
+    // A counter of 41.75 gives the number of 41 and is stored as 42.75.
+    ASSERT_TRUE(conn().exec(QStringLiteral("UPDATE Defaults SET DefNo = ?"), {QVariant::fromValue(Money::parse(u"41.75").value())}));
+    ASSERT_TRUE(CreateNewBOL(conn(), no));
+    EXPECT_EQ(no, QStringLiteral("06141410000000418"));
+    EXPECT_EQ(counter(), Money::parse(u"42.75").value());
+}
+
+TEST_P(BillsDbTest, ExistingNumberIsRefusedAndNothingChanges)
+{
+    ASSERT_TRUE(conn().exec(QStringLiteral("INSERT INTO Lading (LaNo) VALUES (?)"), {QStringLiteral("06141410000000067")}));
+    hvtest::ScriptedMessages msgs;
+    QString no;
+    EXPECT_FALSE(CreateNewBOL(conn(), no));
+    EXPECT_EQ(msgs.texts(), QStringList{QStringLiteral("Bill \"06141410000000067\" already exists. Please fix Current Value field on Defaults page.")});
+    EXPECT_EQ(counter(), Money::fromWhole(6));
+    EXPECT_FALSE(conn().inTransaction());
+}
+
+TEST_P(BillsDbTest, BadPrefixGivesAMessageAndNoBill)
+{
+    ASSERT_TRUE(conn().exec(QStringLiteral("UPDATE Defaults SET DefNoPrefix = ?"), {QStringLiteral("06X")}));
+    hvtest::ScriptedMessages msgs;
+    QString no;
+    EXPECT_FALSE(CreateNewBOL(conn(), no));
+    EXPECT_EQ(msgs.shown.size(), 1u);
+    EXPECT_EQ(counter(), Money::fromWhole(6));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Lading")), 0);
+}
+
+TEST_P(BillsDbTest, FailedInsertRollsEverythingBack)
+{
+    // A Lading row that cannot be inserted: make the table refuse it.
+    ASSERT_TRUE(conn().exec(QStringLiteral("DROP TABLE Lading")));
+    hvtest::ScriptedMessages msgs;
+    QString no;
+    EXPECT_FALSE(CreateNewBOL(conn(), no));
+    EXPECT_EQ(msgs.shown.size(), 1u);
+    EXPECT_EQ(counter(), Money::fromWhole(6));
+    EXPECT_FALSE(conn().inTransaction());
+}
+
+TEST_P(BillsDbTest, TwoWorkstationsNeverGetTheSameNumber)
+{
+    constexpr int perWorker = 200;
+    std::atomic<int> failures{0};
+    QStringList numbers[2];
+    auto worker = [&](int w) {
+        hv::db::Connection c(QStringLiteral("worker%1").arg(w));
+        if (!c.open(database().params())) {
+            ++failures;
+            return;
+        }
+        for (int i = 0; i < perWorker; ++i) {
+            QString no;
+            if (CreateNewBOL(c, no))
+                numbers[w] << no;
+            else
+                ++failures;
+        }
+    };
+    // The message service is not used by a successful run; failures are counted instead.
+    hvtest::ScriptedMessages msgs;
+    std::thread a(worker, 0), b(worker, 1);
+    a.join();
+    b.join();
+    EXPECT_EQ(failures.load(), 0) << qPrintable(msgs.texts().join(u'\n'));
+    QStringList all = numbers[0] + numbers[1];
+    EXPECT_EQ(all.size(), 2 * perWorker);
+    all.removeDuplicates();
+    EXPECT_EQ(all.size(), 2 * perWorker);
+    EXPECT_EQ(counter(), Money::fromWhole(6 + 2 * perWorker));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Lading")), 2 * perWorker);
+}
+
+TEST_P(BillsDbTest, DefaultsOfANewBill)
+{
+    SystemRecord rec;
+    rec.PrintStyle = 1;
+    for (const char* o : {"Home2", "home"})
+        ASSERT_TRUE(conn().exec(QStringLiteral("INSERT INTO Origins (OrNo, OrName, OrHazmatStmt) VALUES (?, ?, ?)"),
+                                {QString::fromLatin1(o), QStringLiteral("Origin ") + QString::fromLatin1(o), QStringLiteral("Hazmat of ") + QString::fromLatin1(o)}))
+            << qPrintable(conn().lastError());
+    const QDate day(2026, 12, 12);
+    auto originFor = [&](const char* which) {
+        EXPECT_TRUE(conn().exec(QStringLiteral("UPDATE Defaults SET DefOrigins = ?, DefLaRemitToOrNo = ?"), {QString::fromLatin1(which), QStringLiteral("Home2")}));
+        const auto v = BOLDefaultValues(conn(), rec, day);
+        EXPECT_TRUE(v);
+        EXPECT_EQ(v->value(QStringLiteral("LaCopies")).toInt(), 3);
+        EXPECT_EQ(v->value(QStringLiteral("LaPrintStyle")).toInt(), 1);
+        EXPECT_EQ(v->value(QStringLiteral("LaRemitToOrNo")).toString(), QStringLiteral("Home2"));
+        return v->value(QStringLiteral("LaOrNo")).toString() + u'|' + v->value(QStringLiteral("LaOrHazmatStmt")).toString();
+    };
+    EXPECT_EQ(originFor("N"), QStringLiteral("|"));
+    EXPECT_EQ(originFor(""), QStringLiteral("|"));
+    EXPECT_EQ(originFor("X"), QStringLiteral("|"));
+    EXPECT_EQ(originFor("F"), QStringLiteral("home|Hazmat of home"));   // the first in number order
+    EXPECT_EQ(originFor("H"), QStringLiteral("|"));                     // "home" is not exactly "Home"
+    ASSERT_TRUE(conn().exec(QStringLiteral("UPDATE Origins SET OrNo = ? WHERE OrNo = ?"), {QStringLiteral("Home"), QStringLiteral("home")}));
+    EXPECT_EQ(originFor("H"), QStringLiteral("Home|Hazmat of home"));
+    EXPECT_EQ(originFor("h"), QStringLiteral("Home|Hazmat of home"));
+    // A remit-to origin that no longer exists leaves the field empty.
+    ASSERT_TRUE(conn().exec(QStringLiteral("UPDATE Defaults SET DefOrigins = ?, DefLaRemitToOrNo = ?"), {QStringLiteral("N"), QStringLiteral("Gone")}));
+    EXPECT_FALSE(BOLDefaultValues(conn(), rec, day)->contains(QStringLiteral("LaRemitToOrNo")));
+
+    hvtest::ScriptedMessages msgs;
+    QString no;
+    ASSERT_TRUE(CreateNewBOL(conn(), no));
+    ASSERT_TRUE(ApplyBOLDefaults(conn(), no, rec, day));
+    const auto row = conn().query(QStringLiteral("SELECT * FROM Lading WHERE LaNo = ?"), {no});
+    ASSERT_TRUE(row && row->size() == 1);
+    const auto r = row->first();
+    EXPECT_EQ(r.dateTime(u"LaDate").date(), day);
+    EXPECT_EQ(r.int32(u"LaPrepaid"), 1);
+    EXPECT_TRUE(r.flag(u"LaCODPrepaid"));
+    EXPECT_TRUE(r.flag(u"LaCoAcceptCheck"));
+    EXPECT_FALSE(r.flag(u"LaShipped"));
+    EXPECT_EQ(r.text(u"LaUseCoRefAsRemitTo"), QStringLiteral("N"));
+    EXPECT_EQ(r.int32(u"LaCopies"), 3);
+}
+
+HV_BOTH_BACKENDS(BillsDbTest);
+
+} // namespace

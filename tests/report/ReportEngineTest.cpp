@@ -1,0 +1,431 @@
+// The report engine: templates, binding, layout and PDF output read back with poppler.
+#include "PdfTools.h"
+#include "ReportFixtures.h"
+
+#include "Render.h"
+#include "Report.h"
+#include "db/Rows.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace hv::report;
+
+namespace {
+
+class ReportEngine : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // HV_TEST_KEEP=1 keeps the PDF files for a look.
+        if (qEnvironmentVariableIsSet("HV_TEST_KEEP")) {
+            dir.setAutoRemove(false);
+            std::printf("output in %s\n", qPrintable(dir.path()));
+        }
+    }
+    QString path(const QString& name) const { return dir.filePath(name); }
+    QString writeFile(const QString& name, const QByteArray& content) const
+    {
+        QFile f(path(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        return path(name);
+    }
+    Document prepared(Report& r)
+    {
+        Document doc;
+        const QString err = r.prepare(doc);
+        EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+        return doc;
+    }
+    QString pdf(const Document& doc, const QString& name)
+    {
+        const QString p = path(name);
+        const QString err = writePdf(doc, p);
+        EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+        return p;
+    }
+
+    QTemporaryDir dir;
+};
+
+Report registerReport(int rows = 120)
+{
+    Report r;
+    const QString err = r.loadXml(hvtest::registerTemplate, QStringLiteral("Register"));
+    EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+    r.setDataSet(hvtest::registerRows(rows));
+    return r;
+}
+
+} // namespace
+
+TEST_F(ReportEngine, RegisterPrintsGroupsTotalsAndPageNumbers)
+{
+    Report r = registerReport();
+    const Document doc = prepared(r);
+    ASSERT_EQ(doc.pageCount(), 3);
+    const QString file = pdf(doc, QStringLiteral("register.pdf"));
+    EXPECT_EQ(hvtest::pdfPageCount(file), 3);
+    EXPECT_EQ(hvtest::pdfPageSize(file), QStringLiteral("612 x 792"));
+
+    const QString text = hvtest::pdfText(file);
+    EXPECT_TRUE(text.contains(QStringLiteral("Shipment Register")));
+    for (int p = 1; p <= 3; ++p)
+        EXPECT_TRUE(text.contains(QStringLiteral("Page %1 of 3").arg(p))) << p;
+    EXPECT_TRUE(text.contains(QStringLiteral("Region total A: 820")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Region total B: 2420")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Region total C: 4020")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Grand total: 7260 in 120 orders, $9,075.00")));
+    EXPECT_TRUE(text.contains(QStringLiteral("1.25")));
+    // Every order appears exactly once, and the page header repeats on every page.
+    for (int i = 1; i <= 120; ++i)
+        EXPECT_EQ(text.count(QStringLiteral("ORD%1").arg(i, 4, 10, QLatin1Char('0'))), 1) << i;
+    EXPECT_EQ(text.count(QRegularExpression(QStringLiteral("Order\\s+Qty\\s+Amount\\s+Rush"))), 3);
+
+    // The page footer's SUM covers the rows of its own page.
+    static const QRegularExpression orderRe(QStringLiteral("ORD(\\d{4})"));
+    static const QRegularExpression pageQtyRe(QStringLiteral("Page qty (\\d+)"));
+    int pagesChecked = 0;
+    for (int p = 1; p <= 3; ++p) {
+        const QString pt = hvtest::pdfPageText(file, p);
+        qint64 sum = 0;
+        for (auto it = orderRe.globalMatch(pt); it.hasNext();)
+            sum += it.next().captured(1).toInt();
+        const auto m = pageQtyRe.match(pt);
+        ASSERT_TRUE(m.hasMatch()) << p;
+        EXPECT_EQ(m.captured(1).toLongLong(), sum) << "page " << p;
+        EXPECT_GT(sum, 0);
+        ++pagesChecked;
+    }
+    EXPECT_EQ(pagesChecked, 3);
+}
+
+TEST_F(ReportEngine, MemoWrapsAndClipsInsideItsFrame)
+{
+    Report r = registerReport();
+    const QString file = pdf(prepared(r), QStringLiteral("memo.pdf"));
+    const auto words = hvtest::pdfWords(file);
+    // The memo is 2 x 0.5 inch at 0.5 inch from the left and 0.85 inch from the top.
+    const QRectF frame(36, 36 + 0.35 * 72, 2.0 * 72, 0.5 * 72);
+    QSet<int> lines;
+    int inFrame = 0;
+    for (const QString& w : QString::fromLatin1(hvtest::memoText).split(QLatin1Char(' '))) {
+        const auto found = hvtest::findWord(words, w, 1);
+        if (found.text.isEmpty())
+            continue;
+        EXPECT_TRUE(frame.adjusted(-0.5, -0.5, 0.5, 0.5).contains(found.box)) << w.toStdString();
+        lines.insert(qRound(found.box.top()));
+        ++inFrame;
+    }
+    EXPECT_GE(lines.size(), 2) << "the memo wraps";
+    EXPECT_GE(inFrame, 8);
+    EXPECT_TRUE(hvtest::findWord(words, QStringLiteral("ENDMARK")).text.isEmpty()) << "the end of the memo is clipped";
+    EXPECT_FALSE(hvtest::pdfText(file).contains(QStringLiteral("ENDMARK")));
+}
+
+TEST_F(ReportEngine, PictureFromBitmapColumnAtNativeSize)
+{
+    Report r = registerReport();
+    const Document doc = prepared(r);
+    int images = 0;
+    for (const DrawItem& it : doc.pages.front().items) {
+        if (it.kind != DrawItem::Kind::Image)
+            continue;
+        ++images;
+        // 200 x 50 pixels at 100 dpi: 2 x 0.5 inch.
+        EXPECT_NEAR(it.rect.width(), 144.0, 0.1);
+        EXPECT_NEAR(it.rect.height(), 36.0, 0.1);
+        EXPECT_NEAR(it.rect.left(), 36 + 5 * 72, 0.1);
+    }
+    EXPECT_EQ(images, 1);
+    const QString file = pdf(doc, QStringLiteral("picture.pdf"));
+    const QString list = hvtest::runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file});
+    // page num type width height color comp bpc enc interp object ID x-ppi y-ppi ...
+    // A two-colour bitmap stays a lossless 1-bit image at its own resolution.
+    static const QRegularExpression row(
+        QStringLiteral("^\\s*1\\s+\\d+\\s+image\\s+200\\s+50\\s+gray\\s+1\\s+1\\s+image\\s+\\w+\\s+\\d+\\s+\\d+\\s+(\\d+)\\s+(\\d+)\\s"),
+        QRegularExpression::MultilineOption);
+    const auto m = row.match(list);
+    ASSERT_TRUE(m.hasMatch()) << list.toStdString();
+    EXPECT_EQ(m.captured(1).toInt(), 100);
+    EXPECT_EQ(m.captured(2).toInt(), 100);
+}
+
+TEST_F(ReportEngine, CheckBoxesFollowTheirField)
+{
+    Report r = registerReport();
+    const Document doc = prepared(r);
+    const Page& page = doc.pages.front();
+    std::vector<const DrawItem*> boxes;
+    for (const DrawItem& it : page.items)
+        if (it.kind == DrawItem::Kind::CheckBox)
+            boxes.push_back(&it);
+    ASSERT_GE(boxes.size(), 10u);
+    for (size_t i = 0; i < boxes.size(); ++i)
+        EXPECT_EQ(boxes[i]->checked, i % 3 == 0) << i;
+
+    // Drawn: a checked box has ink at its centre (the X), an empty one has none.
+    QImage img(page.sizePoints().toSize() * 4, QImage::Format_RGB32);
+    img.setDotsPerMeterX(qRound(72 / 0.0254));
+    img.setDotsPerMeterY(qRound(72 / 0.0254));
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        renderPage(p, page, 4.0);
+    }
+    for (size_t i = 0; i < 6; ++i) {
+        const QPoint c = (boxes[i]->rect.center() * 4).toPoint();
+        const bool ink = qGray(img.pixel(c)) < 128;
+        EXPECT_EQ(ink, i % 3 == 0) << i;
+        const QPoint edge = (QPointF(boxes[i]->rect.left(), boxes[i]->rect.center().y()) * 4).toPoint();
+        EXPECT_LT(qGray(img.pixel(edge)), 128) << "the box is drawn " << i;
+    }
+}
+
+TEST_F(ReportEngine, LandscapeLetter)
+{
+    Report r;
+    ASSERT_EQ(r.loadXml(R"(<report units="mm"><page size="letter" orientation="landscape" margin="10"/>
+        <data dataset="d"><detail height="6"><text x="0" y="0" w="200" h="6">[d.OrderNo] wide</text></detail></data>
+        </report>)"), QString());
+    r.setDataSet(hvtest::registerRows(3));
+    const Document doc = prepared(r);
+    EXPECT_NEAR(doc.pages.front().sizePoints().width(), 792, 0.5);
+    const QString file = pdf(doc, QStringLiteral("landscape.pdf"));
+    EXPECT_EQ(hvtest::pdfPageSize(file), QStringLiteral("792 x 612"));
+    const auto w = hvtest::findWord(hvtest::pdfWords(file), QStringLiteral("ORD0001"));
+    EXPECT_NEAR(w.box.left(), 10 * 72 / 25.4 + 1, 1.0);
+}
+
+TEST_F(ReportEngine, LabelSheetSkipsCellsAndFillsAcrossThenDown)
+{
+    Report r;
+    ASSERT_EQ(r.loadXml(R"(<report units="in"><page size="letter" margin="0"/>
+        <parameter name="SkipCells" value="0"/>
+        <data dataset="L">
+          <labels columns="2" rows="3" width="4" height="3.33" pitchX="4.19" pitchY="3.33" left="0.16" top="0.5" skip="SkipCells"/>
+          <detail height="3.33">
+            <rect x="0" y="0" w="4" h="3.33"/>
+            <text x="0.2" y="0.2" w="3.5" h="0.3" size="12">LABEL[L.No]</text>
+          </detail>
+        </data></report>)"),
+              QString());
+    DataSet labels(QStringLiteral("L"), {QStringLiteral("No")});
+    for (int i = 1; i <= 5; ++i)
+        labels.addRow(QVariantList{i});
+    r.setDataSet(labels);
+    r.setParameter(QStringLiteral("SkipCells"), 3);
+    const QString file = pdf(prepared(r), QStringLiteral("labels.pdf"));
+    EXPECT_EQ(hvtest::pdfPageCount(file), 2);
+    const auto words = hvtest::pdfWords(file);
+    auto cellOf = [&](int label) {
+        const auto w = hvtest::findWord(words, QStringLiteral("LABEL%1").arg(label));
+        EXPECT_FALSE(w.text.isEmpty()) << label;
+        const int col = qFloor((w.box.left() / 72 - 0.16) / 4.19);
+        const int row = qFloor((w.box.top() / 72 - 0.5) / 3.33);
+        return std::make_tuple(w.page, row * 2 + col + 1);
+    };
+    // Three cells skipped: the first label is in cell 4 (second row, right), then 5, 6; the
+    // next sheet starts again in cell 1.
+    EXPECT_EQ(cellOf(1), std::make_tuple(1, 4));
+    EXPECT_EQ(cellOf(2), std::make_tuple(1, 5));
+    EXPECT_EQ(cellOf(3), std::make_tuple(1, 6));
+    EXPECT_EQ(cellOf(4), std::make_tuple(2, 1));
+    EXPECT_EQ(cellOf(5), std::make_tuple(2, 2));
+    const auto first = hvtest::findWord(words, QStringLiteral("LABEL1"));
+    EXPECT_NEAR(first.box.left(), (0.16 + 4.19 + 0.2) * 72 + 1, 1.5);
+}
+
+TEST_F(ReportEngine, TextFormatsAndExpressions)
+{
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"[t.Amt : money]", "1,234.50"},
+        {"$[t.Amt : number(1)]", "$1,234.5"},
+        {"[t.Int : number]", "1,234,567"},
+        {"[t.Int : fixed(2)]", "1234567.00"},
+        {"[t.Neg : money]", "-1,000,000.25"},
+        {"[t.MoneyText : money]", "19.99"},
+        {"[t.Dt : date(MM/dd/yyyy)]", "03/05/2024"},
+        {"[t.Dt : date(hh:mm)]", "14:07"},
+        {"[t.Dt]", "03/05/2024 2:07 PM"},
+        {"[IIF(t.Flag, 'Yes', 'No')]", "Yes"},
+        {"[IIF(t.Nul = '', 'empty', 'full')]", "empty"},
+        {"[IIF(t.Nul = 0, 'zero', 'not')]", "zero"},
+        {"[t.Int + 1]", "1234568"},
+        {"[t.Amt * 2]", "2469"},
+        {"[t.Int / 4]", "308641.75"},
+        {"[(t.Int - 7) / 10 * 2]", "246912"},
+        {"[TRIM(t.Txt) + '!']", "hello!"},
+        {"[t.Zero : blankzero]x", "x"},
+        {"[[literal] [t.Int]", "[literal] 1234567"},
+        {"[UPPER(t.Txt) : trim]", "HELLO"},
+        {"[t.Int > 1000 and not t.Zero]", "True"},
+        {"[t.Txt <> 'x' or t.Zero]", "True"},
+        {"[LEN(t.Txt)]", "8"},
+        {"[Date : date(yyyy-MM-dd)]", "2023-12-31"},
+        {"[FORMAT(t.Amt, 'money')]", "1,234.50"},
+        {"[t.\"Int\"]", "1234567"},
+        {"[Who]: [Count]", "Clerk: 3"},
+        {"[ISEMPTY(t.Nul)] [ISEMPTY(t.Txt)]", "True False"},
+        {"It's [t.Txt : trim] -- 'quoted'", "It's hello -- 'quoted'"},
+    };
+    QByteArray xml = "<report units=\"pt\"><parameter name=\"Who\" value=\"nobody\"/><title height=\"700\">";
+    int y = 0;
+    for (const Case& c : cases) {
+        QString esc = QString::fromUtf8(c.text).toHtmlEscaped();
+        xml += QStringLiteral("<text x=\"0\" y=\"%1\" w=\"400\" h=\"12\">%2</text>").arg(y).arg(esc).toUtf8();
+        y += 14;
+    }
+    xml += "</title></report>";
+    Report r;
+    ASSERT_EQ(r.loadXml(xml), QString());
+    DataSet t(QStringLiteral("t"), {QStringLiteral("Int"), QStringLiteral("Amt"), QStringLiteral("Neg"), QStringLiteral("MoneyText"),
+                                     QStringLiteral("Dt"), QStringLiteral("Txt"), QStringLiteral("Nul"), QStringLiteral("Flag"),
+                                     QStringLiteral("Zero")});
+    t.addRow(QVariantList{1234567, 1234.5, QVariant::fromValue(hv::Money::fromRaw(-10000002500)), QStringLiteral("19.9900"),
+                          QDateTime(QDate(2024, 3, 5), QTime(14, 7)), QStringLiteral("  hello "), QVariant(), true, 0});
+    r.setDataSet(t);
+    r.setParameter(QStringLiteral("who"), QStringLiteral("Clerk"));
+    r.setParameter(QStringLiteral("Count"), 3);
+    r.setRunDate(QDateTime(QDate(2023, 12, 31), QTime(23, 0)));
+    const Document doc = prepared(r);
+    const auto& items = doc.pages.front().items;
+    ASSERT_EQ(items.size(), std::size(cases));
+    for (size_t i = 0; i < items.size(); ++i)
+        EXPECT_EQ(items[i].text.toStdString(), cases[i].expected) << cases[i].text;
+}
+
+TEST_F(ReportEngine, ErrorsNameTheProblem)
+{
+    struct Case {
+        const char* xml;
+        const char* loadError;      // expected in the load error, or null when the load succeeds
+        const char* prepareError;   // expected in the prepare error
+    };
+    const Case cases[] = {
+        {"<report><title height='1'>", "not valid XML", nullptr},
+        {"<report><title height='1'><txt x='0' y='0' w='1' h='1'/></title></report>", "unknown object <txt>", nullptr},
+        {"<report><title height='1'><text x='0' y='0' w='1' h='1' colour='red'>x</text></title></report>", "no attribute \"colour\"", nullptr},
+        {"<report><title height='1'><text x='0' y='0' w='1' h='1'>[d.Qty +]</text></title></report>", "line 1", nullptr},
+        {"<report><title height='1'><text x='0' y='0' w='1' h='1'>[d.Qty</text></title></report>", "no \"]\" closes", nullptr},
+        {"<report><title height='1'><text x='0' y='0' w='1' h='1'>[d.Qty : euro]</text></title></report>", "unknown format \"euro\"", nullptr},
+        {"<report><title><text x='0' y='0' w='1' h='1'>x</text></title></report>", "needs \"height\"", nullptr},
+        {"<report>\n<title height='1'>\n<text x='0' y='0' w='1' h='1'>[d.Qyt]</text></title></report>", nullptr,
+         "unknown field \"d.Qyt\""},
+        {"<report>\n<title height='1'>\n<text x='0' y='0' w='1' h='1'>[d.Qyt]</text></title></report>", nullptr, "line 3"},
+        {"<report><title height='1'><text x='0' y='0' w='1' h='1'>[frxDBBOL.\"BOLToName\"]</text></title></report>", nullptr,
+         "unknown data set \"frxDBBOL\""},
+        {"<report><data dataset='nope'><detail height='1'/></data></report>", nullptr, "needs the data set \"nope\""},
+        {"<report><title height='1'><text x='0' y='0' w='1' h='1'>[Pgae]</text></title></report>", nullptr, "unknown name \"Pgae\""},
+        {"<report><pageHeader height='1'><text x='0' y='0' w='1' h='1'>[SUM(d.Qty)]</text></pageHeader>"
+         "<data dataset='d'><detail height='1'/></data></report>",
+         nullptr, "SUM may only stand in a detail, footer or summary band"},
+        {"<report><summary height='1'><text x='0' y='0' w='1' h='1'>[SUM(d.Qty, Other)]</text></summary>"
+         "<data dataset='d'><detail height='1'/></data></report>",
+         nullptr, "data section \"Other\""},
+    };
+    for (const Case& c : cases) {
+        Report r;
+        const QString loadErr = r.loadXml(c.xml, QStringLiteral("Broken"));
+        if (c.loadError) {
+            EXPECT_TRUE(loadErr.contains(QString::fromUtf8(c.loadError))) << c.xml << "\n-> " << loadErr.toStdString();
+            EXPECT_FALSE(r.isLoaded());
+            continue;
+        }
+        ASSERT_EQ(loadErr, QString()) << c.xml;
+        r.setDataSet(hvtest::registerRows(2));
+        Document doc;
+        const QString err = r.prepare(doc);
+        EXPECT_TRUE(err.contains(QString::fromUtf8(c.prepareError))) << c.xml << "\n-> " << err.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("Broken"))) << err.toStdString();
+    }
+}
+
+TEST_F(ReportEngine, MissingOrBrokenTemplateNeverFallsBackToAnEarlierOne)
+{
+    Report r;
+    const QString good = writeFile(QStringLiteral("Good.fr3"), hvtest::registerTemplate);
+    ASSERT_EQ(r.loadFile(good), QString());
+    EXPECT_EQ(r.name(), QStringLiteral("Good"));
+
+    const QString missing = path(QStringLiteral("Missing.fr3"));
+    const QString err = r.loadFile(missing);
+    EXPECT_TRUE(err.contains(QStringLiteral("does not exist"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(missing));
+    EXPECT_FALSE(r.isLoaded());
+    Document doc;
+    EXPECT_FALSE(r.prepare(doc).isEmpty());
+    EXPECT_EQ(doc.pageCount(), 0);
+
+    ASSERT_EQ(r.loadFile(good), QString());
+    const QString broken = writeFile(QStringLiteral("Broken.fr3"), "<report><title height='1'></report>");
+    EXPECT_TRUE(r.loadFile(broken).contains(QStringLiteral("Broken.fr3")));
+    EXPECT_FALSE(r.isLoaded());
+
+    EXPECT_EQ(templateFile(QStringLiteral("/opt/hv/reports"), QStringLiteral("BOLBoth")), QStringLiteral("/opt/hv/reports/BOLBoth.fr3"));
+    EXPECT_EQ(templateFile(QStringLiteral("/opt/hv/reports/"), QStringLiteral("BOLBoth")), QStringLiteral("/opt/hv/reports/BOLBoth.fr3"));
+}
+
+TEST_F(ReportEngine, SeveralDetailSectionsOverOneDataSetAndHiddenRows)
+{
+    // Two tables from one work table: the first prints a column of every row, the second only
+    // the rows whose flag is set; the header texts read the first row.
+    Report r;
+    ASSERT_EQ(r.loadXml(R"(<report units="pt">
+        <title height="20"><text x="0" y="0" w="300" h="20">Bill [d.OrderNo]</text></title>
+        <data name="First" dataset="d"><header height="14"><text x="0" y="0" w="200" h="14">FIRST TABLE</text></header>
+          <detail height="12"><text x="0" y="0" w="100" h="12">A-[d.Qty]</text></detail>
+          <footer height="14"><text x="0" y="0" w="200" h="14">First sum [SUM(d.Qty)]</text></footer></data>
+        <data name="Second" dataset="d"><header height="14"><text x="0" y="0" w="200" h="14">SECOND TABLE</text></header>
+          <detail height="12" visible="d.Rush"><text x="0" y="0" w="100" h="12">B-[d.Qty]</text></detail>
+          <footer height="14"><text x="0" y="0" w="200" h="14">Second sum [SUM(d.Qty)] of [COUNT()]</text></footer></data>
+        <summary height="14"><text x="0" y="0" w="300" h="14">Both [SUM(d.Qty, First)] [SUM(d.Qty, Second)] last [d.OrderNo]</text></summary>
+        </report>)"),
+              QString());
+    r.setDataSet(hvtest::registerRows(7));
+    const Document doc = prepared(r);
+    QStringList texts;
+    for (const DrawItem& it : doc.pages.front().items)
+        texts << it.text;
+    EXPECT_EQ(texts, QStringList({"Bill ORD0001", "FIRST TABLE", "A-1", "A-2", "A-3", "A-4", "A-5", "A-6", "A-7", "First sum 28",
+                                  "SECOND TABLE", "B-1", "B-4", "B-7", "Second sum 12 of 3", "Both 28 12 last ORD0007"}));
+}
+
+TEST_F(ReportEngine, DataSetFromQueryRowsReadsCanonicalDates)
+{
+    hv::db::Rows rows({QStringLiteral("LaNo"), QStringLiteral("LaDate"), QStringLiteral("Note")},
+                      {{QStringLiteral("1"), QStringLiteral("2024-01-02 03:04:05.000"), QStringLiteral("2024-01-02")}});
+    const DataSet d = DataSet::fromRows(QStringLiteral("frxDBBOL"), rows);
+    EXPECT_EQ(d.columnIndex(QStringLiteral("ladate")), 1);
+    EXPECT_EQ(d.value(0, 1), QVariant(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5))));
+    EXPECT_EQ(d.value(0, 2), QVariant(QStringLiteral("2024-01-02")));
+    EXPECT_FALSE(d.value(1, 0).isValid());
+}
+
+TEST_F(ReportEngine, LargeRunsLayOutInLinearTime)
+{
+    // 1,000 and 16,000 rows: the larger run may take about 16 times as long, not 256.
+    auto timeOf = [](int rows) {
+        Report r = registerReport(rows);
+        QElapsedTimer t;
+        t.start();
+        Document doc;
+        EXPECT_EQ(r.prepare(doc), QString());
+        EXPECT_GT(doc.pageCount(), rows / 60);
+        return std::max<qint64>(1, t.elapsed());
+    };
+    timeOf(1000);   // warm-up
+    const qint64 small = timeOf(1000);
+    const qint64 large = timeOf(16000);
+    EXPECT_LT(large, 60 * small + 200) << small << " ms vs " << large << " ms";
+    EXPECT_LT(small, 2000);
+}

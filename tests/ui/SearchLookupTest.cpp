@@ -1,0 +1,267 @@
+// The incremental search box and the look-up combo with its search dialog.
+#include "DataGrid.h"
+#include "IncrementalSearch.h"
+#include "LookupCombo.h"
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace hv::ui;
+
+namespace {
+
+// Consignees ordered by name as the database orders them (NULL first, case ignored); the
+// cities are in no order.
+std::vector<QVariantList> consignees()
+{
+    return {
+        {"C0", QVariant(), "Boston"},
+        {"C1", "Acme Supply", "Chicago"},
+        {"C2", "acorn foods", "Austin"},
+        {"C3", "Best Freight", "chicago heights"},
+        {"C4", "SMITH & SONS", "Denver"},
+        {"C5", "smith tools", "Chicago"},
+        {"C6", "Smithers", "Albany"},
+        {"C7", "Zeta Corp", "Dallas"},
+    };
+}
+
+QList<GridColumn> consigneeColumns()
+{
+    return {{"CoNo", "Number", {}, {}, 8}, {"CoName", "Name", {}, {}, 20}, {"CoCity", "City", {}, {}, 14}};
+}
+
+class SearchTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        grid.setColumns(consigneeColumns());
+        grid.setKeyColumn("CoNo");
+        grid.setSortColumn("CoName");
+        grid.setRows(consignees());
+        box.setObjectName("IncSchLadLU");
+        box.setGrid(&grid);
+    }
+    DataGrid grid;
+    IncrementalSearch box;
+};
+
+TEST_F(SearchTest, TypedTextFindsTheFirstRowThatStartsWithIt)
+{
+    struct Case {
+        const char* column;
+        const char* typed;
+        const char* expectedKey;   // nullptr: no match, the grid stays where it was
+    };
+    const Case cases[] = {
+        {"CoName", "a", "C1"},
+        {"CoName", "ACO", "C2"},
+        {"CoName", "smith", "C4"},          // first of three, whatever their case
+        {"CoName", "Smith T", "C5"},
+        {"CoName", "SMITHE", "C6"},
+        {"CoName", "zeta corp", "C7"},
+        {"CoName", "zz", nullptr},
+        {"CoName", "0", nullptr},
+        {"CoName", "Zeta Corp and more", nullptr},
+        {"CoCity", "chi", "C1"},            // not ordered by city: a linear search
+        {"CoCity", "CHICAGO H", "C3"},
+        {"CoCity", "al", "C6"},
+        {"CoCity", "x", nullptr},
+        {"CoNo", "c5", "C5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " / " + c.typed);
+        grid.locateKey("C3");
+        box.setSearchColumn(QString::fromLatin1(c.column));
+        QSignalSpy searched(&box, &IncrementalSearch::searched);
+        box.clear();
+        QTest::keyClicks(&box, QString::fromLatin1(c.typed));
+        ASSERT_GE(searched.count(), 1);
+        if (c.expectedKey) {
+            EXPECT_EQ(grid.currentKey(), QString::fromLatin1(c.expectedKey));
+            EXPECT_EQ(searched.last().at(0).toInt(), grid.currentRow());
+        } else {
+            EXPECT_EQ(searched.last().at(0).toInt(), -1);
+        }
+        EXPECT_EQ(box.cursorPosition(), box.text().size());
+    }
+}
+
+TEST_F(SearchTest, NoMatchLeavesTheGridWhereItWas)
+{
+    box.setSearchColumn("CoName");
+    grid.locateKey("C3");
+    QTest::keyClicks(&box, "q");
+    EXPECT_EQ(grid.currentKey(), "C3");
+}
+
+TEST_F(SearchTest, SortColumnOutOfOrderStillFindsTheFirstMatch)
+{
+    // Rows the database sorted by another collation than ours (punctuation ignored): a binary
+    // search would miss; the order is checked first and the search falls back.
+    grid.setRows({{"K1", "O'Brien", ""}, {"K2", "Oak Lane", ""}, {"K3", "OBrian", ""}, {"K4", "Abbot", ""}});
+    EXPECT_FALSE(grid.rowsModel()->isOrderedBy(grid.rowsModel()->columnOf(u"CoName")));
+    box.setSearchColumn("CoName");
+    EXPECT_EQ(box.search("ab"), 3);
+    EXPECT_EQ(box.search("obr"), 2);
+    EXPECT_EQ(box.search("o'"), 0);
+}
+
+TEST_F(SearchTest, SortedSearchAgreesWithLinearSearchOnEveryPrefix)
+{
+    const RowsModel& model = *grid.rowsModel();
+    const int name = model.columnOf(u"CoName");
+    ASSERT_TRUE(model.isOrderedBy(name));
+    for (int r = 0; r < model.size(); ++r) {
+        const QString value = model.displayText(r, name);
+        for (int n = 1; n <= value.size(); ++n) {
+            const QString prefix = value.left(n).toUpper();
+            EXPECT_EQ(model.findPrefix(name, prefix, true), model.findPrefix(name, prefix, false)) << prefix.toStdString();
+        }
+    }
+}
+
+TEST_F(SearchTest, ArrowKeysInTheBoxMoveTheGrid)
+{
+    box.setSearchColumn("CoName");
+    grid.locateKey("C4");
+    QTest::keyClick(&box, Qt::Key_Down);
+    EXPECT_EQ(grid.currentKey(), "C5");
+    QTest::keyClick(&box, Qt::Key_Up);
+    QTest::keyClick(&box, Qt::Key_Up);
+    EXPECT_EQ(grid.currentKey(), "C3");
+}
+
+class LookupTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        list.setColumns(consigneeColumns());
+        list.setRows(consignees());
+        combo.setObjectName("LULaCoNo");
+        combo.setList(&list, "CoNo", "CoName");
+        combo.setDialogCaption("Lookup Consignee");
+        combo.resize(300, 30);
+        combo.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&combo));
+    }
+    RowsModel list;
+    LookupCombo combo;
+};
+
+TEST_F(LookupTest, ShowsTheNameAndHoldsTheNumberWithoutUserSignal)
+{
+    QSignalSpy picked(&combo, &LookupCombo::keyPicked);
+    combo.setKey("C3");
+    EXPECT_EQ(combo.key(), "C3");
+    EXPECT_EQ(combo.displayText(), "Best Freight");
+    EXPECT_EQ(combo.comboBox()->currentText(), "Best Freight");
+    EXPECT_EQ(combo.currentListRow(), 3);
+
+    combo.setKey("c5");   // numbers compare without regard to case
+    EXPECT_EQ(combo.comboBox()->currentText(), "smith tools");
+
+    // A number the list lacks is kept, and nothing is shown.
+    combo.setKey("C99");
+    EXPECT_EQ(combo.key(), "C99");
+    EXPECT_EQ(combo.currentListRow(), -1);
+    EXPECT_EQ(combo.comboBox()->currentText(), "");
+
+    combo.clearKey();
+    EXPECT_EQ(combo.key(), "");
+    EXPECT_EQ(combo.comboBox()->currentIndex(), 0);   // the empty choice
+    EXPECT_EQ(picked.count(), 0);
+}
+
+TEST_F(LookupTest, UserPicksInTheComboEmitOnce)
+{
+    QSignalSpy picked(&combo, &LookupCombo::keyPicked);
+    combo.setKey("C3");
+    combo.comboBox()->setFocus();
+    QTest::keyClick(combo.comboBox(), Qt::Key_Down);
+    ASSERT_EQ(picked.count(), 1);
+    EXPECT_EQ(picked.at(0).at(0).toString(), "C4");
+    EXPECT_EQ(combo.key(), "C4");
+
+    // Type-ahead on the names.
+    QTest::keyClicks(combo.comboBox(), "z");
+    ASSERT_EQ(picked.count(), 2);
+    EXPECT_EQ(combo.key(), "C7");
+
+    // Up to the top: the empty choice.
+    QTest::keyClick(combo.comboBox(), Qt::Key_Home);
+    ASSERT_EQ(picked.count(), 3);
+    EXPECT_EQ(picked.at(2).at(0).toString(), "");
+    EXPECT_EQ(combo.key(), "");
+}
+
+TEST_F(LookupTest, WithoutEmptyChoiceTheFirstEntryIsARow)
+{
+    combo.setAllowEmpty(false);
+    combo.setKey("C1");
+    EXPECT_EQ(combo.comboBox()->currentIndex(), 1);
+    EXPECT_EQ(combo.comboBox()->count(), static_cast<int>(consignees().size()));
+    combo.clearKey();
+    EXPECT_EQ(combo.comboBox()->currentIndex(), -1);
+}
+
+TEST_F(LookupTest, ReloadedListKeepsTheKey)
+{
+    combo.setKey("C6");
+    auto rows = consignees();
+    std::reverse(rows.begin(), rows.end());
+    list.setRows(rows);
+    EXPECT_EQ(combo.key(), "C6");
+    EXPECT_EQ(combo.comboBox()->currentText(), "Smithers");
+}
+
+TEST_F(LookupTest, SearchDialogReturnsTheChosenKey)
+{
+    QSignalSpy picked(&combo, &LookupCombo::keyPicked);
+    combo.setKey("C1");
+    QString caption;
+    QString startKey;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<LookupDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            ADD_FAILURE() << "no search dialog";
+            return;
+        }
+        caption = dialog->windowTitle();
+        startKey = dialog->chosenKey();
+        QTest::keyClicks(dialog->searchBox(), "SMITHE");
+        QTest::keyClick(dialog->searchBox(), Qt::Key_Return);
+    });
+    combo.comboBox()->setFocus();
+    QTest::keyClick(combo.comboBox(), Qt::Key_F2);
+    EXPECT_EQ(caption, "Lookup Consignee");
+    EXPECT_EQ(startKey, "C1");   // the dialog opens on the combo's row
+    ASSERT_EQ(picked.count(), 1);
+    EXPECT_EQ(picked.at(0).at(0).toString(), "C6");
+    EXPECT_EQ(combo.comboBox()->currentText(), "Smithers");
+}
+
+TEST_F(LookupTest, CancelledSearchChangesNothing)
+{
+    QSignalSpy picked(&combo, &LookupCombo::keyPicked);
+    combo.setKey("C2");
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<LookupDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            ADD_FAILURE() << "no search dialog";
+            return;
+        }
+        QTest::keyClicks(dialog->searchBox(), "zeta");
+        dialog->reject();
+    });
+    EXPECT_FALSE(combo.openSearch());
+    EXPECT_EQ(combo.key(), "C2");
+    EXPECT_EQ(picked.count(), 0);
+}
+
+} // namespace
