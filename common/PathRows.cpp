@@ -96,6 +96,27 @@ QString DocumentsFolder()
     return QDir::homePath();
 }
 
+QString WorkFolder()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (base.isEmpty())
+        base = QDir::tempPath();
+    const QString folder = QDir(base).filePath(QStringLiteral("halvern/work"));
+    QDir().mkpath(folder);
+    return folder;
+}
+
+QString ResolveReportFolder(const QString& stored, const QString& programFolder)
+{
+    const QString value = stored.trimmed();
+    const bool windowsDrive = value.size() >= 2 && value[1] == u':' && value[0].isLetter();
+    if (value.isEmpty() || windowsDrive)
+        return QDir(programFolder).filePath(QStringLiteral("reports"));
+    if (QDir::isRelativePath(value))
+        return QDir::cleanPath(QDir(programFolder).filePath(value));
+    return QDir::cleanPath(value);
+}
+
 QString SystemSettingDefault(const QString& key, const QString& programFolder)
 {
     const QString k = key.toUpper();

@@ -48,6 +48,13 @@ QString SystemSettingOr(db::Connection& conn, const QString& key, const QString&
 
 // The user's Documents folder, or the home folder when there is none.
 QString DocumentsFolder();
+// The per-user folder of temporary files (e-mailed pages, bar-code files, downloads); made when
+// missing.
+QString WorkFolder();
+// The report folder of a stored value: empty gives <program folder>/reports, a relative folder
+// is taken relative to the program folder, and a Windows drive folder ("c:\...") that cannot
+// exist here gives <program folder>/reports as well.
+QString ResolveReportFolder(const QString& stored, const QString& programFolder);
 // The weight label of a WEIGHTLBL value: "0" gives "(lbs)", anything else "(kg)".
 QString WeightLabel(const QString& weightSetting);
 

@@ -79,6 +79,22 @@ TestDatabase::~TestDatabase()
         dropPostgresDatabase(params_.database);
 }
 
+QString TestDatabase::writeSettingsFile() const
+{
+    QFile f(dir_.filePath(QStringLiteral("HalvernConnect.ini")));
+    if (!f.open(QIODevice::WriteOnly)) {
+        ADD_FAILURE() << "cannot write the settings file";
+        return dir_.path();
+    }
+    if (params_.backend == hv::db::Backend::SQLite)
+        f.write("[Connect]\nServerName=(local)\nDatabaseName=test\n");
+    else
+        f.write(QStringLiteral("[Connect]\nServerName=%1:%2\nNetwork=Yes\nDatabaseName=%3\nUserID=%4\nPassword=\n")
+                    .arg(params_.host).arg(params_.port).arg(params_.database, params_.user)
+                    .toLatin1());
+    return dir_.path();
+}
+
 std::unique_ptr<hv::db::Connection> TestDatabase::connect(const QString& role)
 {
     auto c = std::make_unique<hv::db::Connection>(role);

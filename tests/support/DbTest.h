@@ -21,6 +21,9 @@ public:
     std::unique_ptr<hv::db::Connection> connect(const QString& role = QStringLiteral("test"));
     // The folder that holds the SQLite file (a temporary folder on both backends).
     QString folder() const { return dir_.path(); }
+    // Writes a HalvernConnect.ini into folder() that names this database, and answers folder():
+    // a program folder whose programs connect to this database.
+    QString writeSettingsFile() const;
 
 private:
     QTemporaryDir dir_;

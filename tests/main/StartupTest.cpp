@@ -1,0 +1,145 @@
+#include "DbTest.h"
+#include "MainSession.h"
+#include "SchemaSupport.h"
+#include "TextRoutines.h"
+#include "UserLines.h"
+
+#include <QDir>
+
+using namespace hv;
+using namespace hv::mainprog;
+
+namespace {
+
+class StartupTest : public hvtest::DbTest {
+protected:
+    void SetUp() override
+    {
+        hvtest::DbTest::SetUp();
+        hvtest::createAllTables(conn());
+        ASSERT_TRUE(conn().exec(QStringLiteral("INSERT INTO Control (Ctrl_Key, Ctrl_Junk03) VALUES (1, ?)"), {ScrambleText(QStringLiteral("3.2"))}));
+        ASSERT_TRUE(conn().exec(QStringLiteral("INSERT INTO Defaults (DefNoPrefix, DefNo, DefSecurity) VALUES (?, ?, ?)"),
+                                {QStringLiteral("0614141"), 1, false}));
+        SystemRecord prefs;
+        prefs.ReportZoom = 2;
+        prefs.RecentBOLs[0] = QStringLiteral("00000000000000017");
+        QStringList lines;
+        PreferencesToLines(lines, prefs);
+        ASSERT_TRUE(conn().exec(QStringLiteral("INSERT INTO Users (User_ID, User_Junk03) VALUES (?, ?)"), {QStringLiteral("$SYS"), TextOfLines(lines)}));
+        session.rec.ProgramFolder = database().writeSettingsFile();
+        session.today = QDate(2026, 12, 12);
+        hooks.showHelp = [this](int topic) { events << QStringLiteral("help %1").arg(topic); };
+        hooks.logon = [this](MainSession&) { events << QStringLiteral("logon"); return logonAnswer; };
+        hooks.printerSetup = [this](MainSession&) { events << QStringLiteral("printer"); };
+    }
+    void TearDown() override
+    {
+        QDir::setCurrent(savedFolder);
+        hvtest::DbTest::TearDown();
+    }
+    QString savedFolder = QDir::currentPath();
+    MainSession session;
+    StartupHooks hooks;
+    QStringList events;
+    bool logonAnswer = false;
+    hvtest::ScriptedMessages msgs;
+};
+
+TEST_P(StartupTest, WrongDataVersionShowsItsMessageAndStops)
+{
+    ASSERT_TRUE(conn().exec(QStringLiteral("UPDATE Control SET Ctrl_Junk03 = ?"), {ScrambleText(QStringLiteral("3.1"))}));
+    EXPECT_EQ(RunStartup(session, hooks), StartupResult::Stop);
+    EXPECT_EQ(msgs.texts(), QStringList{QStringLiteral(
+                                "You are attemping to run the Halvern with programs for version 3.2, but the data files are on version 3.1.")});
+    EXPECT_FALSE(session.startupDone);
+}
+
+TEST_P(StartupTest, EmptyDatabaseIsWelcomedWithTheGettingStartedTopic)
+{
+    EXPECT_EQ(RunStartup(session, hooks), StartupResult::Ready);
+    ASSERT_EQ(msgs.shown.size(), 1u);
+    EXPECT_TRUE(msgs.shown[0].text.startsWith(QStringLiteral("Welcome to Halvern (tm)!")));
+    EXPECT_EQ(events, QStringList{QStringLiteral("help 40")});
+    // One bill suppresses both.
+    MainSession again;
+    again.rec.ProgramFolder = session.rec.ProgramFolder;
+    ASSERT_TRUE(conn().exec(QStringLiteral("INSERT INTO Lading (LaNo) VALUES (?)"), {QStringLiteral("1")}));
+    msgs.clear();
+    events.clear();
+    EXPECT_EQ(RunStartup(again, hooks), StartupResult::Ready);
+    EXPECT_TRUE(msgs.shown.empty());
+    EXPECT_TRUE(events.isEmpty());
+}
+
+TEST_P(StartupTest, SecurityOffGivesTheSystemUserEveryRightAndReadsPreferences)
+{
+    EXPECT_EQ(RunStartup(session, hooks), StartupResult::Ready);
+    EXPECT_EQ(session.rec.UserID.str(), QStringLiteral("$SYS"));
+    EXPECT_EQ(session.rec.Rights, UserRights::all());
+    EXPECT_EQ(session.rec.ReportZoom, 2);
+    EXPECT_EQ(session.rec.RecentBOLs[0].str(), QStringLiteral("00000000000000017"));
+    EXPECT_TRUE(session.userRowRead);
+    EXPECT_FALSE(events.contains(QStringLiteral("logon")));
+    EXPECT_EQ(session.rec.ReportFolder, QDir(session.rec.ProgramFolder).filePath(QStringLiteral("reports")));
+    // The pallet-label settings were created with their defaults.
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT count(*) FROM Path WHERE Path_UserID = ?"), {QStringLiteral("$SYS")}).toInt(), 3);
+}
+
+TEST_P(StartupTest, CancelledLogOnStops)
+{
+    ASSERT_TRUE(conn().exec(QStringLiteral("UPDATE Defaults SET DefSecurity = ?"), {true}));
+    EXPECT_EQ(RunStartup(session, hooks), StartupResult::Stop);
+    EXPECT_EQ(events, QStringList{QStringLiteral("logon")});
+}
+
+TEST_P(StartupTest, PrinterSetupOpensOnceWhenAskedFor)
+{
+    ASSERT_TRUE(conn().exec(QStringLiteral("INSERT INTO Path (Path_UserID, Path_ReportLink, Path_Path) VALUES (?, ?, ?)"),
+                            {QStringLiteral("$SYS"), QStringLiteral("STARTUP_DEFPRINTER"), QStringLiteral("1")}));
+    ASSERT_TRUE(conn().exec(QStringLiteral("INSERT INTO Lading (LaNo) VALUES (?)"), {QStringLiteral("1")}));
+    EXPECT_EQ(RunStartup(session, hooks), StartupResult::Ready);
+    EXPECT_EQ(events, QStringList{QStringLiteral("printer")});
+}
+
+TEST_P(StartupTest, WeeklyPassRunsAfterSevenDaysOnly)
+{
+    auto lastRun = [&]() { return hv::db::variantToDateTime(conn().scalar(QStringLiteral("SELECT DefLastTruncDate FROM Defaults"))).date(); };
+    const QString stale = QStringLiteral("WORK") + TimeStampText(QDateTime(QDate(2026, 1, 1), QTime(1, 2)));
+    ASSERT_TRUE(conn().exec(QStringLiteral("CREATE TABLE ") + stale + QStringLiteral(" (A INT)")));
+    ASSERT_TRUE(conn().exec(QStringLiteral("UPDATE Defaults SET DefLastTruncDate = ?"), {QDateTime(QDate(2026, 12, 6), QTime(0, 0))}));
+    ASSERT_EQ(RunStartup(session, hooks), StartupResult::Ready);
+    EXPECT_EQ(lastRun(), QDate(2026, 12, 6));   // six days: not yet
+    EXPECT_TRUE(conn().userTables().join(u',').contains(stale, Qt::CaseInsensitive));
+    MainSession later;
+    later.rec.ProgramFolder = session.rec.ProgramFolder;
+    later.today = QDate(2026, 12, 13);
+    ASSERT_EQ(RunStartup(later, hooks), StartupResult::Ready);
+    EXPECT_EQ(lastRun(), QDate(2026, 12, 13));
+    EXPECT_FALSE(conn().userTables().join(u',').contains(stale, Qt::CaseInsensitive));
+}
+
+TEST_P(StartupTest, ShutDownWritesFourteenPreferenceLines)
+{
+    ASSERT_EQ(RunStartup(session, hooks), StartupResult::Ready);
+    session.rec.PrintStyle = 1;
+    session.rec.RecentBOLs[1] = QStringLiteral("00000000000000024");
+    RunShutdown(session, QString());
+    const QString text = conn().scalar(QStringLiteral("SELECT User_Junk03 FROM Users WHERE User_ID = ?"), {QStringLiteral("$SYS")}).toString();
+    const QStringList lines = LinesOf(text);
+    EXPECT_EQ(lines.size(), 14);
+    EXPECT_EQ(lines[3], QStringLiteral("1"));
+    EXPECT_EQ(lines[5], QStringLiteral("00000000000000024"));
+}
+
+TEST_P(StartupTest, ShutDownWithoutAUserRowWritesNothing)
+{
+    ASSERT_TRUE(conn().exec(QStringLiteral("DELETE FROM Users")));
+    ASSERT_EQ(RunStartup(session, hooks), StartupResult::Ready);
+    EXPECT_FALSE(session.userRowRead);
+    RunShutdown(session, QString());
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT count(*) FROM Users")).toInt(), 0);
+}
+
+HV_BOTH_BACKENDS(StartupTest);
+
+} // namespace
