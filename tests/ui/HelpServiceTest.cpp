@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBrowser>
 #include <gtest/gtest.h>
 
@@ -85,6 +86,21 @@ TEST_F(HelpTest, WindowShowsTheTopicPage)
     EXPECT_EQ(QFileInfo(w->browser()->source().toLocalFile()).fileName(), "index.html");
     w->findChild<QPushButton*>("BtnHelpBack")->click();
     EXPECT_EQ(QFileInfo(w->browser()->source().toLocalFile()).fileName(), "40.html");
+}
+
+TEST_F(HelpTest, TopicAskedWhileTheHelpWindowIsActiveReusesIt)
+{
+    HelpService& help = HelpService::instance();
+    help.setHelpFolder(installedFolder());
+    help.showTopic(40);
+    HelpWindow* w = help.window();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    help.showTopic(150);   // e.g. F1 pressed in the help window
+    ASSERT_EQ(help.window(), w);
+    EXPECT_NE(w->parentWidget(), w);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(QFileInfo(w->browser()->source().toLocalFile()).fileName(), "150.html");
 }
 
 TEST_F(HelpTest, MissingTopicSaysSo)

@@ -264,4 +264,25 @@ TEST_F(LookupTest, CancelledSearchChangesNothing)
     EXPECT_EQ(picked.count(), 0);
 }
 
+TEST(SharedList, GoneListLeavesComboAndGridUsable)
+{
+    auto* list = new RowsModel;
+    list->setColumns(consigneeColumns());
+    list->setRows(consignees());
+    LookupCombo combo;
+    combo.setList(list, "CoNo", "CoName");
+    combo.setKey("C2");
+    DataGrid grid;
+    grid.setRowsModel(list);
+    grid.setCurrentRow(1);
+    delete list;
+    EXPECT_EQ(combo.comboBox()->count(), 1);   // the empty entry only
+    EXPECT_EQ(combo.key(), "C2");
+    EXPECT_EQ(combo.currentListRow(), -1);
+    EXPECT_FALSE(combo.openSearch());
+    EXPECT_NE(grid.rowsModel(), nullptr);
+    EXPECT_EQ(grid.rowsModel()->rowCount(), 0);
+    EXPECT_EQ(grid.currentRow(), -1);
+}
+
 } // namespace

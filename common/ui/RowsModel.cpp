@@ -1,0 +1,377 @@
+#include "RowsModel.h"
+
+#include "db/Rows.h"
+
+#include <algorithm>
+
+namespace hv::ui {
+
+namespace {
+
+QStringView withoutTrailingBlanks(const QString& s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s[n - 1] == u' ')
+        --n;
+    return QStringView(s).left(n);
+}
+
+int digitsAt(QStringView s, qsizetype pos, int count)
+{
+    int v = 0;
+    for (int i = 0; i < count; ++i) {
+        const QChar c = s[pos + i];
+        if (c < u'0' || c > u'9')
+            return -1;
+        v = v * 10 + (c.unicode() - u'0');
+    }
+    return v;
+}
+
+// The canonical text forms "yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss" and "yyyy-MM-dd HH:mm:ss.zzz"
+// (also with "T"), read directly: parsing with a format string costs far more, and a list
+// reads such a column once per row.
+bool parseCanonicalDateTime(const QVariant& v, QDate* date, QTime* time)
+{
+    if (v.typeId() != QMetaType::QString)
+        return false;
+    const QString& s = *static_cast<const QString*>(v.constData());
+    const qsizetype n = s.size();
+    if ((n != 10 && n != 19 && n != 23) || s[4] != u'-' || s[7] != u'-')
+        return false;
+    const int y = digitsAt(s, 0, 4), mo = digitsAt(s, 5, 2), d = digitsAt(s, 8, 2);
+    if (y < 0 || mo < 0 || d < 0)
+        return false;
+    *date = QDate(y, mo, d);
+    *time = QTime(0, 0);
+    if (n > 10) {
+        if ((s[10] != u' ' && s[10] != u'T') || s[13] != u':' || s[16] != u':')
+            return false;
+        const int h = digitsAt(s, 11, 2), mi = digitsAt(s, 14, 2), sec = digitsAt(s, 17, 2);
+        int ms = 0;
+        if (n == 23) {
+            if (s[19] != u'.')
+                return false;
+            ms = digitsAt(s, 20, 3);
+        }
+        if (h < 0 || mi < 0 || sec < 0 || ms < 0)
+            return false;
+        *time = QTime(h, mi, sec, ms);
+    }
+    return date->isValid() && time->isValid();
+}
+
+} // namespace
+
+QString groupThousands(const QString& number)
+{
+    qsizetype start = 0;
+    if (!number.isEmpty() && (number[0] == u'-' || number[0] == u'+'))
+        start = 1;
+    qsizetype end = number.indexOf(u'.');
+    if (end < 0)
+        end = number.size();
+    QString out = number;
+    for (qsizetype pos = end - 3; pos > start; pos -= 3)
+        out.insert(pos, u',');
+    return out;
+}
+
+RowsModel::RowsModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void RowsModel::setColumns(QList<GridColumn> columns)
+{
+    beginResetModel();
+    columns_ = std::move(columns);
+    rows_.clear();
+    ordered_.assign(static_cast<size_t>(columns_.size()), -1);
+    endResetModel();
+}
+
+int RowsModel::columnOf(QStringView key) const
+{
+    for (int i = 0; i < columns_.size(); ++i)
+        if (QStringView(columns_[i].key).compare(key, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QVariant RowsModel::convertValue(const GridColumn& column, const QVariant& value)
+{
+    const bool null = !value.isValid() || value.isNull();
+    switch (column.kind) {
+    case ColumnKind::Text:
+        if (null)
+            return QString();
+        if (value.typeId() == QMetaType::QString)
+            return value;
+        return value.toString();
+    case ColumnKind::Integer: {
+        if (null)
+            return {};
+        bool ok = false;
+        const qlonglong n = value.toLongLong(&ok);
+        if (ok)
+            return n;
+        const double d = value.toDouble(&ok);
+        return ok ? QVariant(static_cast<qlonglong>(d)) : QVariant();
+    }
+    case ColumnKind::Money: {
+        if (null)
+            return {};
+        const auto m = hv::db::variantToMoney(value);
+        return m ? QVariant::fromValue(*m) : QVariant();
+    }
+    case ColumnKind::Date: {
+        if (null)
+            return {};
+        QDate d;
+        QTime t;
+        if (parseCanonicalDateTime(value, &d, &t))
+            return d;
+        if (value.typeId() == QMetaType::QDate)
+            return value;
+        const QDateTime dt = hv::db::variantToDateTime(value);
+        return dt.isValid() ? QVariant(dt.date()) : QVariant();
+    }
+    case ColumnKind::DateTime: {
+        if (null)
+            return {};
+        QDate d;
+        QTime t;
+        if (parseCanonicalDateTime(value, &d, &t))
+            return QDateTime(d, t);
+        const QDateTime dt = hv::db::variantToDateTime(value);
+        return dt.isValid() ? QVariant(dt) : QVariant();
+    }
+    case ColumnKind::Flag:
+        return null ? false : hv::db::variantToFlag(value);
+    }
+    return value;
+}
+
+QString RowsModel::formatValue(const GridColumn& column, const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    switch (column.kind) {
+    case ColumnKind::Text:
+        return value.toString();
+    case ColumnKind::Integer: {
+        const QString s = QString::number(value.toLongLong());
+        return column.grouping ? groupThousands(s) : s;
+    }
+    case ColumnKind::Money: {
+        const QString s = value.value<hv::Money>().toString(column.decimals);
+        return column.grouping ? groupThousands(s) : s;
+    }
+    case ColumnKind::Date:
+        return value.toDate().toString(QStringLiteral("MM/dd/yyyy"));
+    case ColumnKind::DateTime:
+        return value.toDateTime().toString(QStringLiteral("MM/dd/yyyy hh:mm:ss"));
+    case ColumnKind::Flag:
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    }
+    return value.toString();
+}
+
+void RowsModel::setRows(const hv::db::Rows& rows)
+{
+    std::vector<int> from;
+    from.reserve(static_cast<size_t>(columns_.size()));
+    for (const auto& c : columns_)
+        from.push_back(rows.columnIndex(c.key));
+    std::vector<QVariantList> data;
+    data.reserve(static_cast<size_t>(rows.size()));
+    for (int r = 0; r < rows.size(); ++r) {
+        const QVariantList& raw = rows.raw(r);
+        QVariantList row;
+        row.reserve(columns_.size());
+        for (int c = 0; c < columns_.size(); ++c) {
+            const int f = from[static_cast<size_t>(c)];
+            row.append(convertValue(columns_[c], f >= 0 ? raw[f] : QVariant()));
+        }
+        data.push_back(std::move(row));
+    }
+    beginResetModel();
+    rows_ = std::move(data);
+    ordered_.assign(static_cast<size_t>(columns_.size()), -1);
+    endResetModel();
+}
+
+void RowsModel::setRows(std::vector<QVariantList> rows)
+{
+    for (auto& row : rows) {
+        while (row.size() < columns_.size())
+            row.append(QVariant());
+        if (row.size() > columns_.size())
+            row.erase(row.begin() + columns_.size(), row.end());
+        for (int c = 0; c < columns_.size(); ++c)
+            row[c] = convertValue(columns_[c], row[c]);
+    }
+    beginResetModel();
+    rows_ = std::move(rows);
+    ordered_.assign(static_cast<size_t>(columns_.size()), -1);
+    endResetModel();
+}
+
+void RowsModel::clear()
+{
+    setRows(std::vector<QVariantList>{});
+}
+
+QVariant RowsModel::value(int row, int column) const
+{
+    if (row < 0 || row >= size() || column < 0 || column >= columns_.size())
+        return {};
+    return rows_[static_cast<size_t>(row)][column];
+}
+
+QVariant RowsModel::value(int row, QStringView key) const
+{
+    return value(row, columnOf(key));
+}
+
+QString RowsModel::displayText(int row, int column) const
+{
+    if (column < 0 || column >= columns_.size())
+        return {};
+    return formatValue(columns_[column], value(row, column));
+}
+
+QString RowsModel::text(int row, QStringView key) const
+{
+    return displayText(row, columnOf(key));
+}
+
+int RowsModel::findRow(int column, const QVariant& wanted) const
+{
+    if (column < 0 || column >= columns_.size())
+        return -1;
+    const GridColumn& c = columns_[column];
+    const QVariant w = convertValue(c, wanted);
+    if (c.kind == ColumnKind::Text) {
+        const QStringView key = withoutTrailingBlanks(w.toString());
+        for (int r = 0; r < size(); ++r) {
+            const QString& v = rows_[static_cast<size_t>(r)][column].toString();
+            if (withoutTrailingBlanks(v).compare(key, Qt::CaseInsensitive) == 0)
+                return r;
+        }
+        return -1;
+    }
+    for (int r = 0; r < size(); ++r)
+        if (rows_[static_cast<size_t>(r)][column] == w)
+            return r;
+    return -1;
+}
+
+bool RowsModel::isOrderedBy(int column) const
+{
+    if (column < 0 || column >= columns_.size())
+        return false;
+    signed char& known = ordered_[static_cast<size_t>(column)];
+    if (known < 0) {
+        known = 1;
+        if (columns_[column].kind != ColumnKind::Text) {
+            known = 0;   // shown text and stored order differ for numbers and dates
+        } else {
+            for (int r = 1; r < size(); ++r) {
+                const QString a = rows_[static_cast<size_t>(r - 1)][column].toString();
+                const QString b = rows_[static_cast<size_t>(r)][column].toString();
+                if (a.compare(b, Qt::CaseInsensitive) > 0) {
+                    known = 0;
+                    break;
+                }
+            }
+        }
+    }
+    return known == 1;
+}
+
+int RowsModel::findPrefix(int column, const QString& prefix, bool columnSorted) const
+{
+    if (prefix.isEmpty() || column < 0 || column >= columns_.size())
+        return -1;
+    if (columnSorted && isOrderedBy(column)) {
+        // First row not less than the prefix; every text starting with it follows there.
+        int lo = 0;
+        int hi = size();
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            const QString v = rows_[static_cast<size_t>(mid)][column].toString();
+            if (v.compare(prefix, Qt::CaseInsensitive) < 0)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        if (lo < size() && rows_[static_cast<size_t>(lo)][column].toString().startsWith(prefix, Qt::CaseInsensitive))
+            return lo;
+        return -1;
+    }
+    for (int r = 0; r < size(); ++r)
+        if (displayText(r, column).startsWith(prefix, Qt::CaseInsensitive))
+            return r;
+    return -1;
+}
+
+int RowsModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : size();
+}
+
+int RowsModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+}
+
+QVariant RowsModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= size() || index.column() >= columns_.size())
+        return {};
+    const GridColumn& c = columns_[index.column()];
+    const QVariant& v = rows_[static_cast<size_t>(index.row())][index.column()];
+    switch (role) {
+    case Qt::DisplayRole:
+        return c.kind == ColumnKind::Flag ? QVariant() : QVariant(formatValue(c, v));
+    case Qt::EditRole:
+        return v;
+    case Qt::CheckStateRole:
+        if (c.kind == ColumnKind::Flag)
+            return v.toBool() ? Qt::Checked : Qt::Unchecked;
+        return {};
+    case Qt::TextAlignmentRole:
+        if (c.kind == ColumnKind::Money || c.kind == ColumnKind::Integer)
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+    default:
+        return {};
+    }
+}
+
+QVariant RowsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= columns_.size())
+        return QAbstractTableModel::headerData(section, orientation, role);
+    const GridColumn& c = columns_[section];
+    switch (role) {
+    case Qt::DisplayRole:
+        return c.title;
+    case ColumnKeyRole:
+        return c.key;
+    case GroupRole:
+        return c.group;
+    case GroupKeyRole:
+        return c.effectiveGroupKey();
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags RowsModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+} // namespace hv::ui

@@ -1,0 +1,99 @@
+#pragma once
+// A read-only table of rows for the grids, look-up combos and their search dialogs: column keys
+// (field names), titles, optional group titles, and the rows held in memory with typed values.
+#include "db/Money.h"
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <vector>
+
+namespace hv::db { class Rows; }
+
+namespace hv::ui {
+
+// How a column's values are kept and shown.
+enum class ColumnKind {
+    Text,       // QString; NULL is kept as the empty text
+    Integer,    // qint64, right aligned
+    Money,      // hv::Money, shown with `decimals` decimals, right aligned
+    Date,       // QDate, shown "mm/dd/yyyy"
+    DateTime,   // QDateTime, shown "mm/dd/yyyy hh:mm:ss"
+    Flag,       // bool, shown as a check mark
+};
+
+struct GridColumn {
+    QString key;             // field name, e.g. "CoName"; matched without regard to case
+    QString title;           // e.g. "Name"; "\n" breaks the title into lines
+    QString group;           // title of the band above, e.g. "Consignee"; empty: no group
+    QString groupKey;        // what a click on the band reports; empty: the group title
+    int widthChars = 0;      // width in average characters; 0: the grid's default width
+    ColumnKind kind = ColumnKind::Text;
+    int decimals = 2;        // Money only
+    bool grouping = false;   // Money and Integer: thousands separators ("1,234.50")
+
+    QString effectiveGroupKey() const { return groupKey.isEmpty() ? group : groupKey; }
+};
+
+// "-1234567.50" -> "-1,234,567.50": commas between the thousands of the whole part.
+QString groupThousands(const QString& number);
+
+class RowsModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    // Extra header roles (horizontal header).
+    enum HeaderRole {
+        ColumnKeyRole = Qt::UserRole + 1,
+        GroupRole,
+        GroupKeyRole,
+    };
+
+    explicit RowsModel(QObject* parent = nullptr);
+
+    void setColumns(QList<GridColumn> columns);
+    const QList<GridColumn>& columns() const { return columns_; }
+    const GridColumn& column(int index) const { return columns_[index]; }
+    // Position of a column key without regard to case; -1 when there is none.
+    int columnOf(QStringView key) const;
+
+    // Replaces every row. Values are taken by column key (a key the result lacks gives NULL)
+    // and converted to the column's kind.
+    void setRows(const hv::db::Rows& rows);
+    // Replaces every row with values given in the order of `columns()`.
+    void setRows(std::vector<QVariantList> rows);
+    void clear();
+
+    int size() const { return static_cast<int>(rows_.size()); }
+    QVariant value(int row, int column) const;
+    QVariant value(int row, QStringView key) const;
+    // The text a cell shows ("12.50", "03/01/2024", "" for NULL); flags give "True"/"False".
+    QString displayText(int row, int column) const;
+    QString text(int row, QStringView key) const;
+
+    // First row whose `column` value equals `value`; text compares without regard to case and
+    // trailing blanks. -1 when none.
+    int findRow(int column, const QVariant& value) const;
+    // First row whose shown text in `column` starts with `prefix` (case-insensitive). Uses a
+    // binary search when `columnSorted` says the rows are ordered by that column and they
+    // really are (checked once per load), else a linear one. -1 when none or `prefix` is empty.
+    int findPrefix(int column, const QString& prefix, bool columnSorted) const;
+    // Whether the rows are in ascending case-insensitive order of the column's text.
+    bool isOrderedBy(int column) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    static QString formatValue(const GridColumn& column, const QVariant& value);
+    static QVariant convertValue(const GridColumn& column, const QVariant& value);
+
+private:
+    QList<GridColumn> columns_;
+    std::vector<QVariantList> rows_;
+    mutable std::vector<signed char> ordered_;   // per column: -1 not checked, 0 no, 1 yes
+};
+
+} // namespace hv::ui
