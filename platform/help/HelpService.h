@@ -6,11 +6,13 @@
 #include <QPointer>
 #include <QString>
 
+#include "HelpWindow.h"
+
 class QWidget;
 
 namespace hv::help {
 
-class HelpWindow;
+
 
 class HelpService {
 public:
