@@ -276,6 +276,7 @@ TEST_F(ReportEngine, TextFormatsAndExpressions)
         {"[t.\"Int\"]", "1234567"},
         {"[Who]: [Count]", "Clerk: 3"},
         {"[ISEMPTY(t.Nul)] [ISEMPTY(t.Txt)]", "True False"},
+        {"[REPLACE('49 U.S.C. [] 14706', '[]', 'sec.')]", "49 U.S.C. sec. 14706"},
         {"It's [t.Txt : trim] -- 'quoted'", "It's hello -- 'quoted'"},
     };
     QByteArray xml = "<report units=\"pt\"><parameter name=\"Who\" value=\"nobody\"/><title height=\"700\">";

@@ -1,0 +1,317 @@
+#include "Render.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QTextLayout>
+
+namespace hv::report {
+
+namespace {
+
+constexpr double MinShrinkSize = 4.0;
+
+QFont makeFont(const FontSpec& spec, double size, double dpiY)
+{
+    QFont f(spec.family);
+    f.setPointSizeF(size * 72.0 / dpiY);
+    f.setBold(spec.bold);
+    f.setItalic(spec.italic);
+    f.setUnderline(spec.underline);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setStyleStrategy(QFont::PreferOutline);
+    return f;
+}
+
+QPen pen(const QColor& c, double width)
+{
+    QPen p(c, width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+    return p;
+}
+
+// Cuts a one-line text to the characters that fit in `width`.
+QString fitLine(const QString& line, const QFontMetricsF& fm, double width)
+{
+    if (fm.horizontalAdvance(line) <= width)
+        return line;
+    int lo = 0, hi = line.size();
+    while (lo < hi) {
+        const int mid = (lo + hi + 1) / 2;
+        if (fm.horizontalAdvance(line.left(mid)) <= width)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return line.left(lo);
+}
+
+struct LaidText {
+    std::unique_ptr<QTextLayout> layout;
+    int lines = 0;        // lines that fit
+    double height = 0;    // their height
+    bool fits = true;     // everything fits
+};
+
+LaidText layoutText(const QString& text, const QFont& font, QPaintDevice* device, const QRectF& inner, bool wrap, int hAlign)
+{
+    LaidText r;
+    QString t = text;
+    t.remove(QLatin1Char('\r'));
+    if (!wrap) {
+        const QFontMetricsF fm(font, device);
+        QStringList pars = t.split(QLatin1Char('\n'));
+        for (QString& p : pars) {
+            const QString cut = fitLine(p, fm, inner.width());
+            if (cut.size() != p.size())
+                r.fits = false;
+            p = cut;
+        }
+        t = pars.join(QChar(QChar::LineSeparator));
+    } else
+        t.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
+    r.layout = std::make_unique<QTextLayout>(t, font, device);
+    QTextOption opt;
+    opt.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    opt.setAlignment(Qt::Alignment(hAlign));
+    r.layout->setTextOption(opt);
+    r.layout->setCacheEnabled(true);
+    r.layout->beginLayout();
+    double y = 0;
+    for (;;) {
+        QTextLine line = r.layout->createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(inner.width());
+        line.setPosition(QPointF(0, y));
+        const double h = line.height();
+        if (y + h <= inner.height() + 0.01 || r.lines == 0) {
+            // A single line that is taller than its box still prints (centred on it); only
+            // wrapped text loses lines to the height.
+            if (y + h > inner.height() + 0.01 && wrap)
+                r.fits = false;
+            ++r.lines;
+            r.height = y + h;
+        } else
+            r.fits = false;
+        y += h;
+    }
+    r.layout->endLayout();
+    return r;
+}
+
+void drawTextItem(QPainter& p, const DrawItem& it, double dpiY)
+{
+    if (it.fill.isValid())
+        p.fillRect(it.rect, it.fill);
+    if (it.frameSides) {
+        p.setPen(pen(it.frameColor, it.penWidth));
+        p.setBrush(Qt::NoBrush);
+        if (it.frameSides == FrameAll)
+            p.drawRect(it.rect);
+        else {
+            const QRectF& r = it.rect;
+            if (it.frameSides & FrameLeft)
+                p.drawLine(r.topLeft(), r.bottomLeft());
+            if (it.frameSides & FrameTop)
+                p.drawLine(r.topLeft(), r.topRight());
+            if (it.frameSides & FrameRight)
+                p.drawLine(r.topRight(), r.bottomRight());
+            if (it.frameSides & FrameBottom)
+                p.drawLine(r.bottomLeft(), r.bottomRight());
+        }
+    }
+    if (it.text.isEmpty())
+        return;
+    const QRectF inner = it.rect.adjusted(it.padding, it.padding, -it.padding, -it.padding);
+    if (inner.width() <= 0 || inner.height() <= 0)
+        return;
+    const int hAlign = it.align & Qt::AlignHorizontal_Mask;
+    double size = it.font.size;
+    LaidText lt = layoutText(it.text, makeFont(it.font, size, dpiY), p.device(), inner, it.wrap, hAlign);
+    if (it.shrink) {
+        while (!lt.fits && size > MinShrinkSize) {
+            size = std::max(MinShrinkSize, size - 0.5);
+            lt = layoutText(it.text, makeFont(it.font, size, dpiY), p.device(), inner, it.wrap, hAlign);
+        }
+    }
+    double y = inner.top();
+    if (it.align & Qt::AlignVCenter)
+        y += (inner.height() - lt.height) / 2;
+    else if (it.align & Qt::AlignBottom)
+        y += inner.height() - lt.height;
+    p.setPen(it.color);
+    for (int i = 0; i < lt.lines; ++i)
+        lt.layout->lineAt(i).draw(&p, QPointF(inner.left(), y));
+}
+
+void drawItem(QPainter& p, const DrawItem& it, double dpiY)
+{
+    switch (it.kind) {
+    case DrawItem::Kind::Text:
+        drawTextItem(p, it, dpiY);
+        break;
+    case DrawItem::Kind::Line:
+        p.setPen(pen(it.frameColor, it.penWidth));
+        p.drawLine(it.rect.topLeft(), it.rect.bottomRight());
+        break;
+    case DrawItem::Kind::Rect:
+        if (it.fill.isValid())
+            p.fillRect(it.rect, it.fill);
+        if (it.penWidth > 0) {
+            p.setPen(pen(it.frameColor, it.penWidth));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(it.rect);
+        }
+        break;
+    case DrawItem::Kind::Image:
+        p.drawImage(it.rect, it.image);
+        break;
+    case DrawItem::Kind::CheckBox: {
+        if (it.fill.isValid())
+            p.fillRect(it.rect, it.fill);
+        p.setPen(pen(it.frameColor, it.penWidth));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(it.rect);
+        if (it.checked) {
+            const double in = std::min(it.rect.width(), it.rect.height()) * 0.2;
+            const QRectF r = it.rect.adjusted(in, in, -in, -in);
+            p.setPen(pen(it.frameColor, std::max(it.penWidth, 0.75)));
+            p.drawLine(r.topLeft(), r.bottomRight());
+            p.drawLine(r.topRight(), r.bottomLeft());
+        }
+        break;
+    }
+    }
+}
+
+QPageLayout layoutOf(const Page& page)
+{
+    return QPageLayout(page.pageSize, page.orientation, QMarginsF(0, 0, 0, 0));
+}
+
+bool sameLayout(const Page& a, const Page& b)
+{
+    return a.pageSize.isEquivalentTo(b.pageSize) && a.orientation == b.orientation;
+}
+
+QString writePdfTo(const Document& doc, QPdfWriter& writer, const QString& target)
+{
+    writer.setResolution(1200);
+    writer.setCreator(QStringLiteral("Halvern"));
+    writer.setTitle(doc.title);
+    if (!doc.pages.empty())
+        writer.setPageLayout(layoutOf(doc.pages.front()));
+    QPainter p;
+    if (!p.begin(&writer))
+        return QStringLiteral("Cannot write the PDF file \"%1\".").arg(target);
+    for (size_t i = 0; i < doc.pages.size(); ++i) {
+        if (i > 0) {
+            if (!sameLayout(doc.pages[i], doc.pages[i - 1]))
+                writer.setPageLayout(layoutOf(doc.pages[i]));
+            writer.newPage();
+        }
+        renderPage(p, doc.pages[i]);
+    }
+    if (!p.end())
+        return QStringLiteral("Cannot write the PDF file \"%1\".").arg(target);
+    return {};
+}
+
+} // namespace
+
+void renderPage(QPainter& painter, const Page& page, double zoom)
+{
+    QPaintDevice* dev = painter.device();
+    const double dpiX = dev ? dev->logicalDpiX() : 72.0;
+    const double dpiY = dev ? dev->logicalDpiY() : 72.0;
+    painter.save();
+    painter.scale(zoom * dpiX / 72.0, zoom * dpiY / 72.0);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.setRenderHint(QPainter::LosslessImageRendering, true);
+    for (const DrawItem& it : page.items)
+        drawItem(painter, it, dpiY);
+    painter.restore();
+}
+
+QString writePdf(const Document& doc, const QString& path)
+{
+    QPdfWriter writer(path);
+    return writePdfTo(doc, writer, path);
+}
+
+QString writePdf(const Document& doc, QIODevice* device)
+{
+    QPdfWriter writer(device);
+    return writePdfTo(doc, writer, QStringLiteral("(stream)"));
+}
+
+QString printDocument(const Document& doc, const PrintOptions& options)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    if (!options.outputFile.isEmpty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(options.outputFile);
+    } else if (!options.printerName.isEmpty()) {
+        if (!QPrinterInfo::availablePrinterNames().contains(options.printerName))
+            return QStringLiteral("The printer \"%1\" is not available.").arg(options.printerName);
+        printer.setPrinterName(options.printerName);
+    } else if (QPrinterInfo::defaultPrinterName().isEmpty())
+        return QStringLiteral("No printer is installed.");
+    printer.setCopyCount(std::max(1, options.copies));
+    return printDocument(doc, printer);
+}
+
+QString printDocument(const Document& doc, QPrinter& printer)
+{
+    if (doc.pages.empty())
+        return {};
+    printer.setFullPage(true);
+    printer.setDocName(doc.title);
+    printer.setCreator(QStringLiteral("Halvern"));
+    auto applyLayout = [&](const Page& page) {
+        if (!printer.setPageLayout(layoutOf(page))) {
+            printer.setPageSize(page.pageSize);
+            printer.setPageOrientation(page.orientation);
+        }
+    };
+    applyLayout(doc.pages.front());
+    // Printers that cannot make copies themselves (PDF output) get the pages repeated, collated.
+    const int copies = std::max(1, printer.copyCount());
+    const int rounds = printer.supportsMultipleCopies() ? 1 : copies;
+    int from = printer.fromPage(), to = printer.toPage();
+    if (from <= 0 || to <= 0) {
+        from = 1;
+        to = doc.pageCount();
+    }
+    from = std::max(1, from);
+    to = std::min(to, doc.pageCount());
+    QPainter p;
+    if (!p.begin(&printer))
+        return printer.outputFileName().isEmpty()
+            ? QStringLiteral("Cannot print on \"%1\".").arg(printer.printerName())
+            : QStringLiteral("Cannot write the PDF file \"%1\".").arg(printer.outputFileName());
+    bool first = true;
+    const Page* previous = &doc.pages.front();
+    for (int r = 0; r < rounds; ++r) {
+        for (int i = from; i <= to; ++i) {
+            const Page& page = doc.pages[static_cast<size_t>(i - 1)];
+            if (!first) {
+                if (!sameLayout(page, *previous))
+                    applyLayout(page);
+                printer.newPage();
+            }
+            first = false;
+            renderPage(p, page);
+            previous = &page;
+        }
+    }
+    if (!p.end())
+        return QStringLiteral("Printing failed.");
+    return {};
+}
+
+} // namespace hv::report

@@ -1,0 +1,33 @@
+#pragma once
+// Drawing a laid-out report: on any painter, into a PDF file, on a printer.
+#include "Document.h"
+
+#include <QString>
+
+class QPainter;
+class QPrinter;
+class QIODevice;
+
+namespace hv::report {
+
+// Draws one page with its top-left corner at the painter's origin. `zoom` 1.0 draws the page at
+// its physical size on the painter's device (fonts, lines and pictures in points).
+void renderPage(QPainter& painter, const Page& page, double zoom = 1.0);
+
+// Writes the document as a PDF file (text stays text, fonts are embedded). Answers an error
+// text, empty on success.
+QString writePdf(const Document& doc, const QString& path);
+QString writePdf(const Document& doc, QIODevice* device);
+
+struct PrintOptions {
+    QString printerName;   // empty: the system's default printer
+    int copies = 1;
+    QString outputFile;    // not empty: print into this PDF file through the printer path
+};
+
+// Prints without a dialog. Answers an error text, empty on success.
+QString printDocument(const Document& doc, const PrintOptions& options);
+// Prints on a printer already set up (by a print dialog): its copies and page range count.
+QString printDocument(const Document& doc, QPrinter& printer);
+
+} // namespace hv::report
