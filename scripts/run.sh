@@ -1,14 +1,59 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and starts Halvern on the embedded database,
 # creating the database with its minimum data first when it does not exist yet.
+#
+# The settings file and the embedded database live in the program folder: build/bin/HalvernConnect.ini
+# (written here when neither build/bin nor a folder above it has one) and build/bin/lading.db
+# (<DatabaseName>.db beside the settings file). HV_BUILD_DIR chooses another build folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+build=${HV_BUILD_DIR:-build}
 bash scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --parallel "$(nproc)"
-bin=build/bin
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" --parallel "$(nproc)"
+bin=$build/bin
+
+# The settings file the programs will find: in the program folder or a folder above it.
+find_settings() {
+  local d
+  d=$(cd "$bin" && pwd)
+  while :; do
+    if [ -f "$d/HalvernConnect.ini" ]; then echo "$d/HalvernConnect.ini"; return 0; fi
+    if [ "$d" = / ]; then return 1; fi
+    d=$(dirname "$d")
+  done
+}
+# A key of the [Connect] section (without regard to case), or the default when it is missing.
+ini_value() {
+  awk -v key="$2" -v def="$3" '
+    { sub(/\r$/, "") }
+    /^[ \t]*\[/ { section = tolower($0); gsub(/[ \t]/, "", section); next }
+    section == "[connect]" && index($0, "=") > 0 && $0 !~ /^[ \t]*;/ {
+      k = substr($0, 1, index($0, "=") - 1); gsub(/^[ \t]+|[ \t]+$/, "", k)
+      if (tolower(k) == tolower(key)) {
+        v = substr($0, index($0, "=") + 1); gsub(/^[ \t]+|[ \t]+$/, "", v)
+        if (v ~ /^".*"$/) v = substr(v, 2, length(v) - 2)
+        found = 1; value = v
+      }
+    }
+    END { print (found ? value : def) }' "$1"
+}
+
+if ! ini=$(find_settings); then
+  ini=$bin/HalvernConnect.ini
+  printf '[Connect]\r\nServerName=(local)\r\nDatabaseName=lading\r\n' > "$ini"
+  echo "Wrote $ini for the embedded database."
+fi
+server=$(ini_value "$ini" ServerName "(local)")
+name=$(ini_value "$ini" DatabaseName lading)
+database=$(dirname "$ini")/$name.db
+if [ "$(echo "$server" | tr '[:upper:]' '[:lower:]')" = "(local)" ] && [ ! -f "$database" ]; then
+  echo "Creating the database $database with its minimum data ..."
+  "$bin/HalvernInitialize" --unattended
+fi
+
 if [ ! -x "$bin/Halvern" ]; then
-  echo "Built. The main program is not part of this build yet."
+  echo "The database is ready ($ini). The main program is not part of this build yet, so nothing is started."
   exit 0
 fi
 exec "$bin/Halvern" "$@"

@@ -191,6 +191,19 @@ public:
         return QStringLiteral("%1 VARCHAR(%2) COLLATE NOCASE CHECK (length(%1) <= %2)").arg(column).arg(width);
     }
     bool statementsNeedSavepoints() const override { return false; }
+    bool databaseIsFile() const override { return true; }
+    QString maintenanceDatabase() const override { return {}; }
+    QString createDatabaseSql(QStringView) const override { return {}; }
+    QString dropDatabaseSql(QStringView) const override { return {}; }
+    QString databaseExistsSql() const override { return {}; }
+    QString otherSessionsSql() const override { return {}; }
+    QStringList exclusiveUseStatements() const override
+    {
+        // Set before the first access, exclusive locking keeps the file locked from the first
+        // read on; with WAL, every other open connection holds a lock that makes this fail.
+        return {QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"), QStringLiteral("BEGIN EXCLUSIVE"),
+                QStringLiteral("SELECT count(*) FROM sqlite_master")};
+    }
 
     QString columnTypeSql(const ColumnDef& c) const override
     {
@@ -264,6 +277,26 @@ public:
         return QStringLiteral("%1 CITEXT CHECK (char_length(%1) <= %2)").arg(column).arg(width);
     }
     bool statementsNeedSavepoints() const override { return true; }
+    bool databaseIsFile() const override { return false; }
+    QString maintenanceDatabase() const override { return QStringLiteral("postgres"); }
+    QString createDatabaseSql(QStringView name) const override
+    {
+        return QStringLiteral("CREATE DATABASE \"%1\"").arg(name);
+    }
+    // Without FORCE: the server refuses while other sessions are connected.
+    QString dropDatabaseSql(QStringView name) const override
+    {
+        return QStringLiteral("DROP DATABASE \"%1\"").arg(name);
+    }
+    QString databaseExistsSql() const override
+    {
+        return QStringLiteral("SELECT datname FROM pg_catalog.pg_database WHERE datname = ?");
+    }
+    QString otherSessionsSql() const override
+    {
+        return QStringLiteral("SELECT count(*) AS n FROM pg_catalog.pg_stat_activity WHERE datname = ? AND pid <> pg_backend_pid()");
+    }
+    QStringList exclusiveUseStatements() const override { return {}; }
 
     QString columnTypeSql(const ColumnDef& c) const override
     {

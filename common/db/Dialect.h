@@ -135,6 +135,27 @@ public:
     // Whether each statement inside a transaction must run behind a savepoint so that its
     // failure leaves the transaction usable.
     virtual bool statementsNeedSavepoints() const = 0;
+
+    // ---- Whole databases (the setup programs) ------------------------------------------------
+    // Whether a database is a file of its own (SQLite) rather than a database on a server.
+    virtual bool databaseIsFile() const = 0;
+    // The server database that a connection opens to create, drop or look for other databases;
+    // empty where a database is a file.
+    virtual QString maintenanceDatabase() const = 0;
+    // Create and drop a database; empty where a database is a file. Precondition: the name is
+    // made of letters, digits and "_" only. The name is kept exactly as given (quoted), so that
+    // a connection that names it finds it.
+    virtual QString createDatabaseSql(QStringView name) const = 0;
+    virtual QString dropDatabaseSql(QStringView name) const = 0;
+    // One row when the database exists; one bound parameter: its name. Empty where a database is a file.
+    virtual QString databaseExistsSql() const = 0;
+    // The number of other sessions connected to a database (column "n"); one bound parameter:
+    // its name. Empty where a database is a file.
+    virtual QString otherSessionsSql() const = 0;
+    // Run one by one on a connection opened with a short busy timeout: they succeed only when
+    // no other connection has the database open, and keep it so until the connection closes.
+    // Empty where the server itself refuses to drop a database that is in use.
+    virtual QStringList exclusiveUseStatements() const = 0;
 };
 
 const Dialect& dialectFor(Backend b);

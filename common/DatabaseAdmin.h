@@ -1,0 +1,48 @@
+#pragma once
+// Whole databases, for the setup programs: look for, create and drop the database that the
+// settings file names (SystemRecord.DatabaseName on SystemRecord.ServerName), never another one.
+//
+// Embedded database ("(local)"): the database is the file <settings folder>/<DatabaseName>.db;
+// creating it creates the file, dropping it deletes the file with its -wal and -shm files, and
+// only while no other connection has it open.
+// PostgreSQL server: the statements run on the server's maintenance database; the server refuses
+// to drop a database that others are connected to, and so do we.
+//
+// The routines show nothing: they answer false (or nothing) with a message for the user in
+// `message`, and the setup programs show it with their own texts.
+#include "SystemRecord.h"
+#include "db/Connection.h"
+
+#include <QString>
+#include <optional>
+
+namespace hv {
+
+// Letters, digits and "_" only, 1 to 63 characters: the only database names the setup programs
+// create, drop or look for.
+bool IsSafeDatabaseName(const QString& name);
+
+// The embedded database's file of the record (empty when the record names a server or no
+// settings folder is known).
+QString DatabaseFileOf(const SystemRecord& rec);
+
+// Whether the database can be created or looked for at all: the server answers (PostgreSQL), or
+// the settings folder exists and can be written (embedded database).
+bool ServerReachable(const SystemRecord& rec, QString* message = nullptr);
+
+// True or false when the question could be answered; nothing (with the reason) otherwise.
+std::optional<bool> DatabaseExists(const SystemRecord& rec, QString* message = nullptr);
+
+// Creates the database and makes it ready for the tables (the same statements as
+// hv::PrepareDatabase: on PostgreSQL the citext extension). Refuses a database that exists.
+bool CreateDatabase(const SystemRecord& rec, QString* message = nullptr);
+
+// Drops the database. Refused while another connection (of this or any other program) has it
+// open; the database then stays as it was.
+bool DropDatabase(const SystemRecord& rec, QString* message = nullptr);
+
+// Closes the connection and clears rec.Connected. When the connection does not close, shows
+// "Disonnect from Halvern failed." and leaves the flag as it was.
+bool DisconnectDatabase(SystemRecord& rec, db::Connection& connection);
+
+} // namespace hv

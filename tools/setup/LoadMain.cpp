@@ -1,0 +1,13 @@
+// HalvernLoadFiles: loads the minimum-data files beside the program into existing tables.
+#include "TFormLoad.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationDisplayName(QStringLiteral("Halvern Load Datasets"));
+    hv::setup::TFormLoad window(QCoreApplication::applicationDirPath());
+    window.showMaximized();
+    return app.exec();
+}
