@@ -1,0 +1,639 @@
+#include "BolPrint.h"
+
+#include "Barcode.h"
+#include "ConnectionSettings.h"
+#include "CreateTables.h"
+#include "Messages.h"
+#include "PathRows.h"
+#include "ReportRunner.h"
+#include "TableDefs.h"
+
+#include <QHash>
+#include <QScopeGuard>
+#include <algorithm>
+
+namespace hv::mainprog {
+
+namespace {
+
+const QString kDataSet = QStringLiteral("frxDBBOL");
+
+// The BOL number rule's earliest date: dates at or before it are "no date".
+const QDateTime kZeroDate(QDate(1899, 12, 30), QTime(0, 0));
+
+QVariant textOrNull(const QString& s) { return s.isEmpty() ? QVariant() : QVariant(s); }
+QVariant bitOrNull(const std::optional<bool>& b) { return b ? QVariant(*b ? 1 : 0) : QVariant(); }
+QVariant moneyOrNull(const std::optional<Money>& m) { return m ? QVariant::fromValue(*m) : QVariant(); }
+QVariant nonZeroOrNull(qint64 v) { return v != 0 ? QVariant(v) : QVariant(); }
+
+std::optional<bool> optFlag(const db::Row& r, QStringView column)
+{
+    if (r.isNull(column))
+        return std::nullopt;
+    return r.flag(column);
+}
+
+std::optional<BolAddress> readOrigin(db::Connection& conn, const QString& orNo, QString* error, bool* ok)
+{
+    if (orNo.isEmpty())
+        return std::nullopt;
+    const auto rows = conn.query(QStringLiteral("SELECT OrName, OrAddr1, OrAddr2, OrCity, OrState, OrPostal, OrPhone "
+                                                "FROM Origins WHERE OrNo = ?"),
+                                 {orNo});
+    if (!rows) {
+        *ok = false;
+        *error = conn.lastError();
+        return std::nullopt;
+    }
+    if (rows->empty())
+        return std::nullopt;
+    const db::Row r = rows->first();
+    return BolAddress{r.text(u"OrName"), r.text(u"OrAddr1"), r.text(u"OrAddr2"), r.text(u"OrCity"),
+                      r.text(u"OrState"), r.text(u"OrPostal"), r.text(u"OrPhone")};
+}
+
+} // namespace
+
+// ---- Page plan --------------------------------------------------------------------------------
+
+BolPagePlan PlanBolPages(int printStyle, int customerLines, int carrierLines)
+{
+    BolPagePlan p;
+    const bool noCustomer = printStyle == kPrintStyleNoCustomer;
+    p.firstRows = noCustomer ? 13 : 5;
+    p.laterRows = noCustomer ? 46 : 21;
+    p.ciLines = noCustomer ? 0 : std::max(0, customerLines);
+    p.cfLines = std::max(0, carrierLines);
+    const auto needed = [&p](int lines, int& offset) {
+        offset = lines > p.firstRows ? p.firstRows : 0;
+        const int n = offset + lines;
+        if (n <= p.firstRows)
+            return p.firstRows;
+        const int over = n - p.firstRows;
+        return p.firstRows + (over + p.laterRows - 1) / p.laterRows * p.laterRows;
+    };
+    const int ci = needed(p.ciLines, p.ciOffset);
+    const int cf = needed(p.cfLines, p.cfOffset);
+    p.totalRows = std::max(ci, cf);
+    return p;
+}
+
+QString BolPageCaption(int page)
+{
+    return page == 1 ? QStringLiteral("BOL Main Page (1)") : QStringLiteral("BOL Supplementary Page (%1)").arg(page);
+}
+
+QString BolPageReport(int printStyle, int page)
+{
+    if (printStyle == kPrintStyleNoCustomer)
+        return page == 1 ? QStringLiteral("BOLNoCust") : QStringLiteral("BOLSuppNoCust");
+    return page == 1 ? QStringLiteral("BOLBoth") : QStringLiteral("BOLSupp");
+}
+
+// ---- Reading the bill ---------------------------------------------------------------------
+
+std::optional<BolBill> ReadBolBill(db::Connection& conn, const QString& laNo, QString* error)
+{
+    QString err;
+    const auto fail = [&](const QString& what) {
+        if (error)
+            *error = QStringLiteral("The bill %1 could not be read for printing: %2").arg(laNo, what);
+        return std::nullopt;
+    };
+    const auto lading = conn.query(
+        QStringLiteral("SELECT LaNo, LaDate, LaCaNo, LaCoNo, LaCODAmt, LaPrepaid, LaCODPrepaid, LaCODEnabled, LaOrNo, LaOrSID, "
+                       "LaCoCID, LaMasterBOL, LaCaTrailer, LaCaSealNos, LaUseCoRefAsRemitTo, LaRemitToOrNo, LaOrFOB, LaCoFOB, "
+                       "LaCoLocNo, LaCaSCAC, LaCaNMFC, LaCaProNo, LaOrHazmatStmt, LaDecVal1, LaDecVal2, LaSpclInst, "
+                       "LaCoAcceptCheck, LaPrintStyle, LaFreightCharges FROM Lading WHERE LaNo = ?"),
+        {laNo});
+    if (!lading)
+        return fail(conn.lastError());
+    if (lading->empty())
+        return fail(QStringLiteral("there is no such bill."));
+    const db::Row l = lading->first();
+
+    BolBill b;
+    b.laNo = l.text(u"LaNo");
+    b.laDate = l.dateTime(u"LaDate");
+    b.printStyle = l.int32(u"LaPrintStyle");
+    b.orNo = l.text(u"LaOrNo");
+    b.orSID = l.text(u"LaOrSID");
+    b.orFOB = optFlag(l, u"LaOrFOB");
+    b.coNo = l.text(u"LaCoNo");
+    b.coCID = l.text(u"LaCoCID");
+    b.coLocNo = l.text(u"LaCoLocNo");
+    b.coFOB = optFlag(l, u"LaCoFOB");
+    b.useCoRefAsRemitTo = l.text(u"LaUseCoRefAsRemitTo");
+    b.remitToOrNo = l.text(u"LaRemitToOrNo");
+    b.caNo = l.text(u"LaCaNo");
+    b.caTrailer = l.text(u"LaCaTrailer");
+    b.caSealNos = l.text(u"LaCaSealNos");
+    b.caSCAC = l.text(u"LaCaSCAC");
+    b.caProNo = l.text(u"LaCaProNo");
+    if (!l.isNull(u"LaPrepaid"))
+        b.prepaid = l.int32(u"LaPrepaid");
+    b.masterBOL = optFlag(l, u"LaMasterBOL");
+    b.spclInst = l.text(u"LaSpclInst");
+    b.decVal1 = l.text(u"LaDecVal1");
+    b.decVal2 = l.text(u"LaDecVal2");
+    b.codEnabled = l.flag(u"LaCODEnabled");
+    b.codAmt = l.moneyOrNull(u"LaCODAmt");
+    b.codPrepaid = optFlag(l, u"LaCODPrepaid");
+    b.coAcceptCheck = optFlag(l, u"LaCoAcceptCheck");
+    b.caNMFC = optFlag(l, u"LaCaNMFC");
+    b.orHazmatStmt = l.text(u"LaOrHazmatStmt");
+    b.freightCharges = l.moneyOrNull(u"LaFreightCharges");
+
+    bool ok = true;
+    b.origin = readOrigin(conn, b.orNo, &err, &ok);
+    if (b.useCoRefAsRemitTo.compare(QLatin1String("Y"), Qt::CaseInsensitive) != 0)
+        b.remitTo = readOrigin(conn, b.remitToOrNo, &err, &ok);
+    if (!ok)
+        return fail(err);
+    if (!b.coNo.isEmpty()) {
+        const auto rows = conn.query(QStringLiteral("SELECT CoName, CoAddr1, CoAddr2, CoCity, CoState, CoPostal, CoPhone "
+                                                    "FROM Cons WHERE CoNo = ?"),
+                                     {b.coNo});
+        if (!rows)
+            return fail(conn.lastError());
+        if (!rows->empty()) {
+            const db::Row r = rows->first();
+            b.consignee = BolAddress{r.text(u"CoName"), r.text(u"CoAddr1"), r.text(u"CoAddr2"), r.text(u"CoCity"),
+                                     r.text(u"CoState"), r.text(u"CoPostal"), r.text(u"CoPhone")};
+        }
+    }
+    if (!b.caNo.isEmpty()) {
+        const auto rows = conn.query(QStringLiteral("SELECT CaName FROM Carriers WHERE CaNo = ?"), {b.caNo});
+        if (!rows)
+            return fail(conn.lastError());
+        if (!rows->empty())
+            b.caName = rows->first().text(u"CaName");
+    }
+
+    const auto ci = conn.query(QStringLiteral("SELECT CIOrderNo, CIPkgs, CIWeight, CIPallet, CIInfo FROM CustOrderInfo "
+                                              "WHERE CILaNo = ? ORDER BY CISubNo"),
+                               {laNo});
+    if (!ci)
+        return fail(conn.lastError());
+    b.customerLines.reserve(static_cast<size_t>(ci->size()));
+    for (const db::Row r : *ci)
+        b.customerLines.push_back({r.text(u"CIOrderNo"), r.int64(u"CIPkgs"), r.int64(u"CIWeight"), r.flag(u"CIPallet"),
+                                   r.text(u"CIInfo")});
+
+    const auto cf = conn.query(QStringLiteral("SELECT CFHandQty, CFHandType, CFPkgQty, CFPkgType, CFWeight, CFHazmat, CFDesc, "
+                                              "CFLTLNMFC, CFLTLClass FROM CarInfo WHERE CFLaNo = ? ORDER BY CFSubNo"),
+                               {laNo});
+    if (!cf)
+        return fail(conn.lastError());
+    b.carrierLines.reserve(static_cast<size_t>(cf->size()));
+    for (const db::Row r : *cf)
+        b.carrierLines.push_back({r.int64(u"CFHandQty"), r.text(u"CFHandType"), r.int64(u"CFPkgQty"), r.text(u"CFPkgType"),
+                                  r.int64(u"CFWeight"), optFlag(r, u"CFHazmat"), r.text(u"CFDesc"), r.text(u"CFLTLNMFC"),
+                                  r.text(u"CFLTLClass")});
+
+    const auto defaults = conn.query(QStringLiteral("SELECT DefBOLBarcode, DefProBarcode FROM Defaults"));
+    if (!defaults)
+        return fail(conn.lastError());
+    if (!defaults->empty()) {
+        b.printBolBarcode = defaults->first().flag(u"DefBOLBarcode");
+        b.makeProBarcode = defaults->first().flag(u"DefProBarcode");
+    }
+    return b;
+}
+
+// ---- Settings -----------------------------------------------------------------------------
+
+QString BolLiabilityNote()
+{
+    return QStringLiteral("NOTE  Liability Limitation for loss or damage in this shipment may be applicable.  "
+                          "See 49 U.S.C. [] 14706(c)(1)(A) and (B).");
+}
+
+QString BolTermsSentence()
+{
+    return QStringLiteral("We hereby agree to the terms and conditions in this bill of lading, including Schedule \"A\" on reverse.");
+}
+
+BolSettings BolSettingsFrom(const QString& weightLbl, const QString& check, const QString& liability)
+{
+    BolSettings s;
+    s.weightLabel = WeightLabel(weightLbl);
+    s.checkWord = check == u"0" ? QStringLiteral("check") : QStringLiteral("cheque");
+    s.liability = liability == u"0" ? BolLiabilityNote() : BolTermsSentence();
+    return s;
+}
+
+BolSettings ReadBolSettings(db::Connection& conn, const QString& programFolder)
+{
+    const auto get = [&](const char* key) {
+        return SystemSetting(conn, QLatin1String(key), true, programFolder).value_or(QStringLiteral("0"));
+    };
+    const QString weight = get("WEIGHTLBL");
+    const QString check = get("CHECK");
+    const QString liability = get("LIABILITY");
+    return BolSettingsFrom(weight, check, liability);
+}
+
+// ---- Bar codes ----------------------------------------------------------------------------
+
+std::optional<BolBarcodes> MakeBolBarcodes(const BolBill& bill, QString* error, int dpi)
+{
+    BolBarcodes out;
+    const auto make = [&](const barcode::BarcodeRequest& request, const QString& codeMsg, const QString& bitmapMsg,
+                          QByteArray& into) {
+        QString why;
+        int code = 0;
+        const auto image = barcode::render(request, &why, &code);
+        if (!image) {
+            if (error)
+                *error = codeMsg + QString::number(code);
+            return false;
+        }
+        into = barcode::toBmp(*image);
+        if (into.isEmpty()) {
+            if (error)
+                *error = bitmapMsg + QString::number(barcode::ErrorEncoding);
+            return false;
+        }
+        return true;
+    };
+    if (!make(barcode::shipmentBarcode(bill.laNo, dpi), QStringLiteral("Cannot create barcode. Return code = "),
+              QStringLiteral("Cannot create bitmap for barcode. Return code = "), out.shipment))
+        return std::nullopt;
+    if (!bill.caSCAC.isEmpty() && !bill.caProNo.isEmpty() && bill.makeProBarcode
+        && !make(barcode::proBarcode(bill.caSCAC, bill.caProNo, dpi), QStringLiteral("Cannot create pro barcode. Return code = "),
+                 QStringLiteral("Cannot create bitmap for pro barcode. Return code = "), out.pro))
+        return std::nullopt;
+    return out;
+}
+
+// ---- Rows ---------------------------------------------------------------------------------
+
+QString BolCopyrightLine()
+{
+    return QStringLiteral("Printed with Halvern (tm) bill of lading software. Copyright (c) Halvern. All rights reserved.");
+}
+
+namespace {
+
+struct RowColumns {
+    QStringList names;
+    QHash<QString, int> index;   // upper-case name -> position
+    RowColumns()
+    {
+        for (const db::ColumnDef& c : schema::bolTable().columns) {
+            if (c.identity)
+                continue;
+            index.insert(c.name.toUpper(), static_cast<int>(names.size()));
+            names << c.name;
+        }
+    }
+};
+
+const RowColumns& rowColumns()
+{
+    static const RowColumns c;
+    return c;
+}
+
+int columnOf(QStringView column)
+{
+    const int i = rowColumns().index.value(column.toString().toUpper(), -1);
+    Q_ASSERT_X(i >= 0, "BolRow", "unknown column");
+    return i;
+}
+
+void setAddress(BolRow& row, const char* prefix, const std::optional<BolAddress>& a)
+{
+    const QString p = QLatin1String(prefix);
+    const auto put = [&](const char* part, const QString& value) {
+        row.set(p + QLatin1String(part), a ? textOrNull(value) : QVariant());
+    };
+    const BolAddress none;
+    const BolAddress& v = a ? *a : none;
+    put("Name", v.name);
+    put("Addr1", v.addr1);
+    put("Addr2", v.addr2);
+    put("City", v.city);
+    put("State", v.state);
+    put("Postal", v.postal);
+    put("Phone", v.phone);
+}
+
+// The values every row of a page shares.
+BolRow pageHeader(const BolBill& b, const BolSettings& s, const BolBarcodes& codes, int page)
+{
+    BolRow row;
+    row.set(u"BOLCopyright", BolCopyrightLine());
+    row.set(u"BOLPage", page);
+    row.set(u"BOLLaNo", textOrNull(b.laNo));
+    if (!b.caSCAC.isEmpty())
+        row.set(u"BOLCaSCAC", barcode::paddedScac(b.caSCAC));
+    row.set(u"BOLCaProNo", textOrNull(b.caProNo));
+    if (b.printBolBarcode && !codes.shipment.isEmpty())
+        row.set(u"BOLLaBarcode", codes.shipment);
+    if (!codes.pro.isEmpty())
+        row.set(u"BOLCaProNoBarcode", codes.pro);
+    if (b.laDate.isValid() && b.laDate > kZeroDate)
+        row.set(u"BOLLaDate", b.laDate);
+
+    row.set(u"BOLOrNo", textOrNull(b.orNo));
+    setAddress(row, "BOLSh", b.orNo.isEmpty() ? std::nullopt : b.origin);
+    row.set(u"BOLShSID", textOrNull(b.orSID));
+    row.set(u"BOLShFOB", bitOrNull(b.orFOB));
+
+    row.set(u"BOLCoNo", textOrNull(b.coNo));
+    setAddress(row, "BOLTo", b.coNo.isEmpty() ? std::nullopt : b.consignee);
+    row.set(u"BOLToCID", textOrNull(b.coCID));
+    row.set(u"BOLToFOB", bitOrNull(b.coFOB));
+    row.set(u"BOLToLocNo", textOrNull(b.coLocNo));
+
+    const bool coRef = b.useCoRefAsRemitTo.compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0;
+    row.set(u"BOLRemUseCoRef", coRef ? 1 : 0);
+    if (coRef) {
+        for (const char* part : {"Name", "Addr1", "Addr2", "City", "State", "Postal", "Phone"})
+            row.set(QStringLiteral("BOLRem") + QLatin1String(part), row.value(QStringLiteral("BOLTo") + QLatin1String(part)));
+    } else if (!b.remitToOrNo.isEmpty()) {
+        setAddress(row, "BOLRem", b.remitTo);
+        row.set(u"BOLRemOrNo", b.remitToOrNo);
+    }
+
+    row.set(u"BOLCaNo", textOrNull(b.caNo));
+    if (!b.caNo.isEmpty())
+        row.set(u"BOLCaName", textOrNull(b.caName));
+    row.set(u"BOLCaTrailer", textOrNull(b.caTrailer));
+    row.set(u"BOLCaSealNos", textOrNull(b.caSealNos));
+
+    if (b.prepaid) {
+        row.set(u"BOLLaPrepaid", *b.prepaid);
+        if (*b.prepaid == 0)
+            row.set(u"BOLLaPrepaidCol", QStringLiteral("X"));
+        else if (*b.prepaid == 1)
+            row.set(u"BOLLaPrepaidPre", QStringLiteral("X"));
+        else if (*b.prepaid == 2)
+            row.set(u"BOLLaPrepaid3rd", QStringLiteral("X"));
+    }
+    row.set(u"BOLLaMasterBOL", bitOrNull(b.masterBOL));
+    row.set(u"BOLLaSpclInst", textOrNull(b.spclInst));
+    row.set(u"BOLCIWeightLbl", s.weightLabel);
+    row.set(u"BOLCFWeightLbl", s.weightLabel);
+
+    row.set(u"BOLLaDecVal1", textOrNull(b.decVal1));
+    row.set(u"BOLLaDecVal2", textOrNull(b.decVal2));
+    row.set(u"BOLLaCODPrepaidCol", QString());
+    row.set(u"BOLLaCODPrepaidPre", QString());
+    row.set(u"BOLLaCoAcceptCheckLbl", QStringLiteral("Customer %1 acceptable:").arg(s.checkWord));
+    if (b.codEnabled) {
+        row.set(u"BOLLaCODAmt", moneyOrNull(b.codAmt));
+        row.set(u"BOLLaCODPrepaid", bitOrNull(b.codPrepaid));
+        if (b.codAmt && !b.codAmt->isZero())
+            row.set(b.codPrepaid.value_or(false) ? u"BOLLaCODPrepaidPre" : u"BOLLaCODPrepaidCol", QStringLiteral("X"));
+        row.set(u"BOLLaCoAcceptCheck", bitOrNull(b.coAcceptCheck));
+    } else {
+        row.set(u"BOLLaCODAmt", QVariant::fromValue(Money()));
+        row.set(u"BOLLaCODPrepaid", 0);
+        row.set(u"BOLLaCoAcceptCheck", 0);
+    }
+    row.set(u"BOLLaCaNMFC", bitOrNull(b.caNMFC));
+    row.set(u"BOLNMFCMsg1", QStringLiteral("RECEIVED, subject to individually determined rates or contracts that have been "
+                                           "agreed upon in writing between the carrier"));
+    if (b.caNMFC.value_or(false)) {
+        row.set(u"BOLNMFCMsg2", QStringLiteral("and shipper, if applicable, otherwise to the rates, classifications and rules "
+                                               "that have been established by the carrier and are"));
+        row.set(u"BOLNMFCMsg3", QStringLiteral("available to the shipper, on request; and all the terms and conditions of the "
+                                               "NMFC Uniform Straight Bill of Lading."));
+    } else {
+        row.set(u"BOLNMFCMsg2", QStringLiteral("and shipper."));
+        row.set(u"BOLNMFCMsg3", QString());
+    }
+    row.set(u"BOLLaOrHazmatStmt", textOrNull(b.orHazmatStmt));
+    row.set(u"BOLFreightCharges", moneyOrNull(b.freightCharges));
+    row.set(u"BOLLiabilityLbl", s.liability);
+    return row;
+}
+
+} // namespace
+
+BolRow::BolRow() { values_.resize(rowColumns().names.size()); }
+
+const QStringList& BolRow::columns() { return rowColumns().names; }
+
+void BolRow::set(QStringView column, const QVariant& value) { values_[columnOf(column)] = value; }
+
+QVariant BolRow::value(QStringView column) const { return values_.value(columnOf(column)); }
+
+std::vector<BolRow> BuildBolPageRows(const BolBill& bill, const BolSettings& settings, const BolBarcodes& codes,
+                                     const BolPagePlan& plan, int page)
+{
+    BolRow header = pageHeader(bill, settings, codes, page);
+
+    // Totals: the bill's on page 1, the page's own sums on later pages (0 prints as nothing).
+    qint64 ciPkgs = 0, ciWeight = 0, cfHand = 0, cfPkgs = 0, cfWeight = 0;
+    const int first = plan.firstRowOfPage(page);
+    const int count = plan.rowsOnPage(page);
+    if (page == 1) {
+        for (const BolCustomerLine& l : bill.customerLines)
+            ciPkgs += l.pkgs, ciWeight += l.weight;
+        for (const BolCarrierLine& l : bill.carrierLines)
+            cfHand += l.handQty, cfPkgs += l.pkgQty, cfWeight += l.weight;
+        header.set(u"BOLCITotPkgs", ciPkgs);
+        header.set(u"BOLCITotWeight", ciWeight);
+        header.set(u"BOLCFTotHandQty", cfHand);
+        header.set(u"BOLCFTotPkgQty", cfPkgs);
+        header.set(u"BOLCFTotWeight", cfWeight);
+    } else {
+        for (int r = first; r < first + count; ++r) {
+            if (const int i = plan.ciLineOfRow(r); i >= 0) {
+                const BolCustomerLine& l = bill.customerLines[static_cast<size_t>(i)];
+                ciPkgs += l.pkgs, ciWeight += l.weight;
+            }
+            if (const int i = plan.cfLineOfRow(r); i >= 0) {
+                const BolCarrierLine& l = bill.carrierLines[static_cast<size_t>(i)];
+                cfHand += l.handQty, cfPkgs += l.pkgQty, cfWeight += l.weight;
+            }
+        }
+        header.set(u"BOLCITotPkgs", nonZeroOrNull(ciPkgs));
+        header.set(u"BOLCITotWeight", nonZeroOrNull(ciWeight));
+        header.set(u"BOLCFTotHandQty", nonZeroOrNull(cfHand));
+        header.set(u"BOLCFTotPkgQty", nonZeroOrNull(cfPkgs));
+        header.set(u"BOLCFTotWeight", nonZeroOrNull(cfWeight));
+    }
+
+    std::vector<BolRow> rows;
+    rows.reserve(static_cast<size_t>(count));
+    for (int r = first; r < first + count; ++r) {
+        BolRow row = header;
+        if (plan.ciMarks() && (r == 2 || r == 3))
+            row.set(u"BOLCIOrderNo", r == 2 ? QStringLiteral("SEE ATTACHED") : QStringLiteral("SUPPLEMENT PAGE"));
+        if (plan.cfMarks() && (r == 2 || r == 3))
+            row.set(u"BOLCFDesc", r == 2 ? QStringLiteral("SEE ATTACHED") : QStringLiteral("SUPPLEMENT PAGE"));
+        if (const int i = plan.ciLineOfRow(r); i >= 0) {
+            const BolCustomerLine& l = bill.customerLines[static_cast<size_t>(i)];
+            row.set(u"BOLCIOrderNo", textOrNull(l.orderNo));
+            row.set(u"BOLCIPkgs", nonZeroOrNull(l.pkgs));
+            row.set(u"BOLCIWeight", nonZeroOrNull(l.weight));
+            row.set(u"BOLCIPallet", l.pallet ? 1 : 0);
+            row.set(u"BOLCIPalletTxt", l.pallet ? QStringLiteral("Yes") : QStringLiteral("No"));
+            row.set(u"BOLCIInfo", textOrNull(l.info));
+        } else {
+            row.set(u"BOLCIPallet", 2);
+            row.set(u"BOLCIPalletTxt", QStringLiteral("Y     |     N"));
+        }
+        if (const int i = plan.cfLineOfRow(r); i >= 0) {
+            const BolCarrierLine& l = bill.carrierLines[static_cast<size_t>(i)];
+            row.set(u"BOLCFHandQty", nonZeroOrNull(l.handQty));
+            row.set(u"BOLCFHandType", textOrNull(l.handType));
+            row.set(u"BOLCFPkgQty", nonZeroOrNull(l.pkgQty));
+            row.set(u"BOLCFPkgType", textOrNull(l.pkgType));
+            row.set(u"BOLCFWeight", nonZeroOrNull(l.weight));
+            row.set(u"BOLCFHazmat", bitOrNull(l.hazmat));
+            row.set(u"BOLCFDesc", textOrNull(l.desc));
+            row.set(u"BOLCFLTLNMFC", textOrNull(l.nmfc));
+            row.set(u"BOLCFLTLClass", textOrNull(l.ltlClass));
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// ---- The run ------------------------------------------------------------------------------
+
+BolPrintJob::BolPrintJob(db::Connection& main, db::Connection& second) : main_(main), second_(second) {}
+
+BolPrintJob::~BolPrintJob() { cleanUp(); }
+
+void BolPrintJob::cleanUp()
+{
+    second_.rollbackIfOpen();
+    for (const QString& t : std::as_const(tables_))
+        DropTable(t, main_);
+    tables_.clear();
+    pages_.clear();
+}
+
+bool BolPrintJob::create(const BolBill& bill, const BolSettings& settings, const BolBarcodes& codes, QString* error)
+{
+    cleanUp();
+    const auto fail = [&](const QString& text) {
+        if (error)
+            *error = text;
+        cleanUp();
+        return false;
+    };
+    const BolPagePlan plan = PlanBolPages(bill.printStyle, static_cast<int>(bill.customerLines.size()),
+                                          static_cast<int>(bill.carrierLines.size()));
+    QStringList marks;
+    for (int i = 0; i < BolRow::columns().size(); ++i)
+        marks << QStringLiteral("?");
+    const QString columnList = BolRow::columns().join(QStringLiteral(", "));
+    const QString valueList = marks.join(QStringLiteral(", "));
+
+    int written = 0;
+    if (progress)
+        progress(0);
+    for (int page = 1; page <= plan.pageCount(); ++page) {
+        // A time-stamped name never repeats within this program; a clash with another
+        // workstation's table of the same millisecond gets a new stamp.
+        QString table;
+        bool created = false;
+        for (int attempt = 0; attempt < 3 && !created; ++attempt)
+            created = CreateBOLTable(table, true, false, main_, false);
+        if (!created)
+            return fail(QStringLiteral("The print file of page %1 could not be created.\n\n%2").arg(page).arg(main_.lastError()));
+        tables_ << table;
+        pages_.push_back({page, BolPageCaption(page), table, BolPageReport(bill.printStyle, page), plan.rowsOnPage(page)});
+
+        std::vector<BolRow> rows = BuildBolPageRows(bill, settings, codes, plan, page);
+        const QString insert = QStringLiteral("INSERT INTO ") + db::Dialect::tableRef(table) + QStringLiteral(" (") + columnList
+                               + QStringLiteral(") VALUES (") + valueList + QStringLiteral(")");
+        const auto writeFailed = [&] {
+            const QString why = second_.lastError();
+            second_.rollbackIfOpen();
+            return fail(QStringLiteral("Page %1 of the bill of lading could not be written, so nothing is printed.\n\n%2")
+                            .arg(page)
+                            .arg(why));
+        };
+        if (!second_.begin())
+            return writeFailed();
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (beforeWrite)
+                beforeWrite(page, static_cast<int>(i) + 1, rows[i]);
+            if (!second_.exec(insert, rows[i].values()))
+                return writeFailed();
+            ++written;
+            if (progress)
+                progress(static_cast<int>(qint64(written) * 100 / plan.totalRows));
+        }
+        if (!second_.commit())
+            return writeFailed();
+    }
+    return true;
+}
+
+QString BuildBolDocument(db::Connection& conn, const QString& reportFolder, const std::vector<BolPrintPage>& pages,
+                         report::Document& out)
+{
+    out = report::Document();
+    out.title = QStringLiteral("BOL");
+    for (const BolPrintPage& p : pages) {
+        report::Report engine;
+        report::Document doc;
+        const QString err = report::prepareWorkTableReport(conn, reportFolder, p.reportLink, p.table, kDataSet,
+                                                           out.title, engine, doc);
+        if (!err.isEmpty()) {
+            out = report::Document();
+            return err;
+        }
+        if (out.pages.empty())
+            out.defaultZoom = doc.defaultZoom;
+        for (report::Page& pg : doc.pages)
+            out.pages.push_back(std::move(pg));
+    }
+    return {};
+}
+
+namespace {
+bool g_running = false;
+}
+
+bool BolPrintRunning() { return g_running; }
+
+BolPrintResult RunBolPrint(BolPrintContext& ctx, const QString& laNo, const BolPrintHooks& hooks)
+{
+    if (laNo.isEmpty())
+        return BolPrintResult::NoBill;
+    if (g_running)
+        return BolPrintResult::AlreadyRunning;
+    g_running = true;
+    const auto done = qScopeGuard([] { g_running = false; });
+
+    if (hooks.saveBill && !hooks.saveBill())
+        return BolPrintResult::NotSaved;
+    const auto failed = [&](const QString& message) {
+        if (hooks.progressDone)
+            hooks.progressDone();
+        showError(message);
+        return BolPrintResult::Failed;
+    };
+    const BolSettings settings = ReadBolSettings(ctx.main, ctx.programFolder);
+    QString error;
+    const auto bill = ReadBolBill(ctx.main, laNo, &error);
+    if (!bill)
+        return failed(error);
+    const auto codes = MakeBolBarcodes(*bill, &error);
+    if (!codes)
+        return failed(error);
+    BolPrintJob job(ctx.main, ctx.second);
+    job.progress = hooks.progress;
+    job.beforeWrite = hooks.beforeWrite;
+    if (!job.create(*bill, settings, *codes, &error))
+        return failed(error);
+    if (hooks.progressDone)
+        hooks.progressDone();
+    if (hooks.showPages)
+        hooks.showPages(job.pages());
+    job.cleanUp();
+    return BolPrintResult::Shown;
+}
+
+} // namespace hv::mainprog

@@ -1,0 +1,112 @@
+#include "ReportRunner.h"
+
+#include "ConnectionSettings.h"
+#include "PathRows.h"
+#include "ReportRun.h"
+
+#include <QScopeGuard>
+
+namespace hv::report {
+
+QStringList reportMailLines(const QString& title)
+{
+    return {QStringLiteral("Attached is the report, \"%1\".").arg(title), QString(), QString(),
+            QStringLiteral("(This report was produced from Halvern software. %1)").arg(QLatin1String(kMakerWebAddress))};
+}
+
+void readMailSettings(db::Connection& pathConnection, MailExport& mail)
+{
+    const auto copy = [&](const char* key, QString& into) {
+        if (const auto row = FindPathRow(pathConnection, QLatin1String(kSystemUser), QLatin1String(key)))
+            into = row->path;
+    };
+    copy("EMAIL_ADDRESS", mail.fromAddress);
+    copy("EMAIL_NAME", mail.fromName);
+    copy("EMAIL_ORG", mail.organisation);
+    copy("EMAIL_SMTP", mail.server);
+    copy("EMAIL_AUTH_NAME", mail.userName);
+    copy("EMAIL_AUTH_PSWD", mail.password);
+    QString port;
+    copy("EMAIL_SMTP_PORT", port);
+    bool ok = false;
+    const int n = port.trimmed().toInt(&ok);
+    if (ok)
+        mail.port = n;
+}
+
+QString readWorkTable(db::Connection& connection, const QString& workTable, const QString& dataSetName, DataSet& out)
+{
+    out = DataSet(dataSetName, {});
+    if (!db::Dialect::isSafeName(workTable))
+        return QStringLiteral("\"%1\" is not the name of a work table.").arg(workTable);
+    const QString table = db::Dialect::tableRef(workTable);
+    // The first column is the key; its name comes from the database, not from any text.
+    const auto head = connection.query(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE 1 = 0"));
+    if (!head)
+        return QStringLiteral("The work table %1 could not be read: %2").arg(workTable, connection.lastError());
+    if (head->columns().isEmpty() || !db::Dialect::isSafeName(head->columns().front()))
+        return QStringLiteral("The work table %1 has no key column.").arg(workTable);
+    const auto rows = connection.query(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" ORDER BY ")
+                                       + head->columns().front());
+    if (!rows)
+        return QStringLiteral("The work table %1 could not be read: %2").arg(workTable, connection.lastError());
+    out = DataSet::fromRows(dataSetName, *rows);
+    return {};
+}
+
+QString prepareWorkTableReport(db::Connection& connection, const QString& reportFolder, const QString& reportLink,
+                               const QString& workTable, const QString& dataSetName, const QString& title,
+                               Report& report, Document& out)
+{
+    out = Document();
+    report.clearDataSets();
+    DataSet rows;
+    QString err = readWorkTable(connection, workTable, dataSetName, rows);
+    // The template is loaded even when the rows could not be read, so that the component
+    // never keeps the template of an earlier report.
+    const QString loadErr = report.loadFile(templateFile(reportFolder, reportLink));
+    if (err.isEmpty())
+        err = loadErr;
+    if (!err.isEmpty())
+        return err;
+    report.setDataSet(std::move(rows));
+    report.setTitle(title);   // empty: the template's own title
+    err = report.prepare(out);
+    if (!err.isEmpty())
+        out = Document();
+    return err;
+}
+
+QString RunReportForm(QWidget* window, const QString& action, db::Connection& connection, MailExport& mail,
+                      PdfExport& pdf, bool showExportDialog, db::Connection& pathConnection, const SystemRecord& rec,
+                      ReportComponent& component, ReportRecord reportRecord, const QString& dataSetName,
+                      bool dropTable, const QString& title)
+{
+    // The work table goes on every way out of the run.
+    auto drop = qScopeGuard([&] {
+        if (dropTable && !reportRecord.WorkTable.isEmpty())
+            DropTable(reportRecord.WorkTable, connection);
+    });
+
+    const QString err = prepareWorkTableReport(connection, rec.ReportFolder, reportRecord.ReportLink.str(),
+                                               reportRecord.WorkTable, dataSetName, title, component.report,
+                                               component.document);
+    if (!err.isEmpty())
+        return err;
+
+    pdf.showDialog = showExportDialog;
+    mail.subject = title;
+    mail.lines = reportMailLines(title);
+    readMailSettings(pathConnection, mail);
+
+    RunOptions options;
+    options.parent = window;
+    options.title = title;
+    options.preview = component.preview;
+    if (options.preview.exportFolder.isEmpty())
+        options.preview.exportFolder = pdf.folder;
+    options.print = component.print;
+    return runDocument(action, component.document, options, &component.zoomLeft);
+}
+
+} // namespace hv::report

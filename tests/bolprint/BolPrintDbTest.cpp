@@ -1,0 +1,413 @@
+// "Create BOL Print Files" against a real database (a SQLite file and a PostgreSQL database):
+// the page tables, their rows in key order, clean-up on every way out, and the printed PDF read
+// back with pdftotext, pdftoppm and zbarimg.
+#include "BolFixture.h"
+#include "DbTest.h"
+#include "SchemaSupport.h"
+#include "../report/PdfTools.h"
+
+#include "BolPrint.h"
+#include "ConnectionSettings.h"
+#include "PathRows.h"
+#include "Render.h"
+#include "ReportRunner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+using namespace hv;
+using namespace hv::mainprog;
+
+namespace {
+
+class BolPrintDb : public hvtest::DbTest {
+protected:
+    void SetUp() override
+    {
+        hvtest::DbTest::SetUp();
+        hvtest::createAllTables(conn());
+        second = connect(QStringLiteral("ADOConn2"));
+        if (qEnvironmentVariableIsSet("HV_TEST_KEEP")) {
+            out.setAutoRemove(false);
+            std::printf("output in %s\n", qPrintable(out.path()));
+        }
+    }
+    void TearDown() override
+    {
+        second.reset();
+        hvtest::DbTest::TearDown();
+    }
+
+    // The "WORK" tables in the database, as any connection sees them.
+    QStringList workTables()
+    {
+        QStringList found;
+        for (const QString& t : conn().userTables())
+            if (t.startsWith(QLatin1String("WORK"), Qt::CaseInsensitive))
+                found << t;
+        return found;
+    }
+
+    void store(const hvtest::BillShape& shape, bool masters = true)
+    {
+        QString err;
+        ASSERT_TRUE(hvtest::storeBill(conn(), shape, &err, masters)) << qPrintable(err);
+    }
+
+    // Bill, settings and bar codes of a stored bill.
+    struct Ready {
+        BolBill bill;
+        BolSettings settings;
+        BolBarcodes codes;
+    };
+    Ready ready(const QString& laNo)
+    {
+        Ready r;
+        QString err;
+        auto bill = ReadBolBill(conn(), laNo, &err);
+        EXPECT_TRUE(bill) << qPrintable(err);
+        if (!bill)
+            return r;
+        r.bill = *bill;
+        r.settings = ReadBolSettings(conn());
+        auto codes = MakeBolBarcodes(r.bill, &err);
+        EXPECT_TRUE(codes) << qPrintable(err);
+        if (codes)
+            r.codes = *codes;
+        return r;
+    }
+
+    QString reportFolder() const { return hvtest::programDir() + QStringLiteral("/reports"); }
+
+    std::unique_ptr<db::Connection> second;
+    QTemporaryDir out;
+    hvtest::ScriptedMessages msgs;
+};
+
+TEST_P(BolPrintDb, ReadsTheStoredBillWithItsLinesInLineOrder)
+{
+    store({.customerLines = 4, .carrierLines = 7});
+    const Ready r = ready(hvtest::billNumber(17));
+    const BolBill& b = r.bill;
+    EXPECT_EQ(b.laDate, QDateTime(QDate(2024, 6, 14), QTime(0, 0)));
+    ASSERT_TRUE(b.consignee);
+    EXPECT_EQ(b.consignee->name, hvtest::kConsignee);
+    ASSERT_TRUE(b.origin);
+    EXPECT_EQ(b.origin->name, hvtest::kOrigin);
+    ASSERT_TRUE(b.remitTo);
+    EXPECT_EQ(b.remitTo->name, hvtest::kRemitTo);
+    EXPECT_EQ(b.caName, hvtest::kCarrier);
+    EXPECT_EQ(b.prepaid, 2);
+    EXPECT_TRUE(b.codEnabled);
+    EXPECT_EQ(b.codAmt, Money::fromRaw(12500000));
+    EXPECT_EQ(b.freightCharges, Money::fromRaw(8455000));
+    EXPECT_TRUE(b.printBolBarcode);
+    EXPECT_TRUE(b.makeProBarcode);
+    ASSERT_EQ(b.customerLines.size(), 4u);
+    ASSERT_EQ(b.carrierLines.size(), 7u);
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_EQ(b.customerLines[size_t(i - 1)].orderNo, hvtest::orderNo(i));   // stored in reverse, read in order
+    for (int i = 1; i <= 7; ++i)
+        EXPECT_EQ(b.carrierLines[size_t(i - 1)].desc, hvtest::carrierDesc(i));
+    EXPECT_EQ(b.carrierLines[2].hazmat, true);
+    EXPECT_EQ(b.carrierLines[2].handQty, 0);
+
+    QString err;
+    EXPECT_FALSE(ReadBolBill(conn(), hvtest::billNumber(18), &err));
+    EXPECT_TRUE(err.contains(QStringLiteral("no such bill"))) << qPrintable(err);
+}
+
+TEST_P(BolPrintDb, SettingsAreAddedWithZeroAndReadAsLabels)
+{
+    const BolSettings s = ReadBolSettings(conn());
+    EXPECT_EQ(s.weightLabel, QStringLiteral("(lbs)"));
+    EXPECT_EQ(s.checkWord, QStringLiteral("check"));
+    EXPECT_EQ(s.liability, BolLiabilityNote());
+    for (const char* key : {"WEIGHTLBL", "CHECK", "LIABILITY"})
+        EXPECT_EQ(SystemSetting(conn(), QLatin1String(key), false), std::optional<QString>(QStringLiteral("0"))) << key;
+    ASSERT_TRUE(conn().exec(QStringLiteral("UPDATE Path SET Path_Path = '1' WHERE Path_UserID = ? AND Path_ReportLink = ?"),
+                            {QStringLiteral("$SYS"), QStringLiteral("WEIGHTLBL")}));
+    EXPECT_EQ(ReadBolSettings(conn()).weightLabel, QStringLiteral("(kg)"));
+}
+
+TEST_P(BolPrintDb, ThreePageBillGivesThreeTablesInKeyOrderAndNoneAfterCleanUp)
+{
+    // 6 customer order lines and 30 carrier lines: pages of 5, 21 and 21 rows.
+    store({.customerLines = 6, .carrierLines = 30});
+    const Ready r = ready(hvtest::billNumber(17));
+    std::vector<int> meter;
+    QStringList tables;
+    {
+        BolPrintJob job(conn(), *second);
+        job.progress = [&](int p) { meter.push_back(p); };
+        QString err;
+        ASSERT_TRUE(job.create(r.bill, r.settings, r.codes, &err)) << qPrintable(err);
+        ASSERT_EQ(job.pages().size(), 3u);
+        const int expectRows[] = {5, 21, 21};
+        for (const BolPrintPage& p : job.pages()) {
+            SCOPED_TRACE(p.page);
+            tables << p.table;
+            EXPECT_TRUE(p.table.startsWith(QLatin1String("WORK")));
+            EXPECT_EQ(p.caption, BolPageCaption(p.page));
+            EXPECT_EQ(p.reportLink, p.page == 1 ? QStringLiteral("BOLBoth") : QStringLiteral("BOLSupp"));
+            // Created on the main connection, filled on the second: both see the rows.
+            EXPECT_TRUE(TableExists(*second, p.table));
+            const auto rows = conn().query(QStringLiteral("SELECT BOLNo, BOLPage, BOLCIOrderNo, BOLCFDesc, BOLCaSCAC, BOLLaBarcode, "
+                                                          "BOLCaProNoBarcode, BOLCFHandQty FROM ")
+                                           + db::Dialect::tableRef(p.table) + QStringLiteral(" ORDER BY BOLNo"));
+            ASSERT_TRUE(rows) << qPrintable(conn().lastError());
+            ASSERT_EQ(rows->size(), expectRows[p.page - 1]);
+            const int firstRow = p.page == 1 ? 1 : 6 + (p.page - 2) * 21;
+            for (int i = 0; i < rows->size(); ++i) {
+                const db::Row row = (*rows)[i];
+                EXPECT_EQ(row.int32(u"BOLNo"), i + 1);
+                EXPECT_EQ(row.int32(u"BOLPage"), p.page);
+                EXPECT_EQ(row.text(u"BOLCaSCAC"), QStringLiteral("GP--"));
+                EXPECT_EQ(row.bytes(u"BOLLaBarcode"), r.codes.shipment);
+                EXPECT_EQ(row.bytes(u"BOLCaProNoBarcode"), r.codes.pro);
+                const int run = firstRow + i;   // row of the whole run
+                const int cf = run - 5;         // both lists start on page 2
+                if (cf >= 1 && cf <= 30) {
+                    EXPECT_EQ(row.text(u"BOLCFDesc"), hvtest::carrierDesc(cf)) << "run row " << run;
+                    EXPECT_EQ(row.isNull(u"BOLCFHandQty"), cf % 3 == 0);
+                } else if (run == 2 || run == 3) {
+                    EXPECT_EQ(row.text(u"BOLCFDesc"), run == 2 ? QStringLiteral("SEE ATTACHED") : QStringLiteral("SUPPLEMENT PAGE"));
+                    EXPECT_EQ(row.text(u"BOLCIOrderNo"), row.text(u"BOLCFDesc"));
+                } else {
+                    EXPECT_TRUE(row.isNull(u"BOLCFDesc")) << "run row " << run;
+                }
+                if (cf >= 1 && cf <= 6) {
+                    EXPECT_EQ(row.text(u"BOLCIOrderNo"), hvtest::orderNo(cf));
+                }
+            }
+        }
+        // The report runner reads a page back in the same order.
+        report::DataSet ds;
+        ASSERT_EQ(report::readWorkTable(*second, tables[1], QStringLiteral("frxDBBOL"), ds), QString());
+        ASSERT_EQ(ds.rowCount(), 21);
+        EXPECT_EQ(ds.value(0, ds.columnIndex(QStringLiteral("BOLCFDesc"))).toString(), hvtest::carrierDesc(1));
+        EXPECT_EQ(ds.value(20, ds.columnIndex(QStringLiteral("BOLCFDesc"))).toString(), hvtest::carrierDesc(21));
+        EXPECT_EQ(workTables().size(), 3);
+        job.cleanUp();
+        EXPECT_TRUE(job.pages().empty());
+        EXPECT_TRUE(workTables().isEmpty()) << qPrintable(workTables().join(u' '));
+    }
+    // The meter ran from 0 to 100 without going back.
+    ASSERT_FALSE(meter.empty());
+    EXPECT_EQ(meter.front(), 0);
+    EXPECT_EQ(meter.back(), 100);
+    EXPECT_TRUE(std::is_sorted(meter.begin(), meter.end()));
+    // Names are never reused.
+    EXPECT_EQ(QSet<QString>(tables.begin(), tables.end()).size(), 3);
+}
+
+TEST_P(BolPrintDb, TheJobDropsItsTablesWhenItGoes)
+{
+    store({.customerLines = 0, .carrierLines = 30});
+    const Ready r = ready(hvtest::billNumber(17));
+    {
+        BolPrintJob job(conn(), *second);
+        QString err;
+        ASSERT_TRUE(job.create(r.bill, r.settings, r.codes, &err)) << qPrintable(err);
+        EXPECT_EQ(workTables().size(), 3);
+    }
+    EXPECT_TRUE(workTables().isEmpty());
+}
+
+TEST_P(BolPrintDb, ARowThatCannotBeWrittenStopsTheRunAndLeavesNoTable)
+{
+    store({.customerLines = 6, .carrierLines = 30});
+    const Ready r = ready(hvtest::billNumber(17));
+    BolPrintJob job(conn(), *second);
+    // Row 4 of page 3 gets a consignee name longer than its column: the database refuses it.
+    job.beforeWrite = [](int page, int row, BolRow& values) {
+        if (page == 3 && row == 4)
+            values.set(u"BOLToName", QString(40, u'N'));
+    };
+    QString err;
+    EXPECT_FALSE(job.create(r.bill, r.settings, r.codes, &err));
+    EXPECT_TRUE(err.startsWith(QStringLiteral("Page 3 of the bill of lading could not be written, so nothing is printed.")))
+        << qPrintable(err);
+    EXPECT_TRUE(job.pages().empty());
+    EXPECT_FALSE(second->inTransaction());
+    EXPECT_TRUE(workTables().isEmpty()) << qPrintable(workTables().join(u' '));
+
+    // The same through the command: the message is shown and nothing is.
+    BolPrintContext ctx{conn(), *second, hvtest::programDir(), reportFolder()};
+    BolPrintHooks hooks;
+    bool shown = false;
+    hooks.showPages = [&](const std::vector<BolPrintPage>&) { shown = true; };
+    hooks.beforeWrite = job.beforeWrite;
+    EXPECT_EQ(RunBolPrint(ctx, hvtest::billNumber(17), hooks), BolPrintResult::Failed);
+    EXPECT_FALSE(shown);
+    ASSERT_EQ(msgs.shown.size(), 1u);
+    EXPECT_EQ(msgs.shown[0].kind, MsgKind::Error);
+    EXPECT_TRUE(msgs.last().startsWith(QStringLiteral("Page 3 of the bill"))) << qPrintable(msgs.last());
+    EXPECT_TRUE(workTables().isEmpty());
+    EXPECT_FALSE(BolPrintRunning());
+}
+
+TEST_P(BolPrintDb, ATableThatCannotBeCreatedStopsTheRun)
+{
+    store({});
+    const Ready r = ready(hvtest::billNumber(17));
+    db::Connection closed(QStringLiteral("ADOConn"));
+    BolPrintJob job(closed, *second);
+    QString err;
+    EXPECT_FALSE(job.create(r.bill, r.settings, r.codes, &err));
+    EXPECT_TRUE(err.startsWith(QStringLiteral("The print file of page 1 could not be created."))) << qPrintable(err);
+    EXPECT_TRUE(workTables().isEmpty());
+}
+
+TEST_P(BolPrintDb, NothingHappensWithoutABillOrWhenTheSaveFails)
+{
+    store({});
+    BolPrintContext ctx{conn(), *second, hvtest::programDir(), reportFolder()};
+    BolPrintHooks hooks;
+    int saves = 0, shows = 0;
+    hooks.saveBill = [&] { return ++saves, false; };
+    hooks.showPages = [&](const std::vector<BolPrintPage>&) { ++shows; };
+    EXPECT_EQ(RunBolPrint(ctx, QString(), hooks), BolPrintResult::NoBill);
+    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(RunBolPrint(ctx, hvtest::billNumber(17), hooks), BolPrintResult::NotSaved);
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(shows, 0);
+    EXPECT_TRUE(msgs.shown.empty());
+    EXPECT_TRUE(workTables().isEmpty());
+}
+
+TEST_P(BolPrintDb, ABillNumberThatIsNoShipmentNumberPrintsNothing)
+{
+    store({});
+    const QString bad = QStringLiteral("12345");
+    ASSERT_TRUE(conn().exec(QStringLiteral("INSERT INTO Lading (LaNo) VALUES (?)"), {bad}));
+    BolPrintContext ctx{conn(), *second, hvtest::programDir(), reportFolder()};
+    BolPrintHooks hooks;
+    bool shown = false;
+    hooks.showPages = [&](const std::vector<BolPrintPage>&) { shown = true; };
+    EXPECT_EQ(RunBolPrint(ctx, bad, hooks), BolPrintResult::Failed);
+    EXPECT_FALSE(shown);
+    ASSERT_EQ(msgs.shown.size(), 1u);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Cannot create barcode\\. Return code = [1-9]\\d*$")).match(msgs.last()).hasMatch())
+        << qPrintable(msgs.last());
+    EXPECT_TRUE(workTables().isEmpty());
+}
+
+// Decoded bar codes of a PNG, one per line, sorted. zbarimg ends with 4 when it finds none.
+QStringList decode(const QString& png)
+{
+    QProcess p;
+    p.start(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("--raw"), png});
+    EXPECT_TRUE(p.waitForFinished(120000));
+    EXPECT_TRUE(p.exitCode() == 0 || p.exitCode() == 4) << p.exitCode() << p.readAllStandardError().toStdString();
+    QStringList codes;
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts))
+        codes << line.trimmed();
+    codes.sort();
+    return codes;
+}
+
+TEST_P(BolPrintDb, ThePrintedBillReadsBackFromThePdf)
+{
+    store({.customerLines = 6, .carrierLines = 30});
+    const QString laNo = hvtest::billNumber(17);
+    BolPrintContext ctx{conn(), *second, hvtest::programDir(), reportFolder()};
+    BolPrintHooks hooks;
+    bool saved = false;
+    const QString pdf = out.filePath(QStringLiteral("bill-%1.pdf").arg(db::backendName(backend())));
+    QStringList tables;
+    hooks.saveBill = [&] { return saved = true; };
+    hooks.showPages = [&](const std::vector<BolPrintPage>& pages) {
+        for (const BolPrintPage& p : pages)
+            tables << p.table;
+        // The command cannot start a second time meanwhile.
+        EXPECT_TRUE(BolPrintRunning());
+        EXPECT_EQ(RunBolPrint(ctx, laNo, hooks), BolPrintResult::AlreadyRunning);
+        report::Document doc;
+        ASSERT_EQ(BuildBolDocument(*second, reportFolder(), pages, doc), QString());
+        EXPECT_EQ(doc.pageCount(), 3);
+        ASSERT_EQ(report::writePdf(doc, pdf), QString());
+    };
+    ASSERT_EQ(RunBolPrint(ctx, laNo, hooks), BolPrintResult::Shown);
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(tables.size(), 3);
+    EXPECT_TRUE(workTables().isEmpty());
+    EXPECT_TRUE(msgs.shown.empty()) << qPrintable(msgs.texts().join(u'\n'));
+
+    ASSERT_EQ(hvtest::pdfPageCount(pdf), 3);
+    const QString first = hvtest::pdfPageText(pdf, 1).simplified();
+    for (const QString& s : {hvtest::kConsignee, hvtest::kCarrier, hvtest::kOrigin, hvtest::kRemitTo,
+                             QStringLiteral("Liability Limitation for loss or damage in this shipment may be applicable."),
+                             QStringLiteral("49 U.S.C. \u00a7 14706(c)(1)(A) and (B)."), QStringLiteral("WEIGHT (lbs)"),
+                             QStringLiteral("SEE ATTACHED"), QStringLiteral("SUPPLEMENT PAGE"), QStringLiteral("GP--"),
+                             QStringLiteral("PRO778899001"), laNo, QStringLiteral("06/14/2024"), QStringLiteral("Customer check acceptable:"),
+                             QStringLiteral("1,250.00"), QStringLiteral("845.50")})
+        EXPECT_TRUE(first.contains(s)) << qPrintable(s);
+    const QString supplement = hvtest::pdfPageText(pdf, 2).simplified();
+    for (const QString& s : {hvtest::kConsignee, hvtest::kCarrier, QStringLiteral("SUPPLEMENT TO THE BILL OF LADING"),
+                             QStringLiteral("Page 2"), hvtest::carrierDesc(1), hvtest::carrierDesc(21), hvtest::orderNo(6),
+                             QStringLiteral("PAGE TOTAL"), QStringLiteral("WEIGHT (lbs)")})
+        EXPECT_TRUE(supplement.contains(s)) << qPrintable(s);
+    const QString third = hvtest::pdfPageText(pdf, 3).simplified();
+    EXPECT_TRUE(third.contains(hvtest::carrierDesc(30)));
+    EXPECT_FALSE(third.contains(hvtest::carrierDesc(21)));
+    // Page 3's carrier weight sum: lines 22..30 weigh 420 i + 15.
+    qint64 sum = 0;
+    for (int i = 22; i <= 30; ++i)
+        sum += 420 * i + 15;
+    EXPECT_TRUE(third.contains(QLocale(QLocale::English).toString(sum))) << sum;
+
+    // Both bar codes scan from the printed page at 600 dpi: exactly the shipment number and the PRO code.
+    const QString png = hvtest::pdfToPng(pdf, 1, 600, out.filePath(QStringLiteral("scan")));
+    EXPECT_EQ(decode(png), (QStringList{QStringLiteral("402") + laNo, QStringLiteral("9012KGP--") + hvtest::kPro}));
+
+    // Pictures of the first page and a supplement page, to look at.
+    const QString target = qEnvironmentVariable("HV_SCREENSHOT_DIR");
+    for (const auto& [page, name] : {std::pair{1, QStringLiteral("bol-run-main")}, std::pair{2, QStringLiteral("bol-run-supplement")}}) {
+        const QString shot = hvtest::pdfToPng(pdf, page, 110, out.filePath(name));
+        EXPECT_TRUE(QFile::exists(shot));
+        if (!target.isEmpty() && backend() == db::Backend::SQLite) {
+            QFile::remove(QDir(target).filePath(name + QStringLiteral(".png")));
+            QFile::copy(shot, QDir(target).filePath(name + QStringLiteral(".png")));
+        }
+    }
+}
+
+TEST_P(BolPrintDb, WithoutTheCustomerSectionAndWithoutBarcodeDefaults)
+{
+    store({.printStyle = 1, .customerLines = 8, .carrierLines = 14, .bolBarcode = false, .proBarcode = false});
+    const QString laNo = hvtest::billNumber(17);
+    BolPrintContext ctx{conn(), *second, hvtest::programDir(), reportFolder()};
+    BolPrintHooks hooks;
+    const QString pdf = out.filePath(QStringLiteral("nocust.pdf"));
+    hooks.showPages = [&](const std::vector<BolPrintPage>& pages) {
+        ASSERT_EQ(pages.size(), 2u);
+        EXPECT_EQ(pages[0].reportLink, QStringLiteral("BOLNoCust"));
+        EXPECT_EQ(pages[0].rows, 13);
+        EXPECT_EQ(pages[1].reportLink, QStringLiteral("BOLSuppNoCust"));
+        EXPECT_EQ(pages[1].rows, 46);
+        const auto images = conn().query(QStringLiteral("SELECT COUNT(*) AS n FROM ") + db::Dialect::tableRef(pages[0].table)
+                                         + QStringLiteral(" WHERE BOLLaBarcode IS NOT NULL OR BOLCaProNoBarcode IS NOT NULL"));
+        ASSERT_TRUE(images);
+        EXPECT_EQ(images->first().int32(u"n"), 0);
+        report::Document doc;
+        ASSERT_EQ(BuildBolDocument(*second, reportFolder(), pages, doc), QString());
+        ASSERT_EQ(report::writePdf(doc, pdf), QString());
+    };
+    ASSERT_EQ(RunBolPrint(ctx, laNo, hooks), BolPrintResult::Shown);
+    ASSERT_EQ(hvtest::pdfPageCount(pdf), 2);
+    const QString text = hvtest::pdfText(pdf, false).simplified();
+    EXPECT_FALSE(text.contains(QStringLiteral("CUSTOMER ORDER INFORMATION")));
+    EXPECT_FALSE(text.contains(hvtest::orderNo(1)));
+    EXPECT_TRUE(text.contains(hvtest::carrierDesc(14)));
+    EXPECT_TRUE(text.contains(QStringLiteral("SEE ATTACHED")));
+    EXPECT_TRUE(decode(hvtest::pdfToPng(pdf, 1, 300, out.filePath(QStringLiteral("nocust")))).isEmpty());
+    EXPECT_TRUE(workTables().isEmpty());
+}
+
+HV_BOTH_BACKENDS(BolPrintDb);
+
+} // namespace
