@@ -1,4 +1,6 @@
 #include "TFormLading.h"
+#include "BillListPanel.h"
+#include "BillNotebook.h"
 #include "PathRows.h"
 #include "PrinterChoice.h"
 #include "RightsMap.h"
@@ -48,6 +50,7 @@ TFormLading::TFormLading(QWidget* parent, bool autoStart)
     buildMenus();
     buildToolBar();
     buildPages();
+    wireBills();
     PnlMessage = new ui::StatusPanel(this);
     PnlMessage->setObjectName(QStringLiteral("PnlMessage"));
     statusBar()->addWidget(PnlMessage, 1);
@@ -65,7 +68,12 @@ TFormLading::TFormLading(QWidget* parent, bool autoStart)
     resize(1100, 760);
 }
 
-TFormLading::~TFormLading() = default;
+TFormLading::~TFormLading()
+{
+    // The bill pages use the bill controller, which is a member: they go first.
+    delete PnlBillLU;
+    delete NBBill;
+}
 
 QAction* TFormLading::addCommand(QToolBar* bar, const QString& name, const QString& caption, const QString& hint, int icon)
 {
@@ -194,14 +202,9 @@ void TFormLading::buildPages()
     el->addWidget(title);
     el->addWidget(sub);
     el->addStretch(3);
-    PnlBillLU = new QWidget(pages_);
-    PnlBillLU->setObjectName(QStringLiteral("PnlBillLU"));
-    NBBill = new QTabWidget(pages_);
-    NBBill->setObjectName(QStringLiteral("NBBill"));
-    for (const char* caption : {"Bill", "Bill 2", "C.O.D.", "Customer", "Carrier Info.", "Print", "Track"}) {
-        auto* page = new QWidget(NBBill);
-        NBBill->addTab(page, QString::fromLatin1(caption));
-    }
+    bills_ = std::make_unique<BillController>(session_);
+    PnlBillLU = new BillListPanel(session_, *bills_, pages_);
+    NBBill = new BillNotebook(session_, *bills_, pages_);
     pages_->addWidget(emptyPage_);
     pages_->addWidget(PnlBillLU);
     pages_->addWidget(NBBill);
@@ -272,13 +275,16 @@ void TFormLading::applyRights()
     for (const QString& name : AllRightsControls()) {
         if (name.startsWith(u"LastBOLs"))
             continue;   // the recent-bill items show only the bills that exist (GetLastBOLs)
-        setControlVisible(name, !e.hidden.contains(name));
+        // The notebook is shown and hidden by the page stack, never by the rights.
+        if (name != u"NBBill")
+            setControlVisible(name, !e.hidden.contains(name));
         if (name != u"BtnBillPost")
             setControlEnabled(name, !e.disabled.contains(name));
     }
     for (QAction* a : lastBOLs_)
         a->setEnabled(!e.disabled.contains(a->objectName()));
     setControlVisible(QStringLiteral("ChangePassword1"), session_.security);
+    updateBillButtons();
 }
 
 void TFormLading::DisplayMessage(const QString& text, bool busy)
@@ -307,24 +313,16 @@ void TFormLading::PrinterSetupClick()
 
 void TFormLading::GetLastBOLs()
 {
-    int shown = 0;
-    for (int i = 0; i < 10; ++i) {
-        QAction* a = lastBOLs_[i];
-        const QString no = session_.rec.RecentBOLs[static_cast<size_t>(i)].str();
+    for (QAction* a : lastBOLs_)
         a->setVisible(false);
-        if (no.isEmpty() || !session_.second.isOpen())
-            continue;
-        const auto rows = session_.second.query(
-            QStringLiteral("SELECT Lading.LaNo, Cons.CoName FROM Lading LEFT OUTER JOIN Cons ON Lading.LaCoNo = Cons.CoNo WHERE Lading.LaNo = ?"),
-            {no});
-        if (!rows || rows->empty())
-            continue;
-        a->setText(PadRight(no, 17) + QStringLiteral("  ") + rows->first().text(u"CoName"));
-        a->setData(no);
+    const QList<BillController::RecentItem> items = bills_->recentItems();
+    for (const BillController::RecentItem& item : items) {
+        QAction* a = lastBOLs_[item.index];
+        a->setText(item.caption);
+        a->setData(item.number);
         a->setVisible(true);
-        ++shown;
     }
-    lastBOLsSep_->setVisible(shown > 0);
+    lastBOLsSep_->setVisible(!items.isEmpty());
 }
 
 StartupResult TFormLading::runStartup()
@@ -342,6 +340,7 @@ StartupResult TFormLading::runStartup()
     }
     applyRights();
     GetLastBOLs();
+    billsAfterStartup();
     ToolBar1->show();
     setControlEnabled(QStringLiteral("BtnBillPost"), false);
     DisplayMessage(QString(), false);
@@ -368,6 +367,11 @@ void TFormLading::Exit1Click()
 
 void TFormLading::closeEvent(QCloseEvent* event)
 {
+    // Unsaved changes of the open bill are never dropped silently: Cancel keeps the window.
+    if (!closing_ && !confirmCloseWithOpenBill()) {
+        event->ignore();
+        return;
+    }
     if (!closing_) {
         DisplayMessage(QStringLiteral("Eliminating old work files ..."), true);
         RunShutdown(session_, hooks_.workFolder);

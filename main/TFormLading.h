@@ -1,10 +1,12 @@
 #pragma once
 // The main window: tool bar, menus, the bill list and bill notebook places, the status panel,
 // start-up, rights, help, exit and shut-down.
+#include "BillController.h"
 #include "MainSession.h"
 
 #include <QMainWindow>
 #include <QStringList>
+#include <memory>
 
 class QAction;
 class QLabel;
@@ -18,6 +20,9 @@ class StatusPanel;
 }
 
 namespace hv::mainprog {
+
+class BillListPanel;
+class BillNotebook;
 
 class TFormLading : public QMainWindow {
     Q_OBJECT
@@ -44,8 +49,12 @@ public:
     int helpTopic() const;
     void GetLastBOLs();
 
-    QWidget* billListPanel() const { return PnlBillLU; }
-    QTabWidget* billNotebook() const { return NBBill; }
+    QWidget* billListPanel() const;
+    QTabWidget* billNotebook() const;
+    // The open bill and the bill commands (BillCommands.cpp).
+    BillController& bills() { return *bills_; }
+    BillListPanel* billList() const { return PnlBillLU; }
+    BillNotebook* notebook() const { return NBBill; }
     void showEmptyPage();
     void showBillList();
     void showNotebook();
@@ -57,6 +66,16 @@ public slots:
     void Exit1Click();
     void Help2Click();
     void PrinterSetupClick();
+    // The bill commands (BillCommands.cpp). Save and close answer false when the bill stays
+    // open with its changes (a failed save, or Cancel).
+    bool BtnBillPostClick();
+    void BtnBillAddClick();
+    void BtnLadLUCopyClick();
+    void BtnLadLUSelectClick();
+    void BtnBillEditClick();
+    bool BtnBillCloseClick();
+    void LastBOLsClick(const QString& billNo);
+    void LadingFieldChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -70,6 +89,12 @@ private:
     void buildPages();
     void setControlVisible(const QString& name, bool visible);
     void setControlEnabled(const QString& name, bool enabled);
+    // Bill commands (BillCommands.cpp).
+    void wireBills();
+    void billsAfterStartup();
+    void updateBillButtons();
+    void showOpenBill();
+    bool confirmCloseWithOpenBill();
 
     MainSession session_;
     StartupHooks hooks_;
@@ -79,8 +104,9 @@ private:
     QToolBar* ToolBar1 = nullptr;
     QStackedWidget* pages_ = nullptr;
     QWidget* emptyPage_ = nullptr;
-    QWidget* PnlBillLU = nullptr;
-    QTabWidget* NBBill = nullptr;
+    std::unique_ptr<BillController> bills_;
+    BillListPanel* PnlBillLU = nullptr;
+    BillNotebook* NBBill = nullptr;
     ui::StatusPanel* PnlMessage = nullptr;
     QList<QAction*> lastBOLs_;
     QAction* lastBOLsSep_ = nullptr;

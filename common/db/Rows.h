@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QStringList>
 #include <QVariant>
+#include <utility>
 #include <vector>
 
 namespace hv::db {
@@ -52,6 +53,9 @@ public:
     Row operator[](int row) const { return Row(this, row); }
     Row first() const { return Row(this, 0); }
     const QVariantList& raw(int row) const { return data_[static_cast<size_t>(row)]; }
+    // Hands the values over without copying them (a list model that keeps them); the rows are
+    // left empty, the column names stay.
+    std::vector<QVariantList> takeData() { return std::exchange(data_, {}); }
 
     class const_iterator {
     public:

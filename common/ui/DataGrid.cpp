@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 namespace hv::ui {
@@ -149,8 +150,11 @@ void GroupHeaderView::paintSection(QPainter* painter, const QRect& rect, int log
         painter->fillRect(band, background);
         painter->setPen(text);
         const QString group = headerText(logicalIndex, RowsModel::GroupRole);
-        painter->drawText(band.adjusted(3, 0, -3, 0), Qt::AlignCenter,
-                          fontMetrics().elidedText(group, Qt::ElideRight, band.width() - 6));
+        // The group title is centred over the part of the band that can be seen, so that it
+        // stays readable while the group's columns are partly scrolled out of view.
+        const QRect seen = band.intersected(QRect(0, band.top(), viewport()->width(), band.height()));
+        painter->drawText(seen.adjusted(3, 0, -3, 0), Qt::AlignCenter,
+                          fontMetrics().elidedText(group, Qt::ElideRight, seen.width() - 6));
         painter->setPen(line);
         painter->drawLine(band.left(), band.bottom(), band.right(), band.bottom());
         painter->drawLine(band.right(), band.top(), band.right(), band.bottom());
@@ -262,6 +266,10 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent)
         if (index.isValid())
             emit rowActivated(index.row());
     });
+
+    // Group titles follow the visible part of their band: repaint the whole title bar on a
+    // horizontal scroll instead of letting the header shift what it painted.
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, header_->viewport(), qOverload<>(&QWidget::update));
 
     ownModel_ = new RowsModel(this);
     attachModel(ownModel_);

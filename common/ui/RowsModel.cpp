@@ -199,6 +199,31 @@ void RowsModel::setRows(const hv::db::Rows& rows)
     endResetModel();
 }
 
+void RowsModel::setRows(hv::db::Rows&& rows)
+{
+    bool sameColumns = rows.columns().size() == columns_.size();
+    for (int c = 0; sameColumns && c < columns_.size(); ++c)
+        sameColumns = rows.columns()[c].compare(columns_[c].key, Qt::CaseInsensitive) == 0;
+    if (!sameColumns) {
+        setRows(static_cast<const hv::db::Rows&>(rows));
+        rows.takeData();
+        return;
+    }
+    std::vector<QVariantList> data = rows.takeData();
+    for (QVariantList& row : data) {
+        for (int c = 0; c < columns_.size(); ++c) {
+            QVariant& v = row[c];
+            // Text is kept as it came; everything else takes its column's kind.
+            if (columns_[c].kind != ColumnKind::Text || v.typeId() != QMetaType::QString || v.isNull())
+                v = convertValue(columns_[c], v);
+        }
+    }
+    beginResetModel();
+    rows_ = std::move(data);
+    ordered_.assign(static_cast<size_t>(columns_.size()), -1);
+    endResetModel();
+}
+
 void RowsModel::setRows(std::vector<QVariantList> rows)
 {
     for (auto& row : rows) {

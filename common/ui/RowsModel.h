@@ -60,6 +60,9 @@ public:
     // Replaces every row. Values are taken by column key (a key the result lacks gives NULL)
     // and converted to the column's kind.
     void setRows(const hv::db::Rows& rows);
+    // The same, taking the values over from `rows` (which is left empty): no copy of the rows
+    // is made when the result's columns are the model's columns in the model's order.
+    void setRows(hv::db::Rows&& rows);
     // Replaces every row with values given in the order of `columns()`.
     void setRows(std::vector<QVariantList> rows);
     void clear();

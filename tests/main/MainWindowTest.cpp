@@ -18,19 +18,24 @@ using namespace hv::mainprog;
 
 namespace {
 
-// Controls that the rights name and that the bill list, the bill pages and the print commands
-// will bring; until they exist they are listed here, not silently ignored.
+// Controls that the rights name and that the customer and carrier line pages and the print
+// commands will bring; until they exist they are listed here, not silently ignored.
 const QStringList kPending = {
-    "BtnLadLUAdd", "BtnLadLUCopy", "BtnLadLUDel", "BtnLadLUSelect", "BtnLadLUHistory",
-    "EFLaDate", "LULaOrNo", "LULaCaNo", "LULaCoNo", "LULaRemitToOrNo", "BtnBillOrNoDel", "BtnBillCaNoDel", "BtnBillCoNoDel",
-    "BtnBillRemitToOrNoDel", "EFLaOrSID", "EFLaCoCID", "EFLaCaTrailer", "EFLaCaSealNos", "EFLaCaSCAC", "EFLaCaProNo",
-    "CkLaMasterBOL", "CkLaUseCoRefAsRemitTo", "CkLaOrFOB", "CkLaCoFOB", "CkLaCaNMFC", "RGLaPrepaid", "RGLaHistory",
-    "MmoLaOrHazmatStmt", "BtnLaOrHazmatStmtDel", "EFLaDecVal1", "EFLaDecVal2", "MmoLaSpclInst", "BtnLaSpclInstAdd",
-    "BtnLaSpclInstDel", "CkLaCODEnabled", "EFLaCODAmt", "EFLaCODFee", "RGLaCODPrepaid", "CkLaCoAcceptCheck",
     "SBCINew", "SBCICopy", "SBCIEdit", "SBCIDel", "SBCIMoveUp", "SBCIMoveDown",
     "SBCFNew", "SBCFCopy", "SBCFEdit", "SBCFDel", "SBCFMoveUp", "SBCFMoveDown",
-    "SBBOLPortrait", "RGLaTrackStatus", "MmoLaTrackNotes", "SBPrintPickList",
+    "SBBOLPortrait", "SBPrintPickList",
 };
+
+// Whether a control of the window lies inside a container that the rights disable (the bill
+// notebook with the bills letter 'S'): it is then unusable whatever its own state.
+bool insideDisabled(TFormLading& window, const QString& name, const RightsEffect& e)
+{
+    auto* w = qobject_cast<QWidget*>(window.control(name));
+    for (QWidget* p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget())
+        if (e.disabled.contains(p->objectName()))
+            return true;
+    return false;
+}
 
 class MainWindowTest : public hvtest::DbTest {
 protected:
@@ -66,7 +71,9 @@ TEST_P(MainWindowTest, StartsWithEveryRightWhenSecurityIsOff)
     for (const QString& name : AllRightsControls()) {
         if (!window->control(name) || name.startsWith(u"LastBOLs"))
             continue;
-        EXPECT_FALSE(window->isHidden(name)) << qPrintable(name);
+        if (name != u"NBBill") {   // shown by the page stack when a bill is open
+            EXPECT_FALSE(window->isHidden(name)) << qPrintable(name);
+        }
         if (name != u"BtnBillPost") {
             EXPECT_FALSE(window->isDisabled(name)) << qPrintable(name);
         }
@@ -100,13 +107,14 @@ TEST_P(MainWindowTest, RightsHideAndDisableTheirControls)
         for (const QString& name : AllRightsControls()) {
             if (!window->control(name) || name == u"BtnBillPost")
                 continue;
-            // The recent-bill items are shown by the recent list, not by the rights.
-            if (!name.startsWith(u"LastBOLs")) {
+            // The recent-bill items are shown by the recent list, not by the rights, and the
+            // notebook by the page stack.
+            if (!name.startsWith(u"LastBOLs") && name != u"NBBill") {
                 EXPECT_EQ(window->isHidden(name), e.hidden.contains(name)) << qPrintable(name);
             }
             // (A hidden menu item or tool-bar command also counts as disabled.)
-            if (!window->isHidden(name)) {
-                EXPECT_EQ(window->isDisabled(name), e.disabled.contains(name)) << qPrintable(name);
+            if (!window->isHidden(name) || name == u"NBBill") {
+                EXPECT_EQ(window->isDisabled(name), e.disabled.contains(name) || insideDisabled(*window, name, e)) << qPrintable(name);
             }
         }
     }

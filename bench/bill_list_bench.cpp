@@ -1,0 +1,178 @@
+// The bill list with 100,000 bills in an SQLite file: the list panel's rebuild (its statement
+// through our connection layer, the grid's model, the grid laid out and painted) against the
+// same statement read through bare QSqlQuery, in the same run. Also the time to open one bill
+// (the edit buffer's snapshot and the line numbers).
+//
+//   bench_bill_list [bills]      (default 100000; runs offscreen unless QT_QPA_PLATFORM is set)
+#include "BillController.h"
+#include "BillList.h"
+#include "BillListPanel.h"
+#include "CreateTables.h"
+#include "DataGrid.h"
+#include "MainSession.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace hv;
+using namespace hv::mainprog;
+
+namespace {
+
+constexpr int kConsignees = 800;
+constexpr int kCarriers = 60;
+constexpr int kOrigins = 25;
+constexpr int kRounds = 5;
+
+QString billNo(int i) { return QStringLiteral("0061414%1").arg(i, 10, 10, QLatin1Char('0')); }
+
+void fill(db::Connection& c, int bills)
+{
+    for (const TableRoutine& r : TableRoutines()) {
+        if (r.table.compare(QLatin1String("BOL"), Qt::CaseInsensitive) == 0)
+            continue;
+        QString name;
+        if (!r.create(name, false, false, c))
+            qFatal("create %s: %s", qPrintable(r.table), qPrintable(c.lastError()));
+    }
+    c.begin();
+    for (int i = 0; i < kConsignees; ++i)
+        c.exec(QStringLiteral("INSERT INTO Cons (CoNo, CoName, CoCity) VALUES (?, ?, ?)"),
+               {QStringLiteral("C%1").arg(i), QStringLiteral("Consignee %1 Supply").arg((i * 7919) % 10007), QStringLiteral("City %1").arg(i % 97)});
+    for (int i = 0; i < kCarriers; ++i)
+        c.exec(QStringLiteral("INSERT INTO Carriers (CaNo, CaName) VALUES (?, ?)"), {QStringLiteral("K%1").arg(i), QStringLiteral("Carrier %1 Lines").arg(i)});
+    for (int i = 0; i < kOrigins; ++i)
+        c.exec(QStringLiteral("INSERT INTO Origins (OrNo, OrName) VALUES (?, ?)"), {QStringLiteral("O%1").arg(i), QStringLiteral("Origin %1 Plant").arg(i)});
+    QRandomGenerator rng(20260314);
+    const QString insert = QStringLiteral(
+        "INSERT INTO Lading (LaNo, LaDate, LaCoNo, LaCaNo, LaOrNo, LaOrSID, LaCoCID, LaHistory, LaShipped) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    const QDateTime base(QDate(2020, 1, 1), QTime(0, 0));
+    for (int i = 0; i < bills; ++i) {
+        const int co = static_cast<int>(rng.bounded(kConsignees + 20));   // a few without a consignee row
+        c.exec(insert, {billNo(i), base.addDays(i / 60), co < kConsignees ? QVariant(QStringLiteral("C%1").arg(co)) : QVariant(),
+                        QStringLiteral("K%1").arg(rng.bounded(kCarriers)), QStringLiteral("O%1").arg(rng.bounded(kOrigins)),
+                        QStringLiteral("SID%1").arg(i), QStringLiteral("CID%1").arg(i % 5000), rng.bounded(10) == 0, rng.bounded(3) == 0});
+        if (i % 50 == 0)
+            c.exec(QStringLiteral("INSERT INTO CustOrderInfo (CILaNo, CISubNo, CIOrderNo) VALUES (?, 1, ?)"), {billNo(i), QStringLiteral("PO%1").arg(i)});
+    }
+    if (!c.commit())
+        qFatal("fill: %s", qPrintable(c.lastError()));
+}
+
+// The list's statement through bare QSqlQuery: every value of every row read once.
+double bareQuery(const QString& file, const QString& sql, long long& sink, int& rows)
+{
+    QElapsedTimer t;
+    double ms = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bare"));
+        db.setDatabaseName(file);
+        db.open();
+        t.start();
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.exec(sql);
+        const int n = q.record().count();
+        rows = 0;
+        while (q.next()) {
+            for (int i = 0; i < n; ++i)
+                sink += q.value(i).toString().size();
+            ++rows;
+        }
+        ms = t.nsecsElapsed() / 1e6;
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bare"));
+    return ms;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int bills = argc > 1 ? std::max(1, atoi(argv[1])) : 100000;
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("bench.db"));
+    QFile(file).open(QIODevice::WriteOnly);
+    MainSession s;
+    db::ConnectParams p;
+    p.sqliteFile = file;
+    for (db::Connection* c : {&s.main, &s.bill, &s.second})
+        if (!c->open(p))
+            qFatal("open: %s", qPrintable(c->lastError()));
+    QElapsedTimer fillTime;
+    fillTime.start();
+    fill(s.main, bills);
+    std::printf("bills: %d (filled in %.0f ms)\n", bills, fillTime.nsecsElapsed() / 1e6);
+
+    s.rec.Rights = UserRights::all();
+    s.startupDone = true;
+    BillController controller(s);
+    BillListPanel panel(s, controller);
+    panel.setHistoryFilter(HistoryFilter::Both);
+    panel.resize(1280, 700);
+    panel.show();
+    QApplication::processEvents();
+
+    long long sink = 0;
+    for (const char* sort : {"LaNo", "CoName"}) {
+        s.ladLUSortField = QString::fromLatin1(sort);
+        s.ladLULocateNo.clear();
+        const QString sql = BillListSql(s.main.dialect(), HistoryFilter::Both, s.ladLUSortField);
+        std::vector<double> bare, list;
+        int rows = 0;
+        // One warm-up of each, then alternate.
+        bareQuery(file, sql, sink, rows);
+        panel.rebuild();
+        for (int round = 0; round < kRounds; ++round) {
+            bare.push_back(bareQuery(file, sql, sink, rows));
+            QElapsedTimer t;
+            t.start();
+            panel.rebuild();
+            panel.grid()->viewport()->repaint();
+            QApplication::processEvents();
+            list.push_back(t.nsecsElapsed() / 1e6);
+        }
+        if (panel.rowCount() != rows)
+            qFatal("the list has %d rows, the bare query %d", panel.rowCount(), rows);
+        const double b = median(bare);
+        const double l = median(list);
+        std::printf("sort %-6s  rows %d  bare QSqlQuery %8.1f ms  bill list ready %8.1f ms  ratio %.2f (goal <= 2.00)\n", sort, rows, b, l,
+                    l / b);
+    }
+
+    // Opening one bill: the snapshot of its row and its line numbers.
+    QRandomGenerator rng(7);
+    std::vector<double> opens;
+    for (int i = 0; i < 200; ++i) {
+        const QString no = billNo(static_cast<int>(rng.bounded(bills)));
+        QElapsedTimer t;
+        t.start();
+        if (!controller.openBill(no))
+            qFatal("open %s failed", qPrintable(no));
+        opens.push_back(t.nsecsElapsed() / 1e6);
+        controller.discard();
+    }
+    std::printf("open one bill: median %.3f ms, slowest %.3f ms (200 bills)\n", median(opens), *std::max_element(opens.begin(), opens.end()));
+    std::printf("(checksum %lld)\n", sink);
+    return 0;
+}

@@ -1,0 +1,85 @@
+// The bill list's statement: the history filter, the sort columns a title may choose, and NULLs
+// first on both backends.
+#include "BillFixture.h"
+#include "BillList.h"
+
+using namespace hv;
+using namespace hv::mainprog;
+
+namespace {
+
+class BillListTest : public hvtest::BillDbTest {
+protected:
+    QStringList numbers(HistoryFilter filter, const QString& sortField)
+    {
+        QStringList l;
+        const auto rows = LoadBillList(session.main, filter, sortField);
+        EXPECT_TRUE(rows) << qPrintable(session.main.lastError());
+        if (rows)
+            for (const db::Row r : *rows)
+                l << r.text(u"LaNo");
+        return l;
+    }
+};
+
+TEST(BillListSort, OnlyTheListsTitlesAndGroupsAreSortFields)
+{
+    struct Case {
+        const char* clicked;
+        const char* field;
+    };
+    const Case cases[] = {
+        {"Consignee", "CoName"}, {"origin", "OrName"}, {"Carrier", "CaName"}, {"cocity", "CoCity"}, {"LaDate", "LaDate"},
+        {"LaHistory", "LaHistory"}, {"LaCoCID", "LaCoCID"},
+        // Not titles of the list: a column of the table that the list does not show, a guess, SQL.
+        {"LaNotes", ""}, {"LaShipped", ""}, {"Name", ""}, {"LaNo; DROP TABLE Lading", ""}, {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BillListSortField(QString::fromLatin1(c.clicked)), QString::fromLatin1(c.field)) << c.clicked;
+    // Whatever the caller hands over, only whitelisted names reach the statement.
+    const QString sql = BillListSql(db::dialectFor(db::Backend::SQLite), HistoryFilter::Both, QStringLiteral("LaNo; DROP TABLE Lading"));
+    EXPECT_FALSE(sql.contains(QStringLiteral("DROP")));
+    EXPECT_TRUE(sql.contains(QStringLiteral("ORDER BY Lading.LaNo")));
+}
+
+TEST_P(BillListTest, HistoryFilterChoosesTheBills)
+{
+    addBill(QStringLiteral("A1"), QStringLiteral("ACME"));
+    addBill(QStringLiteral("B2"), QStringLiteral("ACME"), {}, {}, true);
+    addBill(QStringLiteral("C3"), {}, {}, {}, false);
+    EXPECT_EQ(numbers(HistoryFilter::No, QStringLiteral("LaNo")), (QStringList{QStringLiteral("A1"), QStringLiteral("C3")}));
+    EXPECT_EQ(numbers(HistoryFilter::Only, QStringLiteral("LaNo")), QStringList{QStringLiteral("B2")});
+    EXPECT_EQ(numbers(HistoryFilter::Both, QStringLiteral("LaNo")),
+              (QStringList{QStringLiteral("A1"), QStringLiteral("B2"), QStringLiteral("C3")}));
+}
+
+TEST_P(BillListTest, BillsWithoutAPartyAreListedWithEmptyNamesAndSortFirst)
+{
+    addBill(QStringLiteral("A1"), QStringLiteral("ZED"), QStringLiteral("WEST"), QStringLiteral("RAIL"));
+    addBill(QStringLiteral("B2"), {}, QStringLiteral("HOME"));
+    addBill(QStringLiteral("C3"), QStringLiteral("ACME"), {}, QStringLiteral("GONE"));   // the carrier row is missing
+    addBill(QStringLiteral("D4"), QStringLiteral("ZED"));
+    // Consignee names: "zed Hardware" after "Acme Supply" whatever the case; no consignee first.
+    EXPECT_EQ(numbers(HistoryFilter::Both, QStringLiteral("CoName")),
+              (QStringList{QStringLiteral("B2"), QStringLiteral("C3"), QStringLiteral("A1"), QStringLiteral("D4")}));
+    EXPECT_EQ(numbers(HistoryFilter::Both, BillListSortField(u"Consignee")), numbers(HistoryFilter::Both, QStringLiteral("CoName")));
+    EXPECT_EQ(numbers(HistoryFilter::Both, QStringLiteral("CoCity")),
+              (QStringList{QStringLiteral("B2"), QStringLiteral("A1"), QStringLiteral("D4"), QStringLiteral("C3")}));
+    EXPECT_EQ(numbers(HistoryFilter::Both, QStringLiteral("OrName")),
+              (QStringList{QStringLiteral("C3"), QStringLiteral("D4"), QStringLiteral("B2"), QStringLiteral("A1")}));
+    EXPECT_EQ(numbers(HistoryFilter::Both, QStringLiteral("CaName")),
+              (QStringList{QStringLiteral("B2"), QStringLiteral("C3"), QStringLiteral("D4"), QStringLiteral("A1")}));
+
+    const auto rows = LoadBillList(session.main, HistoryFilter::Both, QStringLiteral("LaNo"));
+    ASSERT_TRUE(rows);
+    const db::Row c3 = (*rows)[2];
+    EXPECT_EQ(c3.text(u"LaNo"), QStringLiteral("C3"));
+    EXPECT_EQ(c3.text(u"CoName"), QStringLiteral("Acme Supply"));
+    EXPECT_EQ(c3.text(u"CoCity"), QStringLiteral("Omaha"));
+    EXPECT_TRUE(c3.text(u"CaName").isEmpty());
+    EXPECT_EQ(c3.text(u"LaCaNo"), QStringLiteral("GONE"));
+}
+
+HV_BOTH_BACKENDS(BillListTest);
+
+} // namespace

@@ -1,0 +1,386 @@
+// The bill list panel and the bill notebook in the main window, offscreen, found by their
+// control names. With HV_BILL_SCREENSHOTS naming a folder, the screenshot test also saves
+// bill-list.png and bill-page-0.png ... bill-page-6.png there.
+#include "BillFixture.h"
+#include "BillListPanel.h"
+#include "BillNotebook.h"
+#include "DataGrid.h"
+#include "FieldEdits.h"
+#include "HelpService.h"
+#include "IncrementalSearch.h"
+#include "LookupCombo.h"
+#include "RowsModel.h"
+#include "TFormLading.h"
+#include "TextRoutines.h"
+#include "UserLines.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+using namespace hv;
+using namespace hv::mainprog;
+
+namespace {
+
+class BillWindowTest : public hvtest::BillDbTest {
+protected:
+    void SetUp() override
+    {
+        hvtest::BillDbTest::SetUp();
+        exec(QStringLiteral("INSERT INTO Control (Ctrl_Key, Ctrl_Junk03) VALUES (1, ?)"), {ScrambleText(QStringLiteral("3.2"))});
+    }
+    // Starts the window (after the test has put its bills in place).
+    void start(const SystemRecord& prefs = {})
+    {
+        QStringList lines;
+        PreferencesToLines(lines, prefs);
+        exec(QStringLiteral("INSERT INTO Users (User_ID, User_Junk03) VALUES (?, ?)"), {QStringLiteral("$SYS"), TextOfLines(lines)});
+        window = std::make_unique<TFormLading>(nullptr, false);
+        window->session().rec.ProgramFolder = database().writeSettingsFile();
+        window->session().today = QDate(2026, 3, 14);
+        window->hooks().showHelp = [](int) {};
+        window->hooks().workFolder.clear();
+        ASSERT_EQ(window->runStartup(), StartupResult::Ready);
+        window->resize(1280, 800);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        msgs.clear();
+    }
+    void TearDown() override
+    {
+        if (window) {
+            window->bills().discard();
+            window.reset();
+        }
+        QDir::setCurrent(saved);
+        hvtest::BillDbTest::TearDown();
+    }
+    template <class T>
+    T* find(const char* name)
+    {
+        T* w = window->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_TRUE(w) << name;
+        return w;
+    }
+    QAction* action(const char* name) { return qobject_cast<QAction*>(window->control(QString::fromLatin1(name))); }
+    bool enabled(const char* name) { return !window->isDisabled(QString::fromLatin1(name)); }
+    // The radio button of a group that is checked, by caption; empty when none.
+    QString checkedRadio(const char* group)
+    {
+        for (QRadioButton* r : find<QGroupBox>(group)->findChildren<QRadioButton*>())
+            if (r->isChecked())
+                return r->text();
+        return {};
+    }
+    void choose(const char* lookup, const QString& key)
+    {
+        auto* lu = find<ui::LookupCombo>(lookup);
+        const int row = lu->list()->findRow(lu->list()->columnOf(lu->keyColumn()), key);
+        ASSERT_GE(row, 0) << qPrintable(key);
+        emit lu->comboBox()->activated(row + 1);   // the first entry is the empty one
+    }
+
+    QString saved = QDir::currentPath();
+    std::unique_ptr<TFormLading> window;
+    help::TopicRecorder topics;
+};
+
+TEST_P(BillWindowTest, ScacIsTypedInCapitalsAndAChangeEnablesSave)
+{
+    start();
+    action("BtnBillAdd")->trigger();
+    ASSERT_TRUE(window->bills().isOpen()) << qPrintable(msgs.texts().join(u'\n'));
+    EXPECT_EQ(window->helpTopic(), 100);
+    EXPECT_EQ(find<QLabel>("LblLaNo")->text(), window->bills().billNo());
+    EXPECT_FALSE(enabled("BtnBillPost"));
+    EXPECT_TRUE(enabled("BtnBillAdd"));
+    EXPECT_TRUE(enabled("BtnBillEdit"));
+    EXPECT_TRUE(find<QPushButton>("BtnBillClose")->isEnabled());
+    EXPECT_EQ(find<ui::LookupCombo>("LULaOrNo")->displayText(), QStringLiteral("Halvern Works"));
+    EXPECT_EQ(checkedRadio("RGLaPrepaid"), QStringLiteral("Prepaid"));
+
+    window->notebook()->setCurrentIndex(0);
+    auto* scac = find<QLineEdit>("EFLaCaSCAC");
+    scac->setFocus();
+    QTest::keyClicks(scac, QStringLiteral("rprlx"));
+    EXPECT_EQ(scac->text(), QStringLiteral("RPRL"));
+    EXPECT_TRUE(enabled("BtnBillPost"));
+    EXPECT_FALSE(enabled("BtnBillAdd"));
+    EXPECT_FALSE(enabled("BtnBillEdit"));
+
+    auto* amount = find<ui::MoneyEdit>("EFLaFreightCharges");
+    amount->setFocus();
+    QTest::keyClicks(amount, QStringLiteral("1234567.5"));
+    // Two-digit years are read 1950 to 2049; the save takes the field being edited.
+    auto* date = find<ui::DateEdit>("EFLaDate");
+    date->setFocus();
+    date->selectAll();
+    QTest::keyClicks(date, QStringLiteral("7/4/49"));
+    action("BtnBillPost")->trigger();
+    EXPECT_EQ(date->text(), QStringLiteral("07/04/2049"));
+    EXPECT_TRUE(msgs.shown.empty()) << qPrintable(msgs.texts().join(u'\n'));
+    EXPECT_FALSE(enabled("BtnBillPost"));
+    EXPECT_TRUE(enabled("BtnBillAdd"));
+    const QString no = window->bills().billNo();
+    EXPECT_EQ(text(QStringLiteral("LaCaSCAC"), no), QStringLiteral("RPRL"));
+    EXPECT_EQ(db::variantToMoney(scalar(QStringLiteral("SELECT LaFreightCharges FROM Lading WHERE LaNo = ?"), {no})),
+              Money::fromRaw(12345675000));
+    EXPECT_EQ(amount->text(), QStringLiteral("1,234,567.50"));
+    EXPECT_EQ(db::variantToDateTime(scalar(QStringLiteral("SELECT LaDate FROM Lading WHERE LaNo = ?"), {no})),
+              QDateTime(QDate(2049, 7, 4), QTime(0, 0)));
+}
+
+TEST_P(BillWindowTest, ChoosingAConsigneeShowsItsSettingsAndCodFollowsItsBox)
+{
+    start();
+    action("BtnBillAdd")->trigger();
+    ASSERT_TRUE(window->bills().isOpen());
+    choose("LULaCoNo", QStringLiteral("ACME"));
+    EXPECT_TRUE(enabled("BtnBillPost"));
+    EXPECT_EQ(find<QPlainTextEdit>("MmoLaSpclInst")->toPlainText(), QStringLiteral("Call before delivery"));
+    EXPECT_EQ(find<QPlainTextEdit>("MmoLaOrHazmatStmt")->toPlainText(), QStringLiteral("Origin statement"));
+    EXPECT_EQ(checkedRadio("RGLaPrepaid"), QStringLiteral("Collect"));
+    EXPECT_EQ(checkedRadio("RGLaCODPrepaid"), QStringLiteral("Collect"));
+    EXPECT_FALSE(find<QCheckBox>("CkLaCoAcceptCheck")->isChecked());
+    choose("LULaCaNo", QStringLiteral("RAIL"));
+    EXPECT_EQ(find<QLineEdit>("EFLaCaSCAC")->text(), QStringLiteral("RPRL"));
+    EXPECT_EQ(find<ui::MoneyEdit>("EFLaCODFee")->text(), QStringLiteral("12.50"));
+
+    // The remove button empties the number; the copied values stay.
+    find<QAbstractButton>("BtnBillCaNoDel")->click();
+    EXPECT_TRUE(find<ui::LookupCombo>("LULaCaNo")->key().isEmpty());
+    EXPECT_EQ(find<QLineEdit>("EFLaCaSCAC")->text(), QStringLiteral("RPRL"));
+
+    // COD amount, fee and terms are usable only while "Enabled" is ticked.
+    auto* cod = find<QCheckBox>("CkLaCODEnabled");
+    EXPECT_FALSE(cod->isChecked());
+    EXPECT_FALSE(find<ui::MoneyEdit>("EFLaCODAmt")->isEnabled());
+    window->notebook()->setCurrentIndex(2);
+    cod->click();
+    EXPECT_TRUE(find<ui::MoneyEdit>("EFLaCODAmt")->isEnabled());
+    EXPECT_TRUE(find<QGroupBox>("RGLaCODPrepaid")->isEnabled());
+    action("BtnBillPost")->trigger();
+    const QString no = window->bills().billNo();
+    EXPECT_EQ(text(QStringLiteral("LaCoNo"), no), QStringLiteral("ACME"));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Lading WHERE LaNo = ? AND LaCODEnabled = 1 AND LaPrepaid = 0"), {no}), 1);
+    EXPECT_TRUE(scalar(QStringLiteral("SELECT LaCaNo FROM Lading WHERE LaNo = ?"), {no}).isNull());
+}
+
+TEST_P(BillWindowTest, ListSortsByTheClickedTitleAndStandsOnTheSameBill)
+{
+    addBill(QStringLiteral("A1"), QStringLiteral("ZED"), QStringLiteral("HOME"));
+    addBill(QStringLiteral("B2"), QStringLiteral("ACME"), QStringLiteral("WEST"));
+    addBill(QStringLiteral("C3"), {}, QStringLiteral("HOME"));
+    addBill(QStringLiteral("D4"), QStringLiteral("ZED"), {}, {}, true);
+    exec(QStringLiteral("UPDATE Lading SET LaShipped = 1 WHERE LaNo = ?"), {QStringLiteral("B2")});
+    start();
+    action("BtnBillEdit")->trigger();
+    BillListPanel* list = window->billList();
+    EXPECT_EQ(window->helpTopic(), 150);
+    ASSERT_EQ(list->rowCount(), 3);   // "No": D4 is in history
+    EXPECT_EQ(list->currentBillNo(), QStringLiteral("C3"));   // the last row
+    ui::DataGrid* grid = list->grid();
+    EXPECT_TRUE(grid->isTitleHighlighted(QStringLiteral("LaNo")));
+    EXPECT_EQ(grid->titleBar()->titleBackground(), QColor(0, 128, 0));
+    EXPECT_EQ(grid->rowColors(1).text, QColor(0, 128, 0));   // B2 has shipped
+
+    // A click on the group title "Consignee" sorts by the consignee's name.
+    ASSERT_TRUE(grid->locateKey(QStringLiteral("A1")));
+    const QRect band = grid->titleBar()->groupRect(grid->rowsModel()->columnOf(u"CoName"));
+    ASSERT_TRUE(band.isValid());
+    QTest::mouseClick(grid->titleBar()->viewport(), Qt::LeftButton, {}, band.center());
+    EXPECT_EQ(window->session().ladLUSortField, QStringLiteral("CoName"));
+    EXPECT_TRUE(grid->isTitleHighlighted(QStringLiteral("CoName")));
+    EXPECT_FALSE(grid->isTitleHighlighted(QStringLiteral("LaNo")));
+    EXPECT_EQ(list->currentBillNo(), QStringLiteral("A1"));
+    EXPECT_EQ(grid->currentColumnKey(), QStringLiteral("CoName"));
+    EXPECT_EQ(grid->rowsModel()->text(0, u"LaNo"), QStringLiteral("C3"));   // no consignee first
+    EXPECT_EQ(list->searchBox()->searchColumn(), QStringLiteral("CoName"));
+
+    // The search box searches consignee names now.
+    QTest::keyClicks(list->searchBox(), QStringLiteral("acm"));
+    EXPECT_EQ(list->currentBillNo(), QStringLiteral("B2"));
+
+    // "Both" shows the bill in history, on a grey background.
+    find<QGroupBox>("RGLadLUHistory")->findChildren<QRadioButton*>()[1]->click();
+    ASSERT_EQ(list->rowCount(), 4);
+    const int d4 = grid->rowsModel()->findRow(0, QStringLiteral("D4"));
+    EXPECT_EQ(grid->rowColors(d4).background, QColor(128, 128, 128));
+    EXPECT_EQ(list->currentBillNo(), QStringLiteral("A1"));   // the remembered bill
+}
+
+TEST_P(BillWindowTest, DeleteOfSeveralSelectedBillsAsksOnceAndRebuildsTheList)
+{
+    for (const char* no : {"A1", "B2", "C3", "D4"})
+        addBill(QString::fromLatin1(no), QStringLiteral("ACME"), {}, {}, false, 1, 1);
+    start();
+    action("BtnBillEdit")->trigger();
+    ui::DataGrid* grid = window->billList()->grid();
+    grid->setCurrentRow(1);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(1, 0)).center());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ShiftModifier, grid->visualRect(grid->model()->index(2, 0)).center());
+    ASSERT_EQ(window->billList()->chosenBillNos(), (QStringList{QStringLiteral("B2"), QStringLiteral("C3")}));
+    find<QPushButton>("BtnLadLUDel")->click();
+    EXPECT_EQ(msgs.texts(), QStringList{QStringLiteral("Delete multiple records. Are you sure?")});
+    EXPECT_EQ(window->billList()->rowCount(), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM CarInfo")), 2);
+}
+
+TEST_P(BillWindowTest, ClosingTheWindowWithUnsavedChangesAsks)
+{
+    start();
+    action("BtnBillAdd")->trigger();
+    const QString no = window->bills().billNo();
+    auto* trailer = find<QLineEdit>("EFLaCaTrailer");
+    trailer->setFocus();
+    QTest::keyClicks(trailer, QStringLiteral("T-100"));
+    msgs.answer(MsgAnswer::Cancel);
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->bills().isChanged());
+    EXPECT_EQ(msgs.texts(), QStringList{QStringLiteral("Save your changes?")});
+    msgs.answer(MsgAnswer::No);
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(text(QStringLiteral("LaCaTrailer"), no).isEmpty());
+}
+
+TEST_P(BillWindowTest, RecentItemOfABillDeletedMeanwhileReturnsToTheEmptyPage)
+{
+    addBill(QStringLiteral("00614141000000017"), QStringLiteral("ACME"));
+    addBill(QStringLiteral("00614141000000024"), {});
+    SystemRecord prefs;
+    prefs.RecentBOLs[0] = QStringLiteral("00614141000000024");
+    prefs.RecentBOLs[1] = QStringLiteral("00614141000000017");
+    start(prefs);
+    ASSERT_TRUE(action("LastBOLs02")->isVisible());
+    EXPECT_EQ(action("LastBOLs02")->text(), QStringLiteral("00614141000000017  Acme Supply"));
+    EXPECT_EQ(action("LastBOLs01")->text(), QStringLiteral("00614141000000024"));
+    action("LastBOLs02")->trigger();
+    ASSERT_TRUE(window->bills().isOpen());
+    EXPECT_EQ(window->bills().billNo(), QStringLiteral("00614141000000017"));
+    EXPECT_EQ(window->helpTopic(), 100);
+    // The opened bill is the newest recent bill now.
+    EXPECT_EQ(action("LastBOLs01")->text(), QStringLiteral("00614141000000017  Acme Supply"));
+
+    exec(QStringLiteral("DELETE FROM Lading WHERE LaNo = ?"), {QStringLiteral("00614141000000024")});
+    action("LastBOLs02")->trigger();
+    EXPECT_EQ(msgs.texts(), QStringList{QStringLiteral("The bill \"00614141000000024\" no longer exists.")});
+    EXPECT_FALSE(window->bills().isOpen());
+    EXPECT_EQ(window->helpTopic(), 40);
+    EXPECT_FALSE(action("LastBOLs02")->isVisible());
+    EXPECT_TRUE(enabled("BtnBillAdd"));
+    EXPECT_FALSE(enabled("BtnBillPost"));
+}
+
+// Every page with a filled bill, and the list, at a usual window size: each page fits (nothing
+// is cut off), and the pictures are saved when asked for.
+TEST_P(BillWindowTest, ListAndPagesFitTheWindow)
+{
+    const char* cities[] = {"Omaha", "Austin", "Duluth", "Fargo", "Tulsa", "Boise", "Reno", "Akron"};
+    const char* names[] = {"Acme Supply", "Northwind Traders", "Bluewater Marine", "Prairie Grain Co-op", "Summit Tools",
+                           "Redwood Lumber", "Keystone Plastics", "Harbor Freight Lines"};
+    for (int i = 0; i < 8; ++i)
+        exec(QStringLiteral("INSERT INTO Cons (CoNo, CoName, CoAddr1, CoCity, CoState, CoCountry, CoPhone) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+             {QStringLiteral("C%1").arg(i), QString::fromLatin1(names[i]), QStringLiteral("%1 Main Street").arg(100 + i * 7),
+              QString::fromLatin1(cities[i]), QStringLiteral("NE"), QStringLiteral("USA"), QStringLiteral("402-555-01%1").arg(i, 2, 10, QLatin1Char('0'))});
+    for (int i = 0; i < 24; ++i) {
+        const QString no = QStringLiteral("0061414100000%1").arg(1000 + i * 7, 4, 10, QLatin1Char('0'));
+        exec(QStringLiteral("INSERT INTO Lading (LaNo, LaDate, LaCoNo, LaOrNo, LaCaNo, LaOrSID, LaCoCID, LaHistory, LaShipped) "
+                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+             {no, QDateTime(QDate(2026, 2, 1).addDays(i), QTime(0, 0)), QStringLiteral("C%1").arg(i % 8), i % 3 ? QStringLiteral("HOME") : QStringLiteral("WEST"),
+              QStringLiteral("RAIL"), QStringLiteral("SID-%1").arg(4400 + i), QStringLiteral("CUST-%1").arg(77 + i), i % 7 == 3, i % 4 == 1});
+    }
+    for (int n : {1, 2, 4})
+        exec(QStringLiteral("INSERT INTO SpclInst (SINo, SIText) VALUES (?, ?)"),
+             {n, QStringLiteral("Deliver to dock %1 between 8 and 4.\nCall the receiving office first.").arg(n)});
+    start();
+    const QString folder = qEnvironmentVariable("HV_BILL_SCREENSHOTS");
+    const bool save = !folder.isEmpty() && backend() == db::Backend::SQLite;
+
+    find<QGroupBox>("RGLadLUHistory")->findChildren<QRadioButton*>()[1]->click();
+    action("BtnBillEdit")->trigger();
+    QApplication::processEvents();
+    const QPixmap listShot = window->grab();
+    EXPECT_FALSE(window->notebook()->isVisible());
+    EXPECT_EQ(listShot.deviceIndependentSize().toSize(), window->size());
+    EXPECT_LE(window->billList()->minimumSizeHint().height(), window->billList()->height());
+    if (save) {
+        EXPECT_TRUE(listShot.save(QDir(folder).filePath(QStringLiteral("bill-list.png"))));
+    }
+
+    // A filled bill.
+    window->billList()->grid()->locateKey(QStringLiteral("00614141000001035"));
+    find<QPushButton>("BtnLadLUSelect")->click();
+    ASSERT_TRUE(window->bills().isOpen());
+    BillController& b = window->bills();
+    b.chooseParty(BillParty::Carrier, QStringLiteral("RAIL"));
+    b.setValue(QStringLiteral("LaPrepaid"), 1);
+    b.setValue(QStringLiteral("LaCODPrepaid"), true);
+    b.setValue(QStringLiteral("LaCoAcceptCheck"), true);
+    b.setValue(QStringLiteral("LaOrFOB"), true);
+    b.chooseParty(BillParty::RemitTo, QStringLiteral("WEST"));
+    b.setText(QStringLiteral("LaCaTrailer"), QStringLiteral("TRL 48-2291"));
+    b.setText(QStringLiteral("LaCaSealNos"), QStringLiteral("884512, 884513"));
+    b.setText(QStringLiteral("LaCaProNo"), QStringLiteral("7734-0091-22"));
+    b.setText(QStringLiteral("LaCoLocNo"), QStringLiteral("DOCK 4"));
+    b.setValue(QStringLiteral("LaFreightCharges"), QVariant::fromValue(Money::fromRaw(18425000)));
+    b.setValue(QStringLiteral("LaRating"), QVariant::fromValue(Money::fromRaw(17990000)));
+    b.setText(QStringLiteral("LaDiv"), QStringLiteral("02"));
+    b.setText(QStringLiteral("LaDept"), QStringLiteral("SHIPPING"));
+    b.setValue(QStringLiteral("LaCaNMFC"), true);
+    b.setValue(QStringLiteral("LaShipped"), true);
+    b.setValue(QStringLiteral("LaExported"), true);
+    b.setValue(QStringLiteral("LaExportDate"), QDateTime(QDate(2026, 3, 2), QTime(14, 5, 31)));
+    b.setText(QStringLiteral("LaOrHazmatStmt"),
+              QStringLiteral("This is to certify that the above-named materials are properly classified, packaged, marked and labeled, "
+                             "and are in proper condition for transportation according to the applicable regulations."));
+    b.setText(QStringLiteral("LaDecVal1"), QStringLiteral("2.50"));
+    b.setText(QStringLiteral("LaDecVal2"), QStringLiteral("pound"));
+    b.setText(QStringLiteral("LaSpclInst"), QStringLiteral("Deliver to dock 4 between 8 and 4.\nLift gate required."));
+    b.setValue(QStringLiteral("LaCODEnabled"), true);
+    b.setValue(QStringLiteral("LaCODAmt"), QVariant::fromValue(Money::fromRaw(25000000)));
+    b.setValue(QStringLiteral("LaTrackStatus"), 3);
+    b.setText(QStringLiteral("LaTrackNotes"), QStringLiteral("03/14 08:10 picked up at Duluth.\n03/14 17:45 at the Fargo terminal."));
+    ASSERT_TRUE(window->BtnBillPostClick()) << qPrintable(msgs.texts().join(u'\n'));
+    window->notebook()->showBill();
+
+    for (int page = 0; page < window->notebook()->count(); ++page) {
+        window->notebook()->setCurrentIndex(page);
+        QApplication::processEvents();
+        QWidget* w = window->notebook()->widget(page);
+        EXPECT_LE(w->minimumSizeHint().width(), w->width()) << page;
+        EXPECT_LE(w->minimumSizeHint().height(), w->height()) << page;
+        for (QWidget* child : w->findChildren<QWidget*>()) {
+            if (!child->isVisibleTo(w) || child->isWindow())
+                continue;
+            const QRect r(child->mapTo(w, QPoint(0, 0)), child->size());
+            EXPECT_TRUE(w->rect().contains(r)) << page << " " << qPrintable(child->objectName()) << " "
+                                               << qPrintable(child->metaObject()->className());
+            if (auto* label = qobject_cast<QLabel*>(child); label && !label->wordWrap()) {
+                EXPECT_GE(label->width(), label->minimumSizeHint().width()) << qPrintable(label->text());
+            }
+        }
+        const QPixmap shot = window->grab();
+        if (save) {
+            EXPECT_TRUE(shot.save(QDir(folder).filePath(QStringLiteral("bill-page-%1.png").arg(page))));
+        }
+    }
+    EXPECT_EQ(find<QLabel>("LblLaExportDate")->text(), QStringLiteral("03/02/2026 14:05:31"));
+    EXPECT_EQ(checkedRadio("RGLaTrackStatus"), QStringLiteral("In Transit"));
+}
+
+HV_BOTH_BACKENDS(BillWindowTest);
+
+} // namespace
