@@ -124,6 +124,11 @@ void RowDraft::revert()
 
 RowDraft::SaveResult RowDraft::save(db::Connection& conn)
 {
+    return save(conn, {});
+}
+
+RowDraft::SaveResult RowDraft::save(db::Connection& conn, const std::function<bool(db::Connection&)>& alsoRun)
+{
     error_.clear();
     if (!open_)
         return SaveResult::Failed;
@@ -149,6 +154,10 @@ RowDraft::SaveResult RowDraft::save(db::Connection& conn)
     for (int c = 0; c < changed.size(); ++c)
         if (!same(now->raw(0)[c], stored_[indexOf(changed[c])]))
             return SaveResult::Conflict;
+    if (alsoRun && !alsoRun(conn)) {
+        error_ = conn.lastError();
+        return SaveResult::Failed;
+    }
     QStringList sets;
     QVariantList params;
     for (const QString& c : changed) {

@@ -7,6 +7,7 @@
 
 #include <QStringList>
 #include <QVariantMap>
+#include <functional>
 
 namespace hv {
 
@@ -40,6 +41,10 @@ public:
 
     // Writes the changed columns (see above). The buffer stays changed unless Saved.
     SaveResult save(db::Connection& conn);
+    // The same, with more statements in the same transaction (a key rename's cascade): `alsoRun`
+    // runs after the check and before the row is written; when it answers false everything is
+    // rolled back and the result is Failed (lastError() holds the connection's error text).
+    SaveResult save(db::Connection& conn, const std::function<bool(db::Connection&)>& alsoRun);
     // The database's error text of the last failed save.
     const QString& lastError() const { return error_; }
 

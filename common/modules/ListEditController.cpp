@@ -1,0 +1,474 @@
+#include "ListEditController.h"
+
+#include "Messages.h"
+#include "QuotesToBlanks.h"
+#include "ShowAlreadyExists.h"
+#include "TextRoutines.h"
+
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace hv::modules {
+
+namespace {
+
+const QString kSaveQuestion = QStringLiteral("Save Your Changes?");
+
+bool sameKey(const QString& a, const QString& b)
+{
+    return TrimTrailingBlanks(a).compare(TrimTrailingBlanks(b), Qt::CaseInsensitive) == 0;
+}
+
+QString ref(const QString& name)
+{
+    Q_ASSERT(db::Dialect::isSafeName(name));
+    return db::Dialect::tableRef(name);
+}
+
+} // namespace
+
+ListEditController::ListEditController(ListEditDescription description, db::Connection& main, db::Connection& second,
+                                       const SystemRecord& rec, QObject* parent)
+    : QObject(parent), d_(std::move(description)), main_(main), second_(second), rec_(rec),
+      sortColumn_(d_.keyColumn), draft_(d_.table, {d_.keyColumn})
+{
+    // Every name that goes into a statement comes from the description, never from the user.
+    Q_ASSERT(db::Dialect::isSafeName(d_.table) && db::Dialect::isSafeName(d_.keyColumn));
+    Q_ASSERT(d_.nameColumn.isEmpty() || db::Dialect::isSafeName(d_.nameColumn));
+    for ([[maybe_unused]] const KeyReference& r : d_.references)
+        Q_ASSERT(db::Dialect::isSafeName(r.table) && db::Dialect::isSafeName(r.column)
+                 && (r.keyColumn.isEmpty() || db::Dialect::isSafeName(r.keyColumn)));
+}
+
+bool ListEditController::canEdit() const
+{
+    return d_.rightsLetter && d_.rightsLetter(rec_.Rights) == 'E';
+}
+
+QString ListEditController::keyAt(int row) const
+{
+    if (row < 0 || row >= rows_.size())
+        return {};
+    return rows_[row].text(d_.keyColumn);
+}
+
+int ListEditController::findKey(const QString& key) const
+{
+    if (key.isEmpty())
+        return -1;
+    for (int i = 0; i < rows_.size(); ++i)
+        if (sameKey(keyAt(i), key))
+            return i;
+    return -1;
+}
+
+void ListEditController::open(const QString& screenKey)
+{
+    sortColumn_ = d_.keyColumn;
+    listPosition_ = TrimTrailingBlanks(screenKey);
+    reloadList();
+    loadRow();
+}
+
+void ListEditController::reloadList()
+{
+    const db::Dialect& dialect = second_.dialect();
+    QString sql = QStringLiteral("SELECT * FROM ") + ref(d_.table);
+    if (!d_.listCondition.isEmpty())
+        sql += QStringLiteral(" WHERE ") + d_.listCondition;
+    sql += QStringLiteral(" ORDER BY ") + dialect.orderTerm(sortColumn_);
+    if (sortColumn_.compare(d_.keyColumn, Qt::CaseInsensitive) != 0)
+        sql += QStringLiteral(", ") + d_.keyColumn;
+    if (auto rows = second_.query(sql, d_.listParams)) {
+        rows_ = std::move(*rows);
+    } else {
+        rows_ = db::Rows();
+        showError(QStringLiteral("The list of %1 could not be read.\n%2").arg(d_.caption, second_.lastError()));
+    }
+    currentRow_ = findKey(listPosition_);
+    if (currentRow_ < 0 && !rows_.empty())
+        currentRow_ = 0;
+    listPosition_ = keyAt(currentRow_);
+    currentKey_ = listPosition_;
+    emit listChanged();
+}
+
+void ListEditController::loadRow()
+{
+    draft_.close();
+    if (!currentKey_.isEmpty() || currentRow_ >= 0)
+        draft_.open(main_, {currentKey_});
+    lastDirty_ = false;
+    emit rowLoaded();
+    emit dirtyChanged(false);
+}
+
+void ListEditController::setDirtyState()
+{
+    const bool dirty = isDirty();
+    if (dirty != lastDirty_) {
+        lastDirty_ = dirty;
+        emit dirtyChanged(dirty);
+    }
+}
+
+bool ListEditController::setValue(const QString& column, const QVariant& value)
+{
+    if (!canEdit() || !draft_.isOpen())
+        return false;
+    const bool ok = draft_.setValue(column, value);
+    setDirtyState();
+    return ok;
+}
+
+void ListEditController::dropChanges()
+{
+    draft_.revert();
+    setDirtyState();
+}
+
+bool ListEditController::settleEdits(bool withCancel)
+{
+    if (!isDirty())
+        return true;
+    switch (askWarning(kSaveQuestion, withCancel ? MsgButtons::YesNoCancel : MsgButtons::YesNo)) {
+    case MsgAnswer::Yes: {
+        const SaveResult r = saveRow(false);
+        return r == SaveResult::Saved || r == SaveResult::NothingToSave;
+    }
+    case MsgAnswer::No:
+        dropChanges();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool ListEditController::sortBy(const QString& column)
+{
+    // Only a column of the list's own result can order it.
+    const int index = rows_.columnIndex(column);
+    if (index < 0 && column.compare(d_.keyColumn, Qt::CaseInsensitive) != 0)
+        return false;
+    if (!db::Dialect::isSafeName(column))
+        return false;
+    if (!settleEdits(true))
+        return false;
+    sortColumn_ = column;
+    listPosition_ = currentKey_;
+    reloadList();
+    loadRow();
+    return true;
+}
+
+bool ListEditController::moveTo(int row)
+{
+    if (row < 0 || row >= rows_.size())
+        return false;
+    const QString chosen = keyAt(row);
+    if (row == currentRow_ && sameKey(chosen, currentKey_) && draft_.isOpen())
+        return true;
+    if (isDirty()) {
+        if (askWarning(kSaveQuestion, MsgButtons::YesNo) == MsgAnswer::Yes) {
+            // A save from a row change: the list stays on the chosen row.
+            listPosition_ = chosen;
+            const SaveResult r = saveRow(true);
+            if (r != SaveResult::Saved && r != SaveResult::NothingToSave) {
+                listPosition_ = currentKey_;
+                currentRow_ = findKey(currentKey_);
+                emit listChanged();   // back onto the edited row
+                return false;
+            }
+        } else {
+            dropChanges();
+        }
+    }
+    listPosition_ = chosen;
+    currentRow_ = findKey(chosen);
+    if (currentRow_ < 0) {
+        // The chosen row went away with the save's reload.
+        currentRow_ = rows_.empty() ? -1 : 0;
+        listPosition_ = keyAt(currentRow_);
+        emit listChanged();
+    }
+    currentKey_ = listPosition_;
+    loadRow();
+    return true;
+}
+
+bool ListEditController::keyTaken(const QString& key)
+{
+    const auto rows = second_.query(QStringLiteral("SELECT ") + d_.keyColumn + QStringLiteral(" FROM ") + ref(d_.table)
+                                        + QStringLiteral(" WHERE ") + d_.keyColumn + QStringLiteral(" = ?"),
+                                    {key});
+    if (!rows)
+        return false;   // the save itself will meet the key
+    for (const db::Row r : *rows)
+        if (!sameKey(r.text(d_.keyColumn), currentKey_))
+            return true;
+    return false;
+}
+
+ListEditController::SaveResult ListEditController::saveRow(bool fromRowChange)
+{
+    if (!canEdit() || !draft_.isOpen() || !draft_.isChanged())
+        return SaveResult::NothingToSave;
+    // Keys are stored without trailing blanks.
+    const QString typed = draft_.value(d_.keyColumn).toString();
+    const QString newKey = TrimTrailingBlanks(typed);
+    if (newKey != typed || draft_.value(d_.keyColumn).isNull())
+        draft_.setValue(d_.keyColumn, newKey);
+    const QString oldKey = currentKey_;
+    const bool rename = newKey != oldKey;
+    if (rename) {
+        QString refusal;
+        if (newKey.trimmed().isEmpty())
+            refusal = d_.blankMessage;
+        else if (QuotesToBlanks(newKey) != newKey)
+            refusal = d_.quotesMessage;
+        else if (d_.keyRule)
+            refusal = d_.keyRule(newKey);
+        if (!refusal.isEmpty()) {
+            showError(refusal);
+            emit keyRefused();
+            return SaveResult::Refused;
+        }
+        if (keyTaken(newKey)) {
+            ShowAlreadyExists(newKey);
+            emit keyRefused();
+            return SaveResult::Refused;
+        }
+    }
+    // The rename's cascade runs in the save's own transaction: all of it or nothing.
+    std::function<bool(db::Connection&)> cascade;
+    if (rename) {
+        cascade = [this, oldKey, newKey](db::Connection& c) {
+            for (const KeyReference& r : d_.references) {
+                if (!r.renames)
+                    continue;
+                if (!c.exec(QStringLiteral("UPDATE ") + ref(r.table) + QStringLiteral(" SET ") + r.column
+                                + QStringLiteral(" = ? WHERE ") + r.column + QStringLiteral(" = ?"),
+                            {newKey, oldKey}))
+                    return false;
+            }
+            return true;
+        };
+    }
+    const RowDraft::SaveResult result = draft_.save(main_, cascade);
+    switch (result) {
+    case RowDraft::SaveResult::Saved:
+    case RowDraft::SaveResult::NothingToSave:
+        currentKey_ = newKey;
+        if (!fromRowChange)
+            listPosition_ = newKey;
+        reloadList();
+        if (!fromRowChange)
+            loadRow();
+        else
+            setDirtyState();
+        return SaveResult::Saved;
+    case RowDraft::SaveResult::RowGone:
+        showError(QStringLiteral("\"%1\" was deleted by another user. Your changes were not saved.").arg(oldKey));
+        listPosition_ = oldKey;
+        reloadList();
+        loadRow();
+        return SaveResult::Failed;
+    case RowDraft::SaveResult::Conflict:
+        showError(QStringLiteral("\"%1\" was changed by another user. Your changes were not saved; the record is shown "
+                                 "as it is now.")
+                      .arg(oldKey));
+        listPosition_ = oldKey;
+        reloadList();
+        loadRow();
+        return SaveResult::Failed;
+    case RowDraft::SaveResult::Failed:
+        break;
+    }
+    showError(QStringLiteral("Your changes could not be saved.\n%1").arg(draft_.lastError()));
+    return SaveResult::Failed;
+}
+
+QString ListEditController::FirstFreeKey(db::Connection& conn, const ListEditDescription& d)
+{
+    const QString sql = QStringLiteral("SELECT ") + d.keyColumn + QStringLiteral(" FROM ") + ref(d.table)
+        + QStringLiteral(" WHERE ") + d.keyColumn + QStringLiteral(" = ?");
+    for (int n = 0;; ++n) {
+        const QString key = n == 0 ? d.newKeyBase : d.newKeyBase + u' ' + QString::number(n);
+        const auto rows = conn.query(sql, {key});
+        if (!rows || rows->empty())
+            return key;
+    }
+}
+
+bool ListEditController::add()
+{
+    if (!canEdit())
+        return false;
+    if (!settleEdits(true))
+        return false;
+    QList<QPair<QString, QVariant>> values;
+    if (d_.newRowValues)
+        values = d_.newRowValues(second_);
+    QString key;
+    bool ok = false;
+    QString error;
+    {
+        db::Transaction t(main_);
+        if (t.ok()) {
+            key = FirstFreeKey(main_, d_);
+            QStringList columns{d_.keyColumn};
+            QVariantList params{key};
+            if (!d_.nameColumn.isEmpty()) {
+                columns << d_.nameColumn;
+                params << d_.newName;
+            }
+            for (const auto& [column, value] : values) {
+                Q_ASSERT(db::Dialect::isSafeName(column));
+                columns << column;
+                params << value;
+            }
+            QStringList marks;
+            for (int i = 0; i < columns.size(); ++i)
+                marks << QStringLiteral("?");
+            ok = main_.exec(QStringLiteral("INSERT INTO ") + ref(d_.table) + QStringLiteral(" (") + columns.join(QStringLiteral(", "))
+                                + QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + u')',
+                            params)
+                && t.commit();
+        }
+        if (!ok)
+            error = main_.lastError();
+    }
+    if (!ok) {
+        showError(QStringLiteral("A new record could not be added.\n%1").arg(error));
+        listPosition_ = currentKey_;
+        reloadList();
+        loadRow();
+        return false;
+    }
+    listPosition_ = key;
+    reloadList();
+    loadRow();
+    return true;
+}
+
+std::optional<QString> ListEditController::deleteRefusal(db::Connection& conn, const QString& key)
+{
+    for (const KeyReference& r : d_.references) {
+        if (r.onDelete != KeyReference::OnDelete::Refuse)
+            continue;
+        const QString shown = r.keyColumn.isEmpty() ? r.column : r.keyColumn;
+        QString sql = QStringLiteral("SELECT ") + shown + QStringLiteral(" FROM ") + ref(r.table) + QStringLiteral(" WHERE ")
+            + r.column + QStringLiteral(" = ?");
+        if (!r.keyColumn.isEmpty())
+            sql += QStringLiteral(" ORDER BY ") + r.keyColumn;
+        const auto rows = conn.query(sql, {key});
+        if (!rows)
+            return QStringLiteral("The references to \"%1\" could not be checked.\n%2").arg(key, conn.lastError());
+        if (!rows->empty()) {
+            if (!r.refusal.contains(u'%'))
+                return r.refusal;
+            return r.refusal.arg(key, rows->first().text(shown));
+        }
+    }
+    return std::nullopt;
+}
+
+bool ListEditController::remove()
+{
+    if (!canEdit() || rows_.empty() || currentRow_ < 0)
+        return false;
+    const QString key = currentKey_;
+    if (const auto refusal = deleteRefusal(second_, key)) {
+        showError(*refusal);
+        return false;
+    }
+    if (ask(QStringLiteral("Delete \"%1\". Are You Sure?").arg(key), MsgButtons::YesNoCancel) != MsgAnswer::Yes)
+        return false;
+    draft_.revert();
+    // The row to show afterwards.
+    QString next;
+    if (rows_.size() > 1)
+        next = currentRow_ < rows_.size() - 1 ? keyAt(currentRow_ + 1) : keyAt(currentRow_ - 1);
+
+    // The checks again and the delete, in one transaction: a row that names the key meanwhile
+    // refuses the delete.
+    std::optional<QString> refusal;
+    QString error;
+    bool ok = false;
+    {
+        db::Transaction t(main_);
+        if (t.ok()) {
+            refusal = deleteRefusal(main_, key);
+            if (!refusal) {
+                ok = true;
+                for (const KeyReference& r : d_.references) {
+                    if (ok && r.onDelete == KeyReference::OnDelete::DeleteRows)
+                        ok = main_.exec(QStringLiteral("DELETE FROM ") + ref(r.table) + QStringLiteral(" WHERE ") + r.column
+                                            + QStringLiteral(" = ?"),
+                                        {key});
+                }
+                ok = ok
+                    && main_.exec(QStringLiteral("DELETE FROM ") + ref(d_.table) + QStringLiteral(" WHERE ") + d_.keyColumn
+                                      + QStringLiteral(" = ?"),
+                                  {key})
+                    && t.commit();
+            }
+        }
+        if (!ok && !refusal)
+            error = main_.lastError();
+    }
+    if (refusal)
+        showError(*refusal);
+    else if (!ok)
+        showError(QStringLiteral("\"%1\" could not be deleted.\n%2").arg(key, error));
+    listPosition_ = ok ? next : key;
+    reloadList();
+    loadRow();
+    return ok;
+}
+
+bool ListEditController::confirmClose()
+{
+    return settleEdits(true);
+}
+
+QString ListEditController::mailLink() const
+{
+    if (d_.emailColumn.isEmpty() || currentRow_ < 0)
+        return MailLinkOf({});
+    return MailLinkOf(rows_[currentRow_].text(d_.emailColumn));
+}
+
+QString ListEditController::webText() const
+{
+    if (d_.webColumn.isEmpty() || currentRow_ < 0)
+        return {};
+    return rows_[currentRow_].text(d_.webColumn).trimmed();
+}
+
+QString ListEditController::MailLinkOf(const QString& address)
+{
+    // The address is the link's path: a "?" or "&" in it cannot add headers or attachments.
+    QUrl url;
+    url.setScheme(QStringLiteral("mailto"));
+    url.setPath(address.trimmed(), QUrl::DecodedMode);
+    return url.toString(QUrl::FullyEncoded);
+}
+
+std::optional<QString> ListEditController::WebLinkOf(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.\\-]*://"));
+    const QString candidate = scheme.match(t).hasMatch() ? t : QStringLiteral("http://") + t;
+    const QUrl url(candidate, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return std::nullopt;
+    const QString s = url.scheme().toLower();
+    if (s != u"http" && s != u"https")
+        return std::nullopt;
+    return url.toString(QUrl::FullyEncoded);
+}
+
+} // namespace hv::modules

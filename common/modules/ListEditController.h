@@ -1,0 +1,185 @@
+#pragma once
+// The list-and-edit screens (origins, carriers, consignees, and the later look-up lists, users,
+// predefined carrier information, suppliers and locations): a read-only list of every row, the
+// current row in an edit buffer, Save, Add and Delete, key renames carried into the tables that
+// name the key, and deletes refused while a row is named. One controller serves them all; each
+// screen is a description of its table plus a form.
+//
+// Reading: the list and the reference checks before the delete question run on the second
+// connection. Writing: every change is one short transaction on the main connection (a save with
+// its key rename and cascade; an add; the reference checks with the delete). Nothing is held open
+// in the database while the user edits: the row lives in an hv::RowDraft.
+#include "RowDraft.h"
+#include "SystemRecord.h"
+#include "db/Connection.h"
+#include "db/Rows.h"
+
+#include <QObject>
+#include <QPair>
+#include <functional>
+#include <optional>
+
+namespace hv::modules {
+
+// A column of another table that holds the key of this table's rows.
+struct KeyReference {
+    enum class OnDelete {
+        Refuse,       // a delete is refused while a row names the key
+        DeleteRows,   // the rows that name the key are deleted with the row
+        Ignore,       // nothing is checked
+    };
+    QString table;                        // "Lading"
+    QString column;                       // "LaOrNo"
+    QString keyColumn;                    // the naming row's key shown in the refusal ("LaNo"); empty: none
+    bool renames = true;                  // a key rename updates the column
+    OnDelete onDelete = OnDelete::Refuse;
+    // The refusal: "%1" the number being deleted, "%2" the key of the first naming row.
+    QString refusal;
+};
+
+struct ListEditDescription {
+    QString table;                        // "Origins"
+    QString keyColumn;                    // "OrNo"
+    QString nameColumn;                   // "OrName"; empty for tables of one column
+    int keyWidth = 10;                    // characters of the key column
+    // A fixed condition on the listed rows (with "?" for listParams), e.g. to hide reserved rows.
+    QString listCondition;
+    QVariantList listParams;
+
+    // New rows: the first free key among base, base + " 1", base + " 2", ...; the name column gets
+    // `newName`; `newRowValues` gives further columns (read on the second connection when the row
+    // is added).
+    QString newKeyBase = QStringLiteral("New");
+    QString newName;
+    std::function<QList<QPair<QString, QVariant>>(db::Connection& second)> newRowValues;
+
+    // Tables that name the key, in the order they are checked and renamed.
+    QList<KeyReference> references;
+
+    // A changed key is refused with these messages.
+    QString quotesMessage = QStringLiteral("Number field cannot contain quotes.");
+    QString blankMessage = QStringLiteral("Number field cannot be blank.");
+    // A further rule for a changed key: the message that refuses it, or the empty text.
+    std::function<QString(const QString& key)> keyRule;
+
+    // The user's letter for this screen ('E' edits; anything else only shows).
+    std::function<char(const UserRights&)> rightsLetter;
+
+    // What the screen shows.
+    QString caption;                      // "Origins"
+    int helpTopic = 0;
+    QString keyTitle = QStringLiteral("Number");
+    int keyTitleChars = 13;
+    QString nameTitle = QStringLiteral("Name");
+    int nameTitleChars = 33;
+    QString emailColumn;                  // the "EMail" button's column; empty: no button
+    QString webColumn;                    // the "Web" button's column
+    QString notesColumn;                  // the "Notes" button's column
+    QString keyControl;                   // the key field ("EFOrNo"): focus after Add and on refusal
+    QStringList focusTargets;             // per notebook page, the control that takes the focus on Save
+};
+
+class ListEditController : public QObject {
+    Q_OBJECT
+public:
+    enum class SaveResult {
+        Saved,
+        NothingToSave,   // no changes, no row, or no right to edit
+        Refused,         // the key was refused (the message was shown); the edits stay
+        Failed,          // the database refused or the row was changed meanwhile (the message was shown)
+    };
+
+    ListEditController(ListEditDescription description, db::Connection& main, db::Connection& second,
+                       const SystemRecord& rec, QObject* parent = nullptr);
+
+    const ListEditDescription& description() const { return d_; }
+    bool canEdit() const;
+
+    // The list ordered by the key column, positioned on `screenKey` (else on its first row), and
+    // that row loaded.
+    void open(const QString& screenKey);
+
+    const db::Rows& rows() const { return rows_; }
+    int currentRow() const { return currentRow_; }
+    // The key of the row in the edit buffer, as last saved; empty when the list is empty.
+    QString currentKey() const { return currentKey_; }
+    QString sortColumn() const { return sortColumn_; }
+    // The key of a list row.
+    QString keyAt(int row) const;
+
+    // A click on a column title. With unsaved edits it first asks "Save Your Changes?" (Yes saves,
+    // No drops them, Cancel keeps everything as it is). False when the list was not re-sorted.
+    bool sortBy(const QString& column);
+    // The user moved the list to `row`. With unsaved edits it asks "Save Your Changes?" (Yes, No);
+    // Yes saves and the list stays on the chosen row. False when the save was refused or failed:
+    // the list stays on the edited row with the edits.
+    bool moveTo(int row);
+
+    // The edit buffer.
+    bool hasRow() const { return draft_.isOpen(); }
+    QVariant value(const QString& column) const { return draft_.value(column); }
+    QVariant storedValue(const QString& column) const { return draft_.storedValue(column); }
+    // Changes the buffer (only with the right to edit); false otherwise.
+    bool setValue(const QString& column, const QVariant& value);
+    bool isDirty() const { return draft_.isOpen() && draft_.isChanged(); }
+    // Forgets the edits.
+    void dropChanges();
+
+    SaveResult save() { return saveRow(false); }
+    // Adds a row under the first free key and makes it current (asks first with unsaved edits).
+    bool add();
+    // Deletes the current row after the reference checks and the question; the list then stands
+    // on the next row (the previous one when it was the last).
+    bool remove();
+    // Whether the window may close: with unsaved edits it asks "Save Your Changes?" (Yes saves,
+    // No drops the edits, Cancel keeps the window open; a refused save keeps it open too).
+    bool confirmClose();
+
+    // The e-mail and web addresses of the current list row as last saved.
+    QString mailLink() const;
+    QString webText() const;
+
+    // "mailto:" + the address, encoded so that nothing but an address is opened.
+    static QString MailLinkOf(const QString& address);
+    // An http or https address ("http://" is added when no scheme is given); nothing for any
+    // other scheme or text that is not an address.
+    static std::optional<QString> WebLinkOf(const QString& text);
+    // The first key among base, base + " 1", base + " 2", ... that the table does not hold.
+    static QString FirstFreeKey(db::Connection& conn, const ListEditDescription& d);
+
+signals:
+    // The list was read again (rows, order or position changed).
+    void listChanged();
+    // The edit buffer was loaded (or closed when the list is empty).
+    void rowLoaded();
+    // The buffer's state of unsaved edits changed.
+    void dirtyChanged(bool dirty);
+    // A changed key was refused: the key field should take the focus.
+    void keyRefused();
+
+private:
+    SaveResult saveRow(bool fromRowChange);
+    void reloadList();
+    void loadRow();
+    void setDirtyState();
+    int findKey(const QString& key) const;
+    bool keyTaken(const QString& key);
+    // The refusal of a delete of `key`, checked on `conn`; nothing when no row names it.
+    std::optional<QString> deleteRefusal(db::Connection& conn, const QString& key);
+    // Asks "Save Your Changes?"; false when the caller must stop.
+    bool settleEdits(bool withCancel);
+
+    ListEditDescription d_;
+    db::Connection& main_;
+    db::Connection& second_;
+    const SystemRecord& rec_;
+    db::Rows rows_;
+    int currentRow_ = -1;
+    QString currentKey_;
+    QString listPosition_;
+    QString sortColumn_;
+    RowDraft draft_;
+    bool lastDirty_ = false;
+};
+
+} // namespace hv::modules

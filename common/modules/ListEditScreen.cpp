@@ -1,0 +1,362 @@
+#include "ListEditScreen.h"
+
+#include "DataGrid.h"
+#include "FieldEdits.h"
+#include "Messages.h"
+#include "TextRoutines.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace hv::modules {
+
+namespace {
+
+// The show command of a maximized window, as the links open.
+constexpr int kShowMaximized = 3;
+
+bool isEmptyValue(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return true;
+    if (v.typeId() == QMetaType::QString)
+        return v.toString().isEmpty();
+    if (v.typeId() == QMetaType::Bool)
+        return !v.toBool();
+    return false;
+}
+
+} // namespace
+
+ListEditScreen::ListEditScreen(ListEditDescription description, db::Connection& main, db::Connection& second,
+                               SystemRecord& rec, const QString& gridName, QWidget* parent)
+    : ModuleScreen(description.caption, description.helpTopic, Save | Add | Delete, parent), rec_(rec),
+      controller_(std::move(description), main, second, rec, this)
+{
+    const ListEditDescription& d = controller_.description();
+    auto* layout = new QHBoxLayout(body());
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setSpacing(6);
+
+    grid_ = new ui::DataGrid(body());
+    grid_->setObjectName(gridName);
+    QList<ui::GridColumn> columns{{d.keyColumn, d.keyTitle, {}, {}, d.keyTitleChars}};
+    if (!d.nameColumn.isEmpty())
+        columns << ui::GridColumn{d.nameColumn, d.nameTitle, {}, {}, d.nameTitleChars};
+    grid_->setColumns(columns);
+    grid_->setKeyColumn(d.keyColumn);
+    grid_->setSortColumn(d.keyColumn);
+    grid_->verticalHeader()->hide();
+    grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    const int gridWidth = grid_->horizontalHeader()->length() + 2 * grid_->frameWidth()
+        + grid_->verticalScrollBar()->sizeHint().width() + 2;
+    grid_->setFixedWidth(gridWidth);
+    layout->addWidget(grid_);
+
+    NBook = new QTabWidget(body());
+    NBook->setObjectName(QStringLiteral("NBook"));
+    layout->addWidget(NBook, 1);
+
+    launcher_ = [this](const QString& link) { return LaunchProgram(this, link, {}, rec_.ProgramFolder, kShowMaximized); };
+
+    connect(saveCommand(), &QAction::triggered, this, &ListEditScreen::SBSaveClick);
+    connect(addCommand(), &QAction::triggered, this, &ListEditScreen::SBAddClick);
+    connect(deleteCommand(), &QAction::triggered, this, &ListEditScreen::SBDeleteClick);
+    connect(grid_, &ui::DataGrid::titleClicked, this, &ListEditScreen::TitleButtonClick);
+    connect(grid_, &ui::DataGrid::currentRowChanged, this, &ListEditScreen::gridRowChanged);
+    connect(&controller_, &ListEditController::listChanged, this, &ListEditScreen::syncList);
+    connect(&controller_, &ListEditController::rowLoaded, this, &ListEditScreen::showRow);
+    connect(&controller_, &ListEditController::dirtyChanged, this, &ListEditScreen::updateCommands);
+    connect(&controller_, &ListEditController::keyRefused, this, [this] { focusControl(controller_.description().keyControl); });
+}
+
+ListEditScreen::~ListEditScreen() = default;
+
+QWidget* ListEditScreen::addPage(const QString& caption, const QString& name)
+{
+    auto* page = new QWidget(NBook);
+    page->setObjectName(name);
+    NBook->addTab(page, caption);
+    return page;
+}
+
+void ListEditScreen::bindText(QLineEdit* edit, const QString& column)
+{
+    Binding b{column, edit, [edit](const QVariant& v) { edit->setText(v.toString()); },
+              [edit] { return QVariant(edit->text()); }};
+    bindings_ << b;
+    if (auto* fe = qobject_cast<ui::FieldEdit*>(edit))
+        connect(fe, &ui::FieldEdit::valueEdited, this, [this, b] { edited(b); });
+    else
+        connect(edit, &QLineEdit::textEdited, this, [this, b] { edited(b); });
+}
+
+void ListEditScreen::bindMoney(ui::MoneyEdit* edit, const QString& column)
+{
+    Binding b{column, edit, [edit](const QVariant& v) { edit->setValue(db::variantToMoney(v)); },
+              [edit] {
+                  const auto m = edit->value();
+                  return m ? QVariant::fromValue(*m) : QVariant();
+              }};
+    bindings_ << b;
+    connect(edit, &ui::FieldEdit::valueEdited, this, [this, b] { edited(b); });
+}
+
+void ListEditScreen::bindFlag(QCheckBox* box, const QString& column)
+{
+    Binding b{column, box, [box](const QVariant& v) { box->setChecked(!v.isNull() && db::variantToFlag(v)); },
+              [box] { return QVariant(box->isChecked()); }};
+    bindings_ << b;
+    connect(box, &QCheckBox::clicked, this, [this, b] { edited(b); });
+}
+
+void ListEditScreen::bindMemo(QPlainTextEdit* memo, const QString& column)
+{
+    Binding b{column, memo, [memo](const QVariant& v) { memo->setPlainText(v.toString()); },
+              [memo] { return QVariant(memo->toPlainText()); }};
+    bindings_ << b;
+    connect(memo, &QPlainTextEdit::textChanged, this, [this, b] { edited(b); });
+}
+
+void ListEditScreen::bindChoice(QButtonGroup* group, const QString& column, const QList<QVariant>& values)
+{
+    Binding b{column, group->buttons().value(0),
+              [group, values](const QVariant& v) {
+                  int id = -1;
+                  if (!v.isNull()) {
+                      for (int i = 0; i < values.size(); ++i) {
+                          const QVariant& want = values[i];
+                          const bool match = want.typeId() == QMetaType::Bool ? db::variantToFlag(v) == want.toBool()
+                                                                             : v.toLongLong() == want.toLongLong();
+                          if (match) {
+                              id = i;
+                              break;
+                          }
+                      }
+                  }
+                  if (id >= 0 && group->button(id)) {
+                      group->button(id)->setChecked(true);
+                  } else {
+                      group->setExclusive(false);
+                      for (QAbstractButton* button : group->buttons())
+                          button->setChecked(false);
+                      group->setExclusive(true);
+                  }
+              },
+              [group, values] {
+                  const int id = group->checkedId();
+                  return id >= 0 && id < values.size() ? values[id] : QVariant();
+              }};
+    bindings_ << b;
+    connect(group, &QButtonGroup::idClicked, this, [this, b] { edited(b); });
+}
+
+void ListEditScreen::edited(const Binding& b)
+{
+    if (loading_)
+        return;
+    QVariant v = b.read();
+    // Clearing a field that was empty in the database leaves it empty (NULL), not "".
+    if (isEmptyValue(v) && controller_.storedValue(b.column).isNull())
+        v = QVariant();
+    controller_.setValue(b.column, v);
+}
+
+QPushButton* ListEditScreen::mailButton(const QString& name, QWidget* parent)
+{
+    auto* b = new QPushButton(QStringLiteral("EMail"), parent);
+    b->setObjectName(name);
+    connect(b, &QPushButton::clicked, this, &ListEditScreen::EMailClick);
+    return b;
+}
+
+QPushButton* ListEditScreen::webButton(const QString& name, QWidget* parent)
+{
+    auto* b = new QPushButton(QStringLiteral("Web"), parent);
+    b->setObjectName(name);
+    connect(b, &QPushButton::clicked, this, &ListEditScreen::WebClick);
+    return b;
+}
+
+QPushButton* ListEditScreen::notesButton(const QString& name, QWidget* parent)
+{
+    auto* b = new QPushButton(QStringLiteral("Notes"), parent);
+    b->setObjectName(name);
+    connect(b, &QPushButton::clicked, this, &ListEditScreen::NotesClick);
+    return b;
+}
+
+void ListEditScreen::FormActivate()
+{
+    NBook->setCurrentIndex(0);
+    controller_.open(rec_.ScreenKey1.str());
+    // Without the right to edit, the notebook and the add and delete commands stay disabled.
+    NBook->setEnabled(controller_.canEdit());
+    updateCommands();
+}
+
+bool ListEditScreen::canClose()
+{
+    if (auto* fe = qobject_cast<ui::FieldEdit*>(focusWidget()))
+        fe->commit();
+    return controller_.confirmClose();
+}
+
+void ListEditScreen::syncList()
+{
+    if (inGridChange_) {
+        // Not while the grid is still reporting its own row change.
+        QTimer::singleShot(0, this, &ListEditScreen::syncList);
+        return;
+    }
+    listGuard_ = true;
+    grid_->setRows(controller_.rows());
+    grid_->setSortColumn(controller_.sortColumn());
+    grid_->setCurrentRow(controller_.currentRow());
+    listGuard_ = false;
+    NBook->setVisible(!controller_.rows().empty());
+    updateCommands();
+}
+
+void ListEditScreen::showRow()
+{
+    loading_ = true;
+    const bool has = controller_.hasRow();
+    for (const Binding& b : bindings_)
+        b.show(has ? controller_.value(b.column) : QVariant());
+    loading_ = false;
+    updateCommands();
+}
+
+void ListEditScreen::updateCommands()
+{
+    const bool edit = controller_.canEdit();
+    saveCommand()->setEnabled(edit && controller_.isDirty());
+    addCommand()->setEnabled(edit);
+    deleteCommand()->setEnabled(edit && !controller_.rows().empty());
+}
+
+void ListEditScreen::focusControl(const QString& name)
+{
+    if (name.isEmpty())
+        return;
+    QWidget* w = findChild<QWidget*>(name);
+    if (!w)
+        return;
+    for (int i = 0; i < NBook->count(); ++i)
+        if (NBook->widget(i)->isAncestorOf(w))
+            NBook->setCurrentIndex(i);
+    if (auto* box = qobject_cast<QGroupBox*>(w)) {
+        const auto buttons = box->findChildren<QAbstractButton*>();
+        if (!buttons.isEmpty())
+            w = buttons.first();
+    }
+    w->setFocus(Qt::OtherFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(w))
+        edit->selectAll();
+}
+
+void ListEditScreen::gridRowChanged(int row)
+{
+    if (listGuard_ || row < 0 || !activated())
+        return;
+    inGridChange_ = true;
+    controller_.moveTo(row);
+    inGridChange_ = false;
+}
+
+void ListEditScreen::TitleButtonClick(const QString& column)
+{
+    controller_.sortBy(column);
+}
+
+void ListEditScreen::SBSaveClick()
+{
+    // The control being edited hands its value over first.
+    if (auto* fe = qobject_cast<ui::FieldEdit*>(focusWidget()))
+        fe->commit();
+    const QStringList& targets = controller_.description().focusTargets;
+    if (NBook->isVisible() && NBook->currentIndex() >= 0 && NBook->currentIndex() < targets.size())
+        focusControl(targets[NBook->currentIndex()]);
+    controller_.save();
+}
+
+void ListEditScreen::SBAddClick()
+{
+    if (!controller_.add())
+        return;
+    NBook->setCurrentIndex(0);
+    focusControl(controller_.description().keyControl);
+}
+
+void ListEditScreen::SBDeleteClick()
+{
+    controller_.remove();
+}
+
+void ListEditScreen::EMailClick()
+{
+    if (!launcher_(controller_.mailLink()))
+        showError(QStringLiteral("E-mail creation was not successful."));
+}
+
+void ListEditScreen::WebClick()
+{
+    const QString text = controller_.webText();
+    if (text.isEmpty())
+        return;
+    const auto link = ListEditController::WebLinkOf(text);
+    if (!link || !launcher_(*link))
+        showError(QStringLiteral("Link was not successful."));
+}
+
+void ListEditScreen::NotesClick()
+{
+    const QString column = controller_.description().notesColumn;
+    if (column.isEmpty() || !controller_.hasRow() || !controller_.canEdit())
+        return;
+    QString text = controller_.value(column).toString();
+    if (!EditNotes(this, QStringLiteral("Notes"), text))
+        return;
+    QVariant v(text);
+    if (text.isEmpty() && controller_.storedValue(column).isNull())
+        v = QVariant();
+    controller_.setValue(column, v);
+}
+
+bool ListEditScreen::EditNotes(QWidget* parent, const QString& caption, QString& text)
+{
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("NotesDialog"));
+    dialog.setWindowTitle(caption);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* memo = new QPlainTextEdit(&dialog);
+    memo->setObjectName(QStringLiteral("MmoNotes"));
+    memo->setPlainText(text);
+    layout->addWidget(memo);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    dialog.resize(520, 360);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    text = memo->toPlainText();
+    return true;
+}
+
+} // namespace hv::modules

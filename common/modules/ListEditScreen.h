@@ -1,0 +1,97 @@
+#pragma once
+// The list-and-edit screen on top of a ListEditController: the read-only list on the left (its
+// titles re-sort it), the edit notebook on the right, Save, Add and Delete on the tool bar, and
+// the "EMail", "Web" and "Notes" buttons. A screen of this family is a description of its table
+// plus a form that lays out the notebook's pages and binds each control to its column.
+#include "ListEditController.h"
+#include "ModuleScreen.h"
+
+#include <QList>
+#include <functional>
+
+class QButtonGroup;
+class QCheckBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+
+namespace hv::ui {
+class DataGrid;
+class MoneyEdit;
+}
+
+namespace hv::modules {
+
+class ListEditScreen : public ModuleScreen {
+    Q_OBJECT
+public:
+    // `gridName` names the list ("DBGOrigins").
+    ListEditScreen(ListEditDescription description, db::Connection& main, db::Connection& second, SystemRecord& rec,
+                   const QString& gridName, QWidget* parent = nullptr);
+    ~ListEditScreen() override;
+
+    ListEditController& controller() { return controller_; }
+    ui::DataGrid* grid() const { return grid_; }
+    QTabWidget* notebook() const { return NBook; }
+    const SystemRecord& record() const { return rec_; }
+
+    // Opens a link through the desktop; false when it could not be opened (the launcher has
+    // shown why). Replaceable, e.g. to keep tests from opening a browser.
+    void setLauncher(std::function<bool(const QString& link)> launcher) { launcher_ = std::move(launcher); }
+
+    // Edits a long text in a dialog; false when the user cancelled.
+    static bool EditNotes(QWidget* parent, const QString& caption, QString& text);
+
+public slots:
+    void SBSaveClick();
+    void SBAddClick();
+    void SBDeleteClick();
+    void EMailClick();
+    void WebClick();
+    void NotesClick();
+    void TitleButtonClick(const QString& column);
+
+protected:
+    void FormActivate() override;
+    bool canClose() override;
+
+    QWidget* addPage(const QString& caption, const QString& name);
+    // The control shows the column of the edit row and hands every user edit to it.
+    void bindText(QLineEdit* edit, const QString& column);
+    void bindMoney(ui::MoneyEdit* edit, const QString& column);
+    void bindFlag(QCheckBox* box, const QString& column);
+    void bindMemo(QPlainTextEdit* memo, const QString& column);
+    // The group's button ids index `values`: the stored value of each button.
+    void bindChoice(QButtonGroup* group, const QString& column, const QList<QVariant>& values);
+    // The "EMail", "Web" and "Notes" buttons (named as the form names them).
+    QPushButton* mailButton(const QString& name, QWidget* parent);
+    QPushButton* webButton(const QString& name, QWidget* parent);
+    QPushButton* notesButton(const QString& name, QWidget* parent);
+
+private:
+    struct Binding {
+        QString column;
+        QWidget* widget;
+        std::function<void(const QVariant&)> show;
+        std::function<QVariant()> read;
+    };
+    void edited(const Binding& b);
+    void syncList();
+    void showRow();
+    void updateCommands();
+    void focusControl(const QString& name);
+    void gridRowChanged(int row);
+
+    SystemRecord& rec_;
+    ListEditController controller_;
+    ui::DataGrid* grid_ = nullptr;
+    QTabWidget* NBook = nullptr;
+    QList<Binding> bindings_;
+    std::function<bool(const QString&)> launcher_;
+    bool loading_ = false;
+    bool listGuard_ = false;
+    bool inGridChange_ = false;
+};
+
+} // namespace hv::modules

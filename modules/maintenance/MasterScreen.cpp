@@ -1,0 +1,139 @@
+#include "MasterScreen.h"
+
+#include "FieldEdits.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace hv::maint {
+
+MasterScreen::MasterScreen(modules::ListEditDescription description, db::Connection& main, db::Connection& second,
+                           SystemRecord& rec, const QString& gridName, QWidget* parent)
+    : ListEditScreen(std::move(description), main, second, rec, gridName, parent)
+{
+}
+
+int MasterScreen::charWidth(int chars) const
+{
+    return fontMetrics().averageCharWidth() * chars + 14;
+}
+
+QLineEdit* MasterScreen::textField(QWidget* parent, const QString& column, int maxLength, int chars, bool upperCase)
+{
+    QLineEdit* edit = upperCase ? new ui::UpperCaseEdit(maxLength, parent) : new QLineEdit(parent);
+    edit->setObjectName(QStringLiteral("EF") + column);
+    edit->setMaxLength(maxLength);
+    edit->setFixedWidth(charWidth(chars));
+    bindText(edit, column);
+    return edit;
+}
+
+QPlainTextEdit* MasterScreen::memoField(QWidget* parent, const QString& name, const QString& column)
+{
+    auto* memo = new QPlainTextEdit(parent);
+    memo->setObjectName(name);
+    memo->setTabChangesFocus(true);
+    bindMemo(memo, column);
+    return memo;
+}
+
+void MasterScreen::buildGeneralPage(const GeneralPage& s)
+{
+    const QString& p = s.prefix;
+    QWidget* page = addPage(QStringLiteral("General"), QStringLiteral("PgGeneral"));
+    auto* outer = new QVBoxLayout(page);
+    auto* g = new QGridLayout;
+    g->setHorizontalSpacing(8);
+    g->setVerticalSpacing(6);
+    outer->addLayout(g);
+    int row = 0;
+    auto label = [page](const QString& text) {
+        auto* l = new QLabel(text, page);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return l;
+    };
+    auto line = [&](std::initializer_list<QWidget*> widgets) {
+        auto* h = new QHBoxLayout;
+        h->setSpacing(8);
+        for (QWidget* w : widgets)
+            h->addWidget(w);
+        h->addStretch(1);
+        return h;
+    };
+    auto notPrinted = [page]() {
+        auto* l = new QLabel(QStringLiteral("(Not Printed)"), page);
+        l->setStyleSheet(QStringLiteral("color: #707070;"));
+        return l;
+    };
+
+    g->addWidget(label(QStringLiteral("Number")), row, 0);
+    g->addLayout(line({textField(page, p + QStringLiteral("No"), 10, 12)}), row++, 1);
+    g->addWidget(label(QStringLiteral("Name")), row, 0);
+    g->addLayout(line({textField(page, p + QStringLiteral("Name"), 30, 32)}), row++, 1);
+    g->addWidget(label(QStringLiteral("Address")), row, 0);
+    g->addLayout(line({textField(page, p + QStringLiteral("Addr1"), 30, 32)}), row++, 1);
+    g->addLayout(line({textField(page, p + QStringLiteral("Addr2"), 30, 32)}), row++, 1);
+    g->addWidget(label(QStringLiteral("City")), row, 0);
+    g->addLayout(line({textField(page, p + QStringLiteral("City"), 25, 26), label(QStringLiteral("State")),
+                       textField(page, p + QStringLiteral("State"), 2, 3, true), label(QStringLiteral("Postal")),
+                       textField(page, p + QStringLiteral("Postal"), 10, 11, true)}),
+                 row++, 1);
+    if (s.county) {
+        g->addWidget(label(QStringLiteral("County")), row, 0);
+        auto* h = line({textField(page, p + QStringLiteral("County"), 25, 26)});
+        if (s.notPrinted)
+            h->insertWidget(1, notPrinted());
+        g->addLayout(h, row++, 1);
+    }
+    g->addWidget(label(QStringLiteral("Country")), row, 0);
+    {
+        auto* h = line({textField(page, p + QStringLiteral("Country"), 30, 32)});
+        if (s.notPrinted)
+            h->insertWidget(1, notPrinted());
+        g->addLayout(h, row++, 1);
+    }
+    g->addWidget(label(QStringLiteral("Phone")), row, 0);
+    g->addLayout(line({textField(page, p + QStringLiteral("Phone"), 14, 15), label(QStringLiteral("Fax")),
+                       textField(page, p + QStringLiteral("Fax"), 14, 15)}),
+                 row++, 1);
+    QPushButton* mail = mailButton(s.mailButton, page);
+    g->addWidget(mail, row, 0);
+    g->addLayout(line({textField(page, p + QStringLiteral("EMail"), 60, 48)}), row++, 1);
+    QPushButton* web = webButton(s.webButton, page);
+    g->addWidget(web, row, 0);
+    g->addLayout(line({textField(page, p + QStringLiteral("Web"), 60, 48)}), row++, 1);
+    g->setColumnStretch(1, 1);
+
+    for (int n = 1; n <= 2; ++n) {
+        auto* box = new QGroupBox(QStringLiteral("Contact #%1").arg(n), page);
+        box->setObjectName(QStringLiteral("GB%1Contact%2").arg(p).arg(n));
+        auto* h = new QHBoxLayout(box);
+        h->setSpacing(8);
+        auto* nameLabel = new QLabel(QStringLiteral("Name"), box);
+        h->addWidget(nameLabel);
+        h->addWidget(textField(box, p + QStringLiteral("Contact%1").arg(n), 30, 30));
+        h->addWidget(new QLabel(QStringLiteral("Phone"), box));
+        h->addWidget(textField(box, p + QStringLiteral("Phone%1").arg(n), 14, 15));
+        h->addWidget(new QLabel(QStringLiteral("Ext."), box));
+        h->addWidget(textField(box, p + QStringLiteral("Ext%1").arg(n), 5, 6));
+        h->addStretch(1);
+        outer->addWidget(box);
+    }
+    auto* notesRow = new QHBoxLayout;
+    notesRow->addWidget(notesButton(s.notesButton, page));
+    notesRow->addStretch(1);
+    outer->addLayout(notesRow);
+    outer->addStretch(1);
+    // The buttons share one width.
+    const int w = std::max({mail->sizeHint().width(), web->sizeHint().width(), 72});
+    mail->setFixedWidth(w);
+    web->setFixedWidth(w);
+}
+
+} // namespace hv::maint

@@ -1,0 +1,278 @@
+// The module runner and the entry contract: loading failures, missing entry points, the record
+// copied back, transactions rolled back on entry, and two calls in a row.
+#include "DataGrid.h"
+#include "HelpService.h"
+#include "ModuleEntry.h"
+#include "ModuleFixtures.h"
+#include "ModuleRunner.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace hv;
+using namespace hv::modules;
+
+namespace {
+
+class ModuleRunnerTest : public hvtest::DbTest {
+protected:
+    void SetUp() override
+    {
+        hvtest::DbTest::SetUp();
+        hvtest::createAllTables(conn());
+        hvtest::insertMasterFixture(conn());
+        second = connect(QStringLiteral("second"));
+        rec.ProgramFolder = hvtest::programDir();
+        rec.Rights = UserRights::all();
+        rec.UserID = QStringLiteral("$SYS");
+    }
+    void TearDown() override
+    {
+        SetModuleFolder({});
+        second.reset();
+        hvtest::DbTest::TearDown();
+    }
+    std::unique_ptr<db::Connection> second;
+    SystemRecord rec;
+    hvtest::ScriptedMessages msgs;
+};
+
+TEST_P(ModuleRunnerTest, LibrariesAreLoadedByFullPathFromTheProgramFolder)
+{
+    EXPECT_EQ(ModuleLibraryFileName(ModuleKind::ImportExport), QStringLiteral("Hv00Import.so"));
+    EXPECT_EQ(ModuleLibraryFileName(ModuleKind::Maintenance), QStringLiteral("Hv00Maint.so"));
+    EXPECT_EQ(ModuleLibraryFileName(ModuleKind::Reports), QStringLiteral("Hv00Report.so"));
+    EXPECT_EQ(ModuleLibraryFileName(ModuleKind::Inventory), QStringLiteral("Hv00Inventory.so"));
+    // The folder of the runner's own library: the program folder the build puts everything in.
+    EXPECT_EQ(QFileInfo(ModuleFolder()).canonicalFilePath(), QFileInfo(hvtest::programDir()).canonicalFilePath());
+    EXPECT_TRUE(QFileInfo::exists(ModuleLibraryPath(ModuleKind::Maintenance)));
+    EXPECT_TRUE(QFileInfo(ModuleLibraryPath(ModuleKind::Maintenance)).isAbsolute());
+}
+
+TEST_P(ModuleRunnerTest, AMissingLibraryShowsTheSystemsErrorAndTheCallerGoesOn)
+{
+    QTemporaryDir empty;
+    SetModuleFolder(empty.path());
+    const SystemRecord before = rec;
+    bool afterwards = false;
+    const bool ran = RunModule(ModuleKind::Maintenance, QStringLiteral("OriginsScreen"), conn(), *second, rec);
+    afterwards = true;
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(afterwards);
+    ASSERT_EQ(msgs.shown.size(), 1u);
+    EXPECT_EQ(msgs.shown[0].kind, MsgKind::Error);
+    EXPECT_EQ(msgs.shown[0].buttons, MsgButtons::Ok);
+    static const QRegularExpression shape(QStringLiteral("^(.+) \\(Error = (\\d+)\\) Please contact support\\.$"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    const auto m = shape.match(msgs.last());
+    ASSERT_TRUE(m.hasMatch()) << qPrintable(msgs.last());
+    EXPECT_TRUE(m.captured(1).contains(QDir(empty.path()).filePath(QStringLiteral("Hv00Maint.so")))) << qPrintable(m.captured(1));
+    EXPECT_TRUE(before.ScreenKey1 == rec.ScreenKey1 && before.ReportFolder == rec.ReportFolder);
+    // A library with nothing loadable in it is refused the same way.
+    QFile junk(QDir(empty.path()).filePath(QStringLiteral("Hv00Report.so")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a library");
+    junk.close();
+    msgs.clear();
+    EXPECT_FALSE(RunModule(ModuleKind::Reports, QStringLiteral("ReportMenu"), conn(), *second, rec));
+    ASSERT_EQ(msgs.shown.size(), 1u);
+    EXPECT_TRUE(shape.match(msgs.last()).hasMatch()) << qPrintable(msgs.last());
+}
+
+TEST_P(ModuleRunnerTest, AMissingEntryPointIsToldByName)
+{
+    EXPECT_FALSE(RunModule(ModuleKind::Maintenance, QStringLiteral("NoSuchScreen"), conn(), *second, rec));
+    EXPECT_EQ(msgs.texts(), QStringList{QStringLiteral("Unable to load DLL. (Cannot get procedure address for NoSuchScreen) Please contact support.")});
+    EXPECT_EQ(msgs.shown[0].kind, MsgKind::Error);
+    // The library still works afterwards.
+    msgs.clear();
+    second->close();
+    EXPECT_TRUE(RunModule(ModuleKind::Maintenance, QStringLiteral("OriginsScreen"), conn(), *second, rec));
+    EXPECT_TRUE(msgs.shown.empty());
+}
+
+TEST_P(ModuleRunnerTest, AClosedConnectionShowsNothingAndCopiesNothingBack)
+{
+    for (int which = 0; which < 2; ++which) {
+        auto main = connect(QStringLiteral("main"));
+        auto other = connect(QStringLiteral("second"));
+        (which == 0 ? *main : *other).close();
+        bool made = false;
+        SystemRecord r = rec;
+        RunEntryPoint(QStringLiteral("DefaultsMenu"), *main, *other, r, [&made](db::Connection&, db::Connection&, SystemRecord& own) {
+            made = true;
+            own.ReportFolder = QStringLiteral("/changed");
+            return std::unique_ptr<QDialog>();
+        });
+        EXPECT_FALSE(made);
+        EXPECT_EQ(r.ReportFolder, rec.ReportFolder);
+        // Through the library: the runner answers true and no window was shown.
+        hvtest::ModalDriver driver([](QDialog*) {});
+        EXPECT_TRUE(RunModule(ModuleKind::Maintenance, QStringLiteral("OriginsScreen"), *main, *other, r));
+        EXPECT_FALSE(driver.ran());
+    }
+    EXPECT_TRUE(msgs.shown.empty());
+}
+
+// A window that changes the module's record and notes what it found when shown.
+class FakeScreen : public QDialog {
+public:
+    FakeScreen(db::Connection& main, db::Connection& second, SystemRecord& own) : main_(main), second_(second), own_(own) {}
+    int exec() override
+    {
+        shown = true;
+        mainInTransaction = main_.inTransaction();
+        secondInTransaction = second_.inTransaction();
+        helpFolder = help::HelpService::instance().helpFolder();
+        own_.ReportFolder = QStringLiteral("/reports/changed");
+        own_.ScreenKey1 = QStringLiteral("P7");
+        own_.RecentBOLs[0] = QStringLiteral("00000000000000099");
+        return QDialog::Accepted;
+    }
+    static inline bool shown = false;
+    static inline bool mainInTransaction = true;
+    static inline bool secondInTransaction = true;
+    static inline QString helpFolder;
+
+private:
+    db::Connection& main_;
+    db::Connection& second_;
+    SystemRecord& own_;
+};
+
+TEST_P(ModuleRunnerTest, TheRecordIsCopiedBackOnlyByTheEntryPointsThatSaySo)
+{
+    struct Case {
+        const char* entry;
+        bool copiesBack;
+    };
+    const Case cases[] = {
+        {"DefaultsMenu", true},       {"OriginsScreen", false},  {"CarriersScreen", false},
+        {"ConsScreen", false},        {"LookUpMaintScreen", false}, {"SecurityScreen", false},
+        {"PasswordScreen", false},    {"PreferencesScreen", true},  {"CheckForUpdatesScreen", true},
+        {"PredefinedCarrierInfoScreen", true},
+    };
+    help::HelpService::instance().setHelpFolder(QStringLiteral("/callers/help"));
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.entry);
+        ASSERT_NE(FindModuleEntry(QString::fromLatin1(k.entry)), nullptr);
+        EXPECT_EQ(FindModuleEntry(QString::fromLatin1(k.entry))->kind, ModuleKind::Maintenance);
+        SystemRecord r = rec;
+        r.ProgramFolder = QStringLiteral("/opt/halvern");
+        r.ScreenKey1 = QStringLiteral("K");
+        FakeScreen::shown = false;
+        RunEntryPoint(QLatin1String(k.entry), conn(), *second, r,
+                      [](db::Connection& m, db::Connection& s, SystemRecord& own) { return std::make_unique<FakeScreen>(m, s, own); });
+        ASSERT_TRUE(FakeScreen::shown);
+        EXPECT_EQ(FakeScreen::helpFolder, QStringLiteral("/opt/halvern/help"));
+        EXPECT_EQ(help::HelpService::instance().helpFolder(), QStringLiteral("/callers/help"));
+        EXPECT_EQ(r.ScreenKey1 == QStringLiteral("P7"), k.copiesBack);
+        EXPECT_EQ(r.ReportFolder == QStringLiteral("/reports/changed"), k.copiesBack);
+        EXPECT_EQ(r.RecentBOLs[0] == QStringLiteral("00000000000000099"), k.copiesBack);
+    }
+    // The other modules' entry points, for the later libraries.
+    for (const auto& [entry, back] : {std::pair{"ImportMenu", false}, {"ImportOrdersMenu", false}, {"ExportFreightMenu", false},
+                                       {"ReportMenu", false}, {"InventoryList", true}}) {
+        ASSERT_NE(FindModuleEntry(QString::fromLatin1(entry)), nullptr) << entry;
+        EXPECT_EQ(FindModuleEntry(QString::fromLatin1(entry))->copiesBack, back) << entry;
+    }
+    EXPECT_EQ(FindModuleEntry(QStringLiteral("originsscreen")), nullptr);   // names compare with case
+}
+
+TEST_P(ModuleRunnerTest, OpenTransactionsOnBothConnectionsAreRolledBackOnEntry)
+{
+    // Two databases, so that both connections can hold a write transaction at once.
+    hvtest::TestDatabase otherDb(backend());
+    auto other = otherDb.connect(QStringLiteral("second"));
+    ASSERT_TRUE(other->exec(QStringLiteral("CREATE TABLE T (A INTEGER)")));
+    ASSERT_TRUE(conn().begin());
+    ASSERT_TRUE(conn().exec(QStringLiteral("INSERT INTO Origins (OrNo) VALUES (?)"), {QStringLiteral("UNCOMMIT")}));
+    ASSERT_TRUE(other->begin());
+    ASSERT_TRUE(other->exec(QStringLiteral("INSERT INTO T (A) VALUES (?)"), {1}));
+    FakeScreen::shown = false;
+    RunEntryPoint(QStringLiteral("OriginsScreen"), conn(), *other, rec,
+                  [](db::Connection& m, db::Connection& s, SystemRecord& own) { return std::make_unique<FakeScreen>(m, s, own); });
+    ASSERT_TRUE(FakeScreen::shown);
+    EXPECT_FALSE(FakeScreen::mainInTransaction);
+    EXPECT_FALSE(FakeScreen::secondInTransaction);
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Origins WHERE OrNo = ?"), {QStringLiteral("UNCOMMIT")}).toInt(), 0);
+    EXPECT_EQ(other->scalar(QStringLiteral("SELECT COUNT(*) FROM T")).toInt(), 0);
+
+    // The same through the library: the origins screen never continues its caller's transaction.
+    ASSERT_TRUE(conn().begin());
+    ASSERT_TRUE(conn().exec(QStringLiteral("INSERT INTO Origins (OrNo) VALUES (?)"), {QStringLiteral("UNCOMMIT")}));
+    bool inTransaction = true;
+    hvtest::ModalDriver driver([&](QDialog*) { inTransaction = conn().inTransaction(); });
+    EXPECT_TRUE(RunModule(ModuleKind::Maintenance, QStringLiteral("OriginsScreen"), conn(), *second, rec));
+    EXPECT_TRUE(driver.ran());
+    EXPECT_FALSE(inTransaction);
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Origins WHERE OrNo = ?"), {QStringLiteral("UNCOMMIT")}).toInt(), 0);
+}
+
+TEST_P(ModuleRunnerTest, TwoCallsInARowFindNoStateLeft)
+{
+    rec.ScreenKey1 = QStringLiteral("O2");
+    struct Seen {
+        QString caption;
+        QString sortColumn;
+        QString currentKey;
+        QString name;
+        bool saveEnabled = true;
+    };
+    auto look = [](QDialog* w) {
+        Seen s;
+        s.caption = w->windowTitle();
+        auto* grid = w->findChild<ui::DataGrid*>(QStringLiteral("DBGOrigins"));
+        auto* name = w->findChild<QLineEdit*>(QStringLiteral("EFOrName"));
+        auto* save = w->findChild<QAction*>(QStringLiteral("SBSave"));
+        if (grid && name && save) {
+            s.sortColumn = grid->sortColumn();
+            s.currentKey = grid->currentKey();
+            s.name = name->text();
+            s.saveEnabled = save->isEnabled();
+        }
+        return s;
+    };
+    Seen first, second1;
+    {
+        hvtest::ModalDriver driver([&](QDialog* w) {
+            first = look(w);
+            auto* grid = w->findChild<ui::DataGrid*>(QStringLiteral("DBGOrigins"));
+            ASSERT_TRUE(grid);
+            emit grid->titleClicked(QStringLiteral("OrName"));
+            grid->setCurrentRow(0);
+            auto* name = w->findChild<QLineEdit*>(QStringLiteral("EFOrName"));
+            name->setFocus();
+            name->selectAll();
+            QTest::keyClicks(name, QStringLiteral("Unsaved"));
+            msgs.answer(MsgAnswer::No);
+            w->close();
+            EXPECT_FALSE(w->isVisible());
+        });
+        EXPECT_TRUE(RunModule(ModuleKind::Maintenance, QStringLiteral("OriginsScreen"), conn(), *second, rec));
+        EXPECT_TRUE(driver.ran());
+    }
+    EXPECT_EQ(msgs.texts(), QStringList{QStringLiteral("Save Your Changes?")});
+    {
+        hvtest::ModalDriver driver([&](QDialog* w) { second1 = look(w); });
+        EXPECT_TRUE(RunModule(ModuleKind::Maintenance, QStringLiteral("OriginsScreen"), conn(), *second, rec));
+        EXPECT_TRUE(driver.ran());
+    }
+    EXPECT_EQ(first.caption, QStringLiteral("Origins"));
+    for (const Seen& s : {first, second1}) {
+        EXPECT_EQ(s.sortColumn, QStringLiteral("OrNo"));
+        EXPECT_EQ(s.currentKey, QStringLiteral("O2"));
+        EXPECT_EQ(s.name, QStringLiteral("Origin Two"));
+        EXPECT_FALSE(s.saveEnabled);
+    }
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Origins WHERE OrName = ?"), {QStringLiteral("Unsaved")}).toInt(), 0);
+}
+
+HV_BOTH_BACKENDS(ModuleRunnerTest);
+
+} // namespace
