@@ -76,17 +76,14 @@ ModuleCommands::ModuleCommands(TFormLading* window)
         if (BillNotebook* book = window_->notebook())
             book->refreshLookupLists();
     };
-    // A renamed origin, carrier or consignee shows on the open bill at once. The bill is read again
-    // only while it has no unsaved changes; with changes the bill controller has to re-read just
-    // those columns (RowDraft::reload) and can replace this hook.
+    // A renamed origin, carrier or consignee shows on the open bill at once: its numbers are read
+    // again from the database, keeping the user's unsaved edits of every other field.
     hooks_.reloadBillKeys = [this] {
         BillController& bills = window_->bills();
-        if (!bills.isOpen() || bills.isChanged())
+        if (!bills.isOpen() || !bills.reloadPartyNumbers())
             return;
-        if (bills.openBill(bills.billNo())) {
-            if (BillNotebook* book = window_->notebook())
-                book->showBill();
-        }
+        if (BillNotebook* book = window_->notebook())
+            book->refreshFields();
     };
     hooks_.reopenOrigins = lookups;
     hooks_.reopenCarriers = lookups;

@@ -9,9 +9,9 @@
 // bill commands (TFormLading::bills(), BtnBillPostClick, BtnBillCloseClick, the bill pages'
 // look-up lists, LastBOLsClick); tests and the window may replace any of them. A hook that is
 // not set does nothing (billOpen then falls back to MainSession::billOpen). reloadBillKeys reads
-// an unchanged open bill again; for a bill with unsaved changes the bill controller should
-// re-read only LaOrNo, LaCaNo and LaCoNo (RowDraft::reload) and replace the hook, so that a key
-// renamed by the origins, carriers or consignees screen shows at once there too.
+// the open bill's origin, consignee, carrier and remit-to numbers again, keeping the user's
+// unsaved edits of the other fields, so that a key renamed by the origins, carriers or
+// consignees screen shows at once.
 #include "ModuleRunner.h"
 
 #include <QList>

@@ -222,6 +222,26 @@ TEST_P(ScreensTest, TheOpenBillShowsARenamedOriginAtOnce)
     EXPECT_EQ(window->bills().value(QStringLiteral("LaRemitToOrNo")).toString(), QStringLiteral("O1"));
 }
 
+TEST_P(ScreensTest, ARenamedOriginReachesAChangedBillWithoutLosingItsEdits)
+{
+    ASSERT_TRUE(window->bills().openBill(QStringLiteral("B1")));
+    window->showNotebook();
+    ASSERT_TRUE(window->bills().setValue(QStringLiteral("LaCaTrailer"), QStringLiteral("TRL-77")));
+    ASSERT_TRUE(window->bills().isChanged());
+    openScreen("Origins1", [&](QDialog* w) {
+        typeInto(child<QLineEdit>(w, "EFOrNo"), QStringLiteral("O9"));
+        click(w, "SBSave");
+    });
+    EXPECT_TRUE(msgs.shown.empty()) << qPrintable(msgs.texts().join(u'\n'));
+    EXPECT_EQ(window->bills().value(QStringLiteral("LaOrNo")).toString(), QStringLiteral("O9"));
+    EXPECT_EQ(window->bills().value(QStringLiteral("LaCaTrailer")).toString(), QStringLiteral("TRL-77"));
+    EXPECT_TRUE(window->bills().isChanged());
+    // Saving afterwards stores the edit and keeps the renamed number.
+    EXPECT_TRUE(window->BtnBillPostClick());
+    EXPECT_EQ(text(QStringLiteral("SELECT LaCaTrailer FROM Lading WHERE LaNo = ?"), {QStringLiteral("B1")}), QStringLiteral("TRL-77"));
+    EXPECT_EQ(text(QStringLiteral("SELECT LaOrNo FROM Lading WHERE LaNo = ?"), {QStringLiteral("B1")}), QStringLiteral("O9"));
+}
+
 TEST_P(ScreensTest, ScreensShowTheirPagesTidily)
 {
     ASSERT_TRUE(conn().exec(QStringLiteral("UPDATE Carriers SET CaSCAC = ?, CaCODFee = ?, CaNMFC = ?, CaPhone = ?, CaWeb = ? WHERE CaNo = ?"),
