@@ -1,10 +1,9 @@
 #include "BolPrintCommand.h"
 
 #include "Messages.h"
-#include "PrinterChoice.h"
-#include "ReportRun.h"
 #include "StatusPanel.h"
 #include "TFormLading.h"
+#include "TFormPrint.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -14,7 +13,44 @@
 
 namespace hv::mainprog {
 
-BolPrintResult CreateBOLPrintFiles(TFormLading& form, const QString& laNo, const std::function<bool()>& saveBill)
+namespace {
+
+// The bill's parties as saved just before the print, and its copies.
+PrintBillAccess billAccess(TFormLading& form, const QString& laNo, const BillCopiesAccess& copies)
+{
+    MainSession& s = form.session();
+    PrintBillAccess a;
+    a.laNo = laNo;
+    int stored = 1;
+    if (const auto rows = s.main.query(QStringLiteral("SELECT LaCoNo, LaCaNo, LaOrNo, LaCopies FROM Lading WHERE LaNo = ?"),
+                                       {laNo});
+        rows && !rows->empty()) {
+        const db::Row r = rows->first();
+        a.coNo = r.text(u"LaCoNo");
+        a.caNo = r.text(u"LaCaNo");
+        a.orNo = r.text(u"LaOrNo");
+        stored = r.int32(u"LaCopies", 1);
+    }
+    if (copies.get) {
+        a.copies = copies.get;
+        a.setCopies = copies.set;
+    } else if (form.bills().isOpen() && form.bills().billNo() == laNo) {
+        TFormLading* f = &form;
+        a.copies = [f] { return f->bills().value(QStringLiteral("LaCopies")).toInt(); };
+        a.setCopies = [f](int n) {
+            if (f->bills().setValue(QStringLiteral("LaCopies"), n))
+                f->LadingFieldChanged();
+        };
+    } else {
+        a.copies = [stored] { return stored; };
+    }
+    return a;
+}
+
+} // namespace
+
+BolPrintResult CreateBOLPrintFiles(TFormLading& form, const QString& laNo, const std::function<bool()>& saveBill,
+                                   BillCopiesAccess copies)
 {
     MainSession& s = form.session();
     if (!s.billOpen || laNo.isEmpty())
@@ -58,23 +94,11 @@ BolPrintResult CreateBOLPrintFiles(TFormLading& form, const QString& laNo, const
     hooks.progress = progress;
     hooks.progressDone = meterOff;
     hooks.showPages = [&](const std::vector<BolPrintPage>& pages) {
-        report::Document doc;
-        std::optional<ui::BusyCursor> layingOut(std::in_place);
-        const QString err = BuildBolDocument(s.second, s.rec.ReportFolder, pages, doc);
-        layingOut.reset();
-        if (!err.isEmpty()) {
-            showError(err);
-            return;
-        }
-        report::RunOptions options;
-        options.parent = &form;
-        options.title = doc.title;
-        options.preview.zoomMode = s.rec.ReportZoom;
-        options.print.printerName = PrinterToUse(s.rec);
-        int zoom = s.rec.ReportZoom;
-        if (const QString e = report::runDocument(QStringLiteral("VIEW"), doc, options, &zoom); !e.isEmpty())
-            showError(e);
-        s.rec.ReportZoom = zoom;
+        TFormPrint& window = PrintWindowOf(form);
+        window.setPages(laNo, pages);
+        window.ShowPrintForm(billAccess(form, laNo, copies));
+        // The run is over: its PDF files go; RunBolPrint drops the page tables.
+        window.endRun();
     };
     const BolPrintResult result = RunBolPrint(ctx, laNo, hooks);
     meterOff();

@@ -108,4 +108,10 @@ QStringList ControlsKeptByViewRight()
             QStringLiteral("SBPrintPickList")};
 }
 
+QStringList PrintWindowControlsDisabledByViewRight()
+{
+    return {QStringLiteral("EFLaCopies"), QStringLiteral("SpnLaCopies"), QStringLiteral("CkConsignee"),
+            QStringLiteral("CkCarrier"), QStringLiteral("CkOrigin")};
+}
+
 } // namespace hv::mainprog

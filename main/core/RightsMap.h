@@ -19,5 +19,9 @@ RightsEffect EffectOfRights(const UserRights& rights);
 QStringList AllRightsControls();
 // The controls that stay usable with the bills letter 'V' (they must never be in the effect).
 QStringList ControlsKeptByViewRight();
+// The controls of the print control window that the bills letter 'V' disables (the copies
+// field with its spinner and the three recipient boxes). Not part of AllRightsControls(), which
+// lists the main window's controls.
+QStringList PrintWindowControlsDisabledByViewRight();
 
 } // namespace hv::mainprog

@@ -2,6 +2,7 @@
 
 #include "ConnectionSettings.h"
 #include "PathRows.h"
+#include "ReportMail.h"
 #include "ReportRun.h"
 
 #include <QScopeGuard>
@@ -32,6 +33,8 @@ void readMailSettings(db::Connection& pathConnection, MailExport& mail)
     const int n = port.trimmed().toInt(&ok);
     if (ok)
         mail.port = n;
+    if (const auto row = FindPathRow(pathConnection, QLatin1String(kSystemUser), QStringLiteral("EMAIL_AUTH")))
+        mail.authenticate = row->path.trimmed() == QLatin1String("1");
 }
 
 QString readWorkTable(db::Connection& connection, const QString& workTable, const QString& dataSetName, DataSet& out)
@@ -106,6 +109,10 @@ QString RunReportForm(QWidget* window, const QString& action, db::Connection& co
     if (options.preview.exportFolder.isEmpty())
         options.preview.exportFolder = pdf.folder;
     options.print = component.print;
+    if (!options.preview.email) {
+        const MailExport settings = mail;
+        options.preview.email = [settings](const Document& doc, QWidget* parent) { runMailExport(settings, doc, parent); };
+    }
     return runDocument(action, component.document, options, &component.zoomLeft);
 }
 

@@ -35,6 +35,7 @@ struct MailExport {
     QString userName;       // EMAIL_AUTH_NAME
     QString password;       // EMAIL_AUTH_PSWD
     int port = 25;          // EMAIL_SMTP_PORT
+    bool authenticate = false;   // EMAIL_AUTH "1": log on with the name and password
 };
 
 // The PDF export of the preview.
@@ -81,7 +82,9 @@ QString prepareWorkTableReport(db::Connection& connection, const QString& report
 //              command shows the print dialog;
 //  connection  where the work table is read (and dropped);
 //  mail, pdf   the exports: mail gets the title as subject, the four lines and the "$SYS"
-//              sender settings; pdf.showDialog gets `showExportDialog`;
+//              sender settings; pdf.showDialog gets `showExportDialog`; unless the component's
+//              preview has an e-mail command of its own, the preview's e-mail command sends the
+//              report with these settings (ReportMail.h);
 //  pathConnection where the "$SYS" rows are read;
 //  rec         the report folder (rec.ReportFolder);
 //  component   the engine; it is loaded with this run's template only;

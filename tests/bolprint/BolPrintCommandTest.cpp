@@ -1,17 +1,20 @@
-// The window-side command of "Create BOL Print Files": save first, one preview of every page,
-// the tables gone afterwards, nothing without an open bill.
+// The window-side command of "Create BOL Print Files": save first, every page in the print
+// control window, the tables gone afterwards, nothing without an open bill.
 #include "BolFixture.h"
 #include "DbTest.h"
 #include "SchemaSupport.h"
 
 #include "BolPrintCommand.h"
 #include "PreviewDialog.h"
+#include "TFormPrint.h"
 #include "StatusPanel.h"
 #include "TFormLading.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QListWidget>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 
@@ -53,39 +56,40 @@ protected:
     hvtest::ScriptedMessages msgs;
 };
 
-// Runs `work` on the preview once it is open (the meter lets events through before that), then
-// closes it. Gives up after a minute, closing whatever modal window is open.
-void onPreview(std::function<void(report::PreviewDialog*)> work)
+// Runs `work` on the modal window of type T once it is open (the meter lets events through
+// before that), then closes it. Gives up after a minute, closing whatever modal window is open.
+template <typename T>
+void onModal(std::function<void(T*)> work)
 {
     auto* timer = new QTimer;
     auto* elapsed = new QElapsedTimer;
     elapsed->start();
     QObject::connect(timer, &QTimer::timeout, [timer, elapsed, work] {
-        auto* dlg = qobject_cast<report::PreviewDialog*>(QApplication::activeModalWidget());
+        auto* dlg = qobject_cast<T*>(QApplication::activeModalWidget());
         if (!dlg && elapsed->elapsed() < 60000)
             return;
         timer->stop();
         timer->deleteLater();
         delete elapsed;
         if (!dlg) {
-            ADD_FAILURE() << "no preview opened";
+            ADD_FAILURE() << "the window did not open";
             if (QWidget* w = QApplication::activeModalWidget())
                 w->close();
             return;
         }
         work(dlg);
-        dlg->findChild<QToolButton*>(QStringLiteral("BtnClose"))->click();
+        dlg->template findChild<QToolButton*>(QStringLiteral("BtnClose"))->click();
     });
     timer->start(10);
 }
 
-TEST_P(BolPrintCommand, SavesThenPreviewsEveryPageAndDropsTheTables)
+TEST_P(BolPrintCommand, SavesThenShowsEveryPageInThePrintWindowAndDropsTheTables)
 {
     int saves = 0;
     int pages = -1;
     int tablesWhileShown = -1;
-    onPreview([&](report::PreviewDialog* dlg) {
-        pages = dlg->pageCount();
+    onModal<TFormPrint>([&](TFormPrint* dlg) {
+        pages = dlg->findChild<QListWidget*>(QStringLiteral("LBPrintFiles"))->count();
         tablesWhileShown = workTables();
         // A second start while the first runs does nothing.
         EXPECT_EQ(CreateBOLPrintFiles(*window, hvtest::billNumber(17), [&] { return ++saves, true; }),
@@ -117,6 +121,7 @@ TEST_P(BolPrintCommand, NothingWithoutAnOpenBillOrAfterAFailedSave)
 TEST_P(BolPrintCommand, AMissingTemplateIsShownAndTheTablesStillGo)
 {
     window->session().rec.ReportFolder = QDir::temp().filePath(QStringLiteral("no-such-report-folder"));
+    onModal<TFormPrint>([](TFormPrint* dlg) { dlg->findChild<QPushButton*>(QStringLiteral("BtnView"))->click(); });
     EXPECT_EQ(CreateBOLPrintFiles(*window, hvtest::billNumber(17), [] { return true; }), BolPrintResult::Shown);
     ASSERT_EQ(msgs.shown.size(), 1u);
     EXPECT_TRUE(msgs.last().contains(QStringLiteral("BOLBoth.fr3"))) << qPrintable(msgs.last());
