@@ -3,6 +3,7 @@
 #include "BillController.h"
 #include "DataGrid.h"
 #include "FieldEdits.h"
+#include "LinePages.h"
 #include "LookupCombo.h"
 #include "MainSession.h"
 #include "RowsModel.h"
@@ -446,9 +447,15 @@ void BillNotebook::CkLaCODEnabledClick(bool checked)
     edited();
 }
 
-void BillNotebook::CalcCIWeight() {}
+void BillNotebook::CalcCIWeight()
+{
+    orderPage_->refresh();
+}
 
-void BillNotebook::CalcCFTotals() {}
+void BillNotebook::CalcCFTotals()
+{
+    carrierPage_->refresh();
+}
 
 // ---- look-up lists and saved instructions ------------------------------------------------------
 
@@ -804,7 +811,12 @@ void BillNotebook::buildCustomerPage()
     auto* page = new QWidget(this);
     page->setObjectName(QStringLiteral("PageCustomer"));
     addTab(page, QStringLiteral("Customer"));
-    customerLines_ = placeholder(page, "PnlCustomerLines", QStringLiteral("Customer order lines"));
+    customerLines_ = new QFrame(page);
+    customerLines_->setObjectName(QStringLiteral("PnlCustomerLines"));
+    orderPage_ = new OrderLinesPage(s_, bills_, customerLines_);
+    auto* inner = new QVBoxLayout(customerLines_);
+    inner->setContentsMargins(0, 0, 0, 0);
+    inner->addWidget(orderPage_);
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(customerLines_, 1);
 }
@@ -814,7 +826,12 @@ void BillNotebook::buildCarrierPage()
     auto* page = new QWidget(this);
     page->setObjectName(QStringLiteral("PageCarrierInfo"));
     addTab(page, QStringLiteral("Carrier Info."));
-    carrierLines_ = placeholder(page, "PnlCarrierLines", QStringLiteral("Carrier lines"));
+    carrierLines_ = new QFrame(page);
+    carrierLines_->setObjectName(QStringLiteral("PnlCarrierLines"));
+    carrierPage_ = new CarrierLinesPage(s_, bills_, carrierLines_);
+    auto* inner = new QVBoxLayout(carrierLines_);
+    inner->setContentsMargins(0, 0, 0, 0);
+    inner->addWidget(carrierPage_);
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(carrierLines_, 1);
 }

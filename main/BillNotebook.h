@@ -29,6 +29,8 @@ class UpperCaseEdit;
 namespace hv::mainprog {
 
 class BillController;
+class CarrierLinesPage;
+class OrderLinesPage;
 struct MainSession;
 enum class BillParty;
 
@@ -56,7 +58,8 @@ public:
     // while "Enabled" is ticked.
     void applyCODState();
 
-    // Totals of the customer and carrier lines; the line pages fill them in.
+    // The customer and carrier lines of the open bill with their totals, read again (the line
+    // pages in customerLinesFrame() and carrierLinesFrame()).
     void CalcCIWeight();
     void CalcCFTotals();
 
@@ -133,6 +136,8 @@ private:
     QFrame* customerLines_ = nullptr;
     QFrame* carrierLines_ = nullptr;
     QFrame* printCommands_ = nullptr;
+    OrderLinesPage* orderPage_ = nullptr;
+    CarrierLinesPage* carrierPage_ = nullptr;
 };
 
 } // namespace hv::mainprog

@@ -1,6 +1,7 @@
 #include "TFormLading.h"
 #include "BillListPanel.h"
 #include "BillNotebook.h"
+#include "LinePages.h"
 #include "ModuleCommands.h"
 #include "PathRows.h"
 #include "PrinterChoice.h"
@@ -66,6 +67,7 @@ TFormLading::TFormLading(QWidget* parent, bool autoStart)
     hooks_.printerSetup = [this](MainSession& s) { RunPrinterSetup(s.rec, this); };
     hooks_.workFolder = WorkFolder();
     new ModuleCommands(this);   // the module commands and About (ModuleCommands.cpp)
+    InstallLineWindows(this);   // the predefined carrier information pick window (LinePages.cpp)
     ToolBar1->hide();
     resize(1100, 760);
 }

@@ -89,6 +89,12 @@ void BillController::openLines()
     lastCFSubNo_ = s_.main.scalar(QStringLiteral("SELECT MAX(CFSubNo) FROM CarInfo WHERE CFLaNo = ?"), {no}).toInt();
 }
 
+void BillController::refreshLineNumbers()
+{
+    if (isOpen())
+        openLines();
+}
+
 void BillController::afterOpened()
 {
     changed_ = false;

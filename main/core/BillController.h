@@ -55,6 +55,8 @@ public:
     // Highest line numbers of the open bill (0 when it has none).
     int lastCISubNo() const { return lastCISubNo_; }
     int lastCFSubNo() const { return lastCFSubNo_; }
+    // Reads the two highest line numbers again (the line pages call it after a line command).
+    void refreshLineNumbers();
 
     // Changes a field of the open bill and sets the changed marker. False when no bill is open
     // or the column is unknown.

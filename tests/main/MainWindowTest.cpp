@@ -18,11 +18,9 @@ using namespace hv::mainprog;
 
 namespace {
 
-// Controls that the rights name and that the customer and carrier line pages and the print
-// commands will bring; until they exist they are listed here, not silently ignored.
+// Controls that the rights name and that the print commands will bring; until they exist they
+// are listed here, not silently ignored.
 const QStringList kPending = {
-    "SBCINew", "SBCICopy", "SBCIEdit", "SBCIDel", "SBCIMoveUp", "SBCIMoveDown",
-    "SBCFNew", "SBCFCopy", "SBCFEdit", "SBCFDel", "SBCFMoveUp", "SBCFMoveDown",
     "SBBOLPortrait", "SBPrintPickList",
 };
 
