@@ -1,6 +1,8 @@
 #include "TFormLading.h"
 #include "BillListPanel.h"
 #include "BillNotebook.h"
+#include "BolPrintCommand.h"
+#include "LabelCommands.h"
 #include "LinePages.h"
 #include "ModuleCommands.h"
 #include "PathRows.h"
@@ -15,6 +17,9 @@
 #include "StatusPanel.h"
 
 #include <QAction>
+#include <QToolButton>
+#include <QHBoxLayout>
+#include <QGroupBox>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -52,6 +57,7 @@ TFormLading::TFormLading(QWidget* parent, bool autoStart)
     buildMenus();
     buildToolBar();
     buildPages();
+    buildPrintCommands();
     wireBills();
     PnlMessage = new ui::StatusPanel(this);
     PnlMessage->setObjectName(QStringLiteral("PnlMessage"));
@@ -213,6 +219,32 @@ void TFormLading::buildPages()
     pages_->addWidget(PnlBillLU);
     pages_->addWidget(NBBill);
     setCentralWidget(pages_);
+}
+
+void TFormLading::buildPrintCommands()
+{
+    QFrame* frame = NBBill->printCommandsFrame();
+    if (QWidget* note = frame->findChild<QWidget*>(QStringLiteral("PnlPrintCommandsNote")))
+        note->hide();
+    auto* bol = new QGroupBox(QStringLiteral("Bill of Lading"), frame);
+    bol->setObjectName(QStringLiteral("GBBOLPrint"));
+    auto* print = new QToolButton(bol);
+    print->setObjectName(QStringLiteral("SBBOLPortrait"));
+    print->setText(QStringLiteral("Print Bill"));
+    print->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    print->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    print->setToolTip(QStringLiteral("Print Bill"));
+    print->setStatusTip(QStringLiteral("Print Bill"));
+    print->setMinimumHeight(32);
+    auto* bolLayout = new QHBoxLayout(bol);
+    bolLayout->addWidget(print);
+    bolLayout->addStretch(1);
+    connect(print, &QToolButton::clicked, this, [this] {
+        CreateBOLPrintFiles(*this, bills().billNo(), [this] { return BtnBillPostClick(); });
+    });
+    frame->layout()->addWidget(bol);
+    frame->layout()->addWidget(new LabelPrintPanel(*this, frame));
+    static_cast<QVBoxLayout*>(frame->layout())->addStretch(1);
 }
 
 void TFormLading::showEmptyPage() { pages_->setCurrentWidget(emptyPage_); }

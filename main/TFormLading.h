@@ -87,6 +87,8 @@ private:
     void buildMenus();
     void buildToolBar();
     void buildPages();
+    // The Print page's commands: the bill of lading, pallet labels, the bar-code file, the pick list.
+    void buildPrintCommands();
     void setControlVisible(const QString& name, bool visible);
     void setControlEnabled(const QString& name, bool enabled);
     // Bill commands (BillCommands.cpp).

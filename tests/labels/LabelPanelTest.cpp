@@ -77,14 +77,12 @@ protected:
         hvtest::LabelDbTest::TearDown();
     }
 
-    // Starts the main window with the panel embedded in the Print page, as the notebook does,
-    // and opens the stored bill.
+    // Starts the main window (its Print page holds the panel) and opens the stored bill.
     void start()
     {
         window = std::make_unique<TFormLading>(nullptr, false);
-        QFrame* frame = window->notebook()->printCommandsFrame();
-        panel = new LabelPrintPanel(*window, frame);
-        frame->layout()->addWidget(panel);
+        panel = window->notebook()->printCommandsFrame()->findChild<LabelPrintPanel*>();
+        ASSERT_TRUE(panel);
 
         window->session().rec.ProgramFolder = database().writeSettingsFile();
         window->hooks().showHelp = [](int) {};

@@ -20,9 +20,7 @@ namespace {
 
 // Controls that the rights name and that the print commands will bring; until they exist they
 // are listed here, not silently ignored.
-const QStringList kPending = {
-    "SBBOLPortrait", "SBPrintPickList",
-};
+const QStringList kPending = {};
 
 // Whether a control of the window lies inside a container that the rights disable (the bill
 // notebook with the bills letter 'S'): it is then unusable whatever its own state.
