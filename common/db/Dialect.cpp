@@ -107,6 +107,16 @@ QString Dialect::tableRef(QStringView table)
     return table.toString();
 }
 
+QString Dialect::insertSql(QStringView table, const QStringList& columns)
+{
+    QStringList marks;
+    marks.reserve(columns.size());
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        marks << QStringLiteral("?");
+    return QStringLiteral("INSERT INTO ") + tableRef(table) + QStringLiteral(" (") + columns.join(QStringLiteral(", "))
+        + QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + u')';
+}
+
 QString Dialect::createTableHead(QStringView table) const
 {
     return (isTemporaryName(table) ? QStringLiteral("CREATE TEMPORARY TABLE ") : QStringLiteral("CREATE TABLE "))

@@ -87,6 +87,9 @@ public:
     // is written as it stands (the server folds it like every name in our SQL texts).
     // Precondition: isSafeName(name).
     static QString tableRef(QStringView table);
+    // "INSERT INTO <table> (<columns>) VALUES (?, ...)": one placeholder a column. The table and
+    // column names are the system's own (isSafeName).
+    static QString insertSql(QStringView table, const QStringList& columns);
 
     // Starts a transaction that will write: SQLite takes the write lock at once.
     virtual QString beginSql() const = 0;

@@ -327,12 +327,7 @@ bool ListEditController::add()
                 columns << column;
                 params << value;
             }
-            QStringList marks;
-            for (int i = 0; i < columns.size(); ++i)
-                marks << QStringLiteral("?");
-            ok = main_.exec(QStringLiteral("INSERT INTO ") + ref(d_.table) + QStringLiteral(" (") + columns.join(QStringLiteral(", "))
-                                + QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + u')',
-                            params)
+            ok = main_.exec(db::Dialect::insertSql(d_.table, columns), params)
                 && t.commit();
         }
         if (!ok)

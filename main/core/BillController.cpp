@@ -23,14 +23,7 @@ bool isEmptyText(const QVariant& v)
 // An INSERT of every described column of the table, with one "?" per column.
 QString insertAllColumns(const db::TableDef& def)
 {
-    QStringList names;
-    QStringList marks;
-    for (const db::ColumnDef& c : def.columns) {
-        names << c.name;
-        marks << QStringLiteral("?");
-    }
-    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-        .arg(def.name, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    return db::Dialect::insertSql(def.name, def.columnNames());
 }
 
 } // namespace

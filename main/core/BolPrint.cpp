@@ -522,11 +522,6 @@ bool BolPrintJob::create(const BolBill& bill, const BolSettings& settings, const
     };
     const BolPagePlan plan = PlanBolPages(bill.printStyle, static_cast<int>(bill.customerLines.size()),
                                           static_cast<int>(bill.carrierLines.size()));
-    QStringList marks;
-    for (int i = 0; i < BolRow::columns().size(); ++i)
-        marks << QStringLiteral("?");
-    const QString columnList = BolRow::columns().join(QStringLiteral(", "));
-    const QString valueList = marks.join(QStringLiteral(", "));
 
     int written = 0;
     if (progress)
@@ -544,8 +539,7 @@ bool BolPrintJob::create(const BolBill& bill, const BolSettings& settings, const
         pages_.push_back({page, BolPageCaption(page), table, BolPageReport(bill.printStyle, page), plan.rowsOnPage(page)});
 
         std::vector<BolRow> rows = BuildBolPageRows(bill, settings, codes, plan, page);
-        const QString insert = QStringLiteral("INSERT INTO ") + db::Dialect::tableRef(table) + QStringLiteral(" (") + columnList
-                               + QStringLiteral(") VALUES (") + valueList + QStringLiteral(")");
+        const QString insert = db::Dialect::insertSql(table, BolRow::columns());
         const auto writeFailed = [&] {
             const QString why = second_.lastError();
             second_.rollbackIfOpen();

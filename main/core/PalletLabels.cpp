@@ -213,12 +213,7 @@ LabelRunResult PrintPalletLabels(LabelRunContext& ctx, const LabelBillValues& va
     });
 
     // Every row in one transaction: a sheet is printed whole or not at all.
-    QStringList marks;
-    for (qsizetype i = 0; i < BolRow::columns().size(); ++i)
-        marks << QStringLiteral("?");
-    const QString insert = QStringLiteral("INSERT INTO ") + db::Dialect::tableRef(table) + QStringLiteral(" (")
-                           + BolRow::columns().join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
-                           + marks.join(QStringLiteral(", ")) + QStringLiteral(")");
+    const QString insert = db::Dialect::insertSql(table, BolRow::columns());
     const auto writeFailed = [&] {
         const QString why = ctx.second.lastError();
         ctx.second.rollbackIfOpen();

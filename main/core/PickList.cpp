@@ -339,12 +339,7 @@ LabelRunResult RunPickList(LabelRunContext& ctx, const QString& laNo, const Pick
     if (!BuildPickListRows(ctx.second, *bill, rows, &error, hooks.progress))
         return failed(QStringLiteral("The inventory pick list could not be made.\n\n%1").arg(error));
 
-    QStringList marks;
-    for (qsizetype i = 0; i < PickListRow::columns().size(); ++i)
-        marks << QStringLiteral("?");
-    const QString insert = QStringLiteral("INSERT INTO ") + db::Dialect::tableRef(table) + QStringLiteral(" (")
-                           + PickListRow::columns().join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
-                           + marks.join(QStringLiteral(", ")) + QStringLiteral(")");
+    const QString insert = db::Dialect::insertSql(table, PickListRow::columns());
     const auto writeFailed = [&] {
         const QString why = ctx.second.lastError();
         ctx.second.rollbackIfOpen();
