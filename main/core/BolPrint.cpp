@@ -269,6 +269,43 @@ std::optional<BolBarcodes> MakeBolBarcodes(const BolBill& bill, QString* error, 
 
 // ---- Rows ---------------------------------------------------------------------------------
 
+WorkRowColumns::WorkRowColumns(const db::TableDef& table)
+{
+    for (const db::ColumnDef& c : table.columns) {
+        if (c.identity)
+            continue;
+        index_.insert(c.name.toUpper(), static_cast<int>(names_.size()));
+        names_ << c.name;
+    }
+}
+
+int WorkRowColumns::indexOf(QStringView column) const
+{
+    const int i = index_.value(column.toString().toUpper(), -1);
+    Q_ASSERT_X(i >= 0, "WorkRowColumns", "unknown column");
+    return i;
+}
+
+std::optional<BolAddress> ReadBolAddress(db::Connection& conn, const QString& sql, const QString& key, const char* prefix,
+                                         QString* error, bool* ok)
+{
+    if (key.isEmpty() || !*ok)
+        return std::nullopt;
+    const auto rows = conn.query(sql, {key});
+    if (!rows) {
+        *ok = false;
+        if (error)
+            *error = conn.lastError();
+        return std::nullopt;
+    }
+    if (rows->empty())
+        return std::nullopt;
+    const db::Row r = rows->first();
+    const QString p = QLatin1String(prefix);
+    const auto text = [&](const char* part) { return r.text(p + QLatin1String(part)); };
+    return BolAddress{text("Name"), text("Addr1"), text("Addr2"), text("City"), text("State"), text("Postal"), text("Phone")};
+}
+
 QString BolCopyrightLine()
 {
     return QStringLiteral("Printed with Halvern (tm) bill of lading software. Copyright (c) Halvern. All rights reserved.");
@@ -276,31 +313,10 @@ QString BolCopyrightLine()
 
 namespace {
 
-struct RowColumns {
-    QStringList names;
-    QHash<QString, int> index;   // upper-case name -> position
-    RowColumns()
-    {
-        for (const db::ColumnDef& c : schema::bolTable().columns) {
-            if (c.identity)
-                continue;
-            index.insert(c.name.toUpper(), static_cast<int>(names.size()));
-            names << c.name;
-        }
-    }
-};
-
-const RowColumns& rowColumns()
+const WorkRowColumns& rowColumns()
 {
-    static const RowColumns c;
+    static const WorkRowColumns c(schema::bolTable());
     return c;
-}
-
-int columnOf(QStringView column)
-{
-    const int i = rowColumns().index.value(column.toString().toUpper(), -1);
-    Q_ASSERT_X(i >= 0, "BolRow", "unknown column");
-    return i;
 }
 
 void setAddress(BolRow& row, const char* prefix, const std::optional<BolAddress>& a)
@@ -414,13 +430,13 @@ BolRow pageHeader(const BolBill& b, const BolSettings& s, const BolBarcodes& cod
 
 } // namespace
 
-BolRow::BolRow() { values_.resize(rowColumns().names.size()); }
+BolRow::BolRow() { values_.resize(rowColumns().names().size()); }
 
-const QStringList& BolRow::columns() { return rowColumns().names; }
+const QStringList& BolRow::columns() { return rowColumns().names(); }
 
-void BolRow::set(QStringView column, const QVariant& value) { values_[columnOf(column)] = value; }
+void BolRow::set(QStringView column, const QVariant& value) { values_[rowColumns().indexOf(column)] = value; }
 
-QVariant BolRow::value(QStringView column) const { return values_.value(columnOf(column)); }
+QVariant BolRow::value(QStringView column) const { return values_.value(rowColumns().indexOf(column)); }
 
 std::vector<BolRow> BuildBolPageRows(const BolBill& bill, const BolSettings& settings, const BolBarcodes& codes,
                                      const BolPagePlan& plan, int page)

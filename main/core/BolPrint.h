@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -66,6 +67,44 @@ QString BolPageReport(int printStyle, int page);
 struct BolAddress {
     QString name, addr1, addr2, city, state, postal, phone;
 };
+
+// The columns of a work-table row (identity columns left out, since the table numbers them),
+// with their positions; names match without regard to case.
+class WorkRowColumns {
+public:
+    explicit WorkRowColumns(const db::TableDef& table);
+    const QStringList& names() const { return names_; }
+    // The position of a column; the column must be one of the table's.
+    int indexOf(QStringView column) const;
+
+private:
+    QStringList names_;
+    QHash<QString, int> index_;   // upper-case name -> position
+};
+
+// Reads one address row (columns <prefix>Name, Addr1, Addr2, City, State, Postal, Phone) with
+// the key bound to `sql`. Nothing for an empty key or a missing row; `ok` goes false (and
+// `error` gets the database's text) on a database error, and a false `ok` reads nothing more.
+std::optional<BolAddress> ReadBolAddress(db::Connection& conn, const QString& sql, const QString& key, const char* prefix,
+                                         QString* error, bool* ok);
+
+// Puts an address into the <prefix>Name ... <prefix>Phone columns of a row; nothing for no address.
+template <class Row>
+void SetBolAddress(Row& row, const QString& prefix, const std::optional<BolAddress>& a)
+{
+    if (!a)
+        return;
+    const auto put = [&](const char* part, const QString& value) {
+        row.set(prefix + QLatin1String(part), value.isEmpty() ? QVariant() : QVariant(value));
+    };
+    put("Name", a->name);
+    put("Addr1", a->addr1);
+    put("Addr2", a->addr2);
+    put("City", a->city);
+    put("State", a->state);
+    put("Postal", a->postal);
+    put("Phone", a->phone);
+}
 
 struct BolCustomerLine {
     QString orderNo;

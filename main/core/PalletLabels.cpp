@@ -18,40 +18,6 @@ namespace {
 
 QVariant textOrNull(const QString& s) { return s.isEmpty() ? QVariant() : QVariant(s); }
 
-// Reads one address row; `ok` goes false on a database error.
-std::optional<BolAddress> readAddress(db::Connection& conn, const QString& sql, const QString& key, const char* prefix,
-                                      QString* error, bool* ok)
-{
-    if (key.isEmpty() || !*ok)
-        return std::nullopt;
-    const auto rows = conn.query(sql, {key});
-    if (!rows) {
-        *ok = false;
-        if (error)
-            *error = conn.lastError();
-        return std::nullopt;
-    }
-    if (rows->empty())
-        return std::nullopt;
-    const db::Row r = rows->first();
-    const QString p = QLatin1String(prefix);
-    return BolAddress{r.text(p + QLatin1String("Name")), r.text(p + QLatin1String("Addr1")), r.text(p + QLatin1String("Addr2")), r.text(p + QLatin1String("City")),
-                      r.text(p + QLatin1String("State")), r.text(p + QLatin1String("Postal")), r.text(p + QLatin1String("Phone"))};
-}
-
-void setAddress(BolRow& row, const QString& prefix, const std::optional<BolAddress>& a)
-{
-    if (!a)
-        return;
-    row.set(prefix + QLatin1String("Name"), textOrNull(a->name));
-    row.set(prefix + QLatin1String("Addr1"), textOrNull(a->addr1));
-    row.set(prefix + QLatin1String("Addr2"), textOrNull(a->addr2));
-    row.set(prefix + QLatin1String("City"), textOrNull(a->city));
-    row.set(prefix + QLatin1String("State"), textOrNull(a->state));
-    row.set(prefix + QLatin1String("Postal"), textOrNull(a->postal));
-    row.set(prefix + QLatin1String("Phone"), textOrNull(a->phone));
-}
-
 } // namespace
 
 // ---- Label stock --------------------------------------------------------------------------------
@@ -103,11 +69,11 @@ std::optional<PalletLabelBill> ReadPalletLabelBill(db::Connection& conn, const L
     b.values = values;
     QString err;
     bool ok = true;
-    b.origin = readAddress(conn,
+    b.origin = ReadBolAddress(conn,
                            QStringLiteral("SELECT OrName, OrAddr1, OrAddr2, OrCity, OrState, OrPostal, OrPhone "
                                           "FROM Origins WHERE OrNo = ?"),
                            values.orNo, "Or", &err, &ok);
-    b.consignee = readAddress(conn,
+    b.consignee = ReadBolAddress(conn,
                               QStringLiteral("SELECT CoName, CoAddr1, CoAddr2, CoCity, CoState, CoPostal, CoPhone "
                                              "FROM Cons WHERE CoNo = ?"),
                               values.coNo, "Co", &err, &ok);
@@ -152,11 +118,11 @@ std::vector<BolRow> BuildPalletLabelRows(const PalletLabelBill& bill, const Pall
     BolRow label;
     label.set(u"BOLOrNo", textOrNull(v.orNo));
     if (!v.orNo.isEmpty())
-        setAddress(label, QStringLiteral("BOLSh"), bill.origin);
+        SetBolAddress(label, QStringLiteral("BOLSh"), bill.origin);
     label.set(u"BOLShSID", textOrNull(labelOrder.trimmed() == u"0" ? v.orSID : v.coCID));
     label.set(u"BOLCoNo", textOrNull(v.coNo));
     if (!v.coNo.isEmpty())
-        setAddress(label, QStringLiteral("BOLTo"), bill.consignee);
+        SetBolAddress(label, QStringLiteral("BOLTo"), bill.consignee);
     label.set(u"BOLToCID", textOrNull(v.coCID));
     if (bill.printCarrier) {
         if (!v.caNo.isEmpty())

@@ -51,63 +51,10 @@ db::TableDef makePickListTable()
     return t;
 }
 
-struct RowColumns {
-    QStringList names;
-    QHash<QString, int> index;   // upper-case name -> position
-    RowColumns()
-    {
-        for (const ColumnDef& c : PickListTableDef().columns) {
-            if (c.identity)
-                continue;
-            index.insert(c.name.toUpper(), static_cast<int>(names.size()));
-            names << c.name;
-        }
-    }
-};
-
-const RowColumns& rowColumns()
+const WorkRowColumns& rowColumns()
 {
-    static const RowColumns c;
+    static const WorkRowColumns c(PickListTableDef());
     return c;
-}
-
-int columnOf(QStringView column)
-{
-    const int i = rowColumns().index.value(column.toString().toUpper(), -1);
-    Q_ASSERT_X(i >= 0, "PickListRow", "unknown column");
-    return i;
-}
-
-std::optional<BolAddress> readAddress(db::Connection& conn, const QString& sql, const QString& key, const char* prefix,
-                                      QString* error, bool* ok)
-{
-    if (key.isEmpty() || !*ok)
-        return std::nullopt;
-    const auto rows = conn.query(sql, {key});
-    if (!rows) {
-        *ok = false;
-        *error = conn.lastError();
-        return std::nullopt;
-    }
-    if (rows->empty())
-        return std::nullopt;
-    const db::Row r = rows->first();
-    const QString p = QLatin1String(prefix);
-    return BolAddress{r.text(p + QLatin1String("Name")), r.text(p + QLatin1String("Addr1")), r.text(p + QLatin1String("Addr2")), r.text(p + QLatin1String("City")),
-                      r.text(p + QLatin1String("State")), r.text(p + QLatin1String("Postal")), r.text(p + QLatin1String("Phone"))};
-}
-
-void setAddress(PickListRow& row, const QString& prefix, const std::optional<BolAddress>& a)
-{
-    if (!a)
-        return;
-    row.set(prefix + QLatin1String("Name"), textOrNull(a->name));
-    row.set(prefix + QLatin1String("Addr1"), textOrNull(a->addr1));
-    row.set(prefix + QLatin1String("Addr2"), textOrNull(a->addr2));
-    row.set(prefix + QLatin1String("City"), textOrNull(a->city));
-    row.set(prefix + QLatin1String("State"), textOrNull(a->state));
-    row.set(prefix + QLatin1String("Postal"), textOrNull(a->postal));
-    row.set(prefix + QLatin1String("Phone"), textOrNull(a->phone));
 }
 
 // The values every row of the bill shares.
@@ -120,11 +67,11 @@ PickListRow headerRow(const PickListBill& b)
         row.set(u"BOLLaDate", b.laDate);
     row.set(u"BOLOrNo", textOrNull(b.orNo));
     if (!b.orNo.isEmpty())
-        setAddress(row, QStringLiteral("BOLSh"), b.origin);
+        SetBolAddress(row, QStringLiteral("BOLSh"), b.origin);
     row.set(u"BOLShSID", textOrNull(b.orSID));
     row.set(u"BOLCoNo", textOrNull(b.coNo));
     if (!b.coNo.isEmpty())
-        setAddress(row, QStringLiteral("BOLTo"), b.consignee);
+        SetBolAddress(row, QStringLiteral("BOLTo"), b.consignee);
     row.set(u"BOLToCID", textOrNull(b.coCID));
     row.set(u"BOLCaNo", textOrNull(b.caNo));
     if (!b.caNo.isEmpty())
@@ -151,13 +98,13 @@ std::optional<qint64> QtyPerPackage(qint64 invQty, qint64 pkgQty)
     return invQty / pkgQty + (invQty % pkgQty != 0 ? 1 : 0);
 }
 
-PickListRow::PickListRow() { values_.resize(rowColumns().names.size()); }
+PickListRow::PickListRow() { values_.resize(rowColumns().names().size()); }
 
-const QStringList& PickListRow::columns() { return rowColumns().names; }
+const QStringList& PickListRow::columns() { return rowColumns().names(); }
 
-void PickListRow::set(QStringView column, const QVariant& value) { values_[columnOf(column)] = value; }
+void PickListRow::set(QStringView column, const QVariant& value) { values_[rowColumns().indexOf(column)] = value; }
 
-QVariant PickListRow::value(QStringView column) const { return values_.value(columnOf(column)); }
+QVariant PickListRow::value(QStringView column) const { return values_.value(rowColumns().indexOf(column)); }
 
 std::optional<PickListBill> ReadPickListBill(db::Connection& conn, const QString& laNo, QString* error)
 {
@@ -189,11 +136,11 @@ std::optional<PickListBill> ReadPickListBill(db::Connection& conn, const QString
 
     QString err;
     bool ok = true;
-    b.origin = readAddress(conn,
+    b.origin = ReadBolAddress(conn,
                            QStringLiteral("SELECT OrName, OrAddr1, OrAddr2, OrCity, OrState, OrPostal, OrPhone "
                                           "FROM Origins WHERE OrNo = ?"),
                            b.orNo, "Or", &err, &ok);
-    b.consignee = readAddress(conn,
+    b.consignee = ReadBolAddress(conn,
                               QStringLiteral("SELECT CoName, CoAddr1, CoAddr2, CoCity, CoState, CoPostal, CoPhone "
                                              "FROM Cons WHERE CoNo = ?"),
                               b.coNo, "Co", &err, &ok);
