@@ -557,6 +557,19 @@ const ColumnDef* findColumn(QStringView table, QStringView column)
     return t ? t->column(column) : nullptr;
 }
 
+const db::TableDef& requireTable(QStringView table)
+{
+    const TableDef* t = findTable(table);
+    if (!t)
+        throw db::UnknownColumn(table.toString(), QString());
+    return *t;
+}
+
+const db::ColumnDef& requireColumn(QStringView table, QStringView column)
+{
+    return requireTable(table).requireColumn(column);
+}
+
 QString canonicalColumnName(QStringView column)
 {
     return catalogue().columnNames.value(column.toString().toUpper());

@@ -28,6 +28,12 @@ const db::TableDef* findTable(QStringView name);
 QString canonicalTableName(QStringView name);
 // The column of that table, whatever the case of either name; nullptr when unknown.
 const db::ColumnDef* findColumn(QStringView table, QStringView column);
+// The same for a name that must exist: an unknown table or column throws db::UnknownColumn in
+// every build type. Everything that names a column of a described table resolves it here once,
+// when the binding, column map or statement is built.
+const db::ColumnDef& requireColumn(QStringView table, QStringView column);
+// The described table of that name; an unknown one throws db::UnknownColumn (column empty).
+const db::TableDef& requireTable(QStringView table);
 // The own spelling of a column of any described table ("LaNo" for "lano"), or the empty text.
 // Column names are unique across the tables, so no table is needed. Result sets of the server
 // name their columns in lower case: use this wherever a name is shown or written to a file.

@@ -60,6 +60,20 @@ QString TableDef::canonicalColumnName(QStringView column) const
     return c ? c->name : QString();
 }
 
+UnknownColumn::UnknownColumn(const QString& table, const QString& column)
+    : std::logic_error(QStringLiteral("unknown column \"%1\" of table \"%2\"").arg(column, table).toStdString()),
+      table(table), column(column)
+{
+}
+
+const ColumnDef& TableDef::requireColumn(QStringView column) const
+{
+    const ColumnDef* c = this->column(column);
+    if (!c)
+        throw UnknownColumn(name, column.toString());
+    return *c;
+}
+
 bool TableDef::isKeyColumn(QStringView column) const
 {
     for (const QString& k : key)

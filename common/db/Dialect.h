@@ -6,6 +6,7 @@
 #include <QStringView>
 #include <QVariantList>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace hv::db {
@@ -57,6 +58,15 @@ struct ColumnDef {
     bool isInteger() const;
 };
 
+// A column or table name that no description holds: a programming error, refused in every build
+// type when a statement, binding or column map is built.
+class UnknownColumn : public std::logic_error {
+public:
+    UnknownColumn(const QString& table, const QString& column);
+    const QString table;
+    const QString column;
+};
+
 struct TableDef {
     QString name;                       // the table's own name
     std::vector<ColumnDef> columns;     // in the table's column order
@@ -67,6 +77,8 @@ struct TableDef {
     const ColumnDef* column(QStringView column) const;
     // The column's own spelling ("LaNo" for "lano"), or the empty text for an unknown column.
     QString canonicalColumnName(QStringView column) const;
+    // The column of that name; throws UnknownColumn when the table has none.
+    const ColumnDef& requireColumn(QStringView column) const;
     bool isKeyColumn(QStringView column) const;
     // The identity column, or nullptr.
     const ColumnDef* identityColumn() const;
