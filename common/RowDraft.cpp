@@ -4,10 +4,20 @@
 
 namespace hv {
 
-RowDraft::RowDraft(QString table, QStringList keyColumns)
-    : table_(std::move(table)), keyColumns_(std::move(keyColumns))
+RowDraft::RowDraft(const db::TableDef& table) : RowDraft(table, table.key) {}
+
+RowDraft::RowDraft(const db::TableDef& table, const QStringList& keyColumns) : def_(table)
 {
-    Q_ASSERT(db::Dialect::isSafeName(table_));
+    if (!db::Dialect::isSafeName(def_.name))
+        throw db::UnknownColumn(def_.name, QString());
+    // A description made at run time may hold names no statement can carry.
+    for (const db::ColumnDef& c : def_.columns)
+        if (!db::Dialect::isSafeName(c.name))
+            throw db::UnknownColumn(def_.name, c.name);
+    if (keyColumns.isEmpty())
+        throw std::logic_error("a row draft of the table " + def_.name.toStdString() + " needs its key columns");
+    for (const QString& k : keyColumns)
+        keyColumns_ << def_.requireColumn(k).name;
 }
 
 QString RowDraft::whereClause() const
@@ -22,7 +32,7 @@ bool RowDraft::open(db::Connection& conn, const QVariantList& keyValues)
 {
     close();
     keyValues_ = keyValues;
-    const auto rows = conn.query(QStringLiteral("SELECT * FROM ") + db::Dialect::tableRef(table_) + whereClause(), keyValues);
+    const auto rows = conn.query(QStringLiteral("SELECT * FROM ") + db::Dialect::tableRef(def_.name) + whereClause(), keyValues);
     if (!rows) {
         error_ = conn.lastError();
         return false;
@@ -48,10 +58,16 @@ void RowDraft::close()
 
 int RowDraft::indexOf(const QString& column) const
 {
+    const QString& name = def_.requireColumn(column).name;
     for (int i = 0; i < columns_.size(); ++i)
-        if (columns_[i].compare(column, Qt::CaseInsensitive) == 0)
+        if (columns_[i].compare(name, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
+}
+
+bool RowDraft::hasColumn(const QString& column) const
+{
+    return indexOf(column) >= 0;
 }
 
 QVariant RowDraft::value(const QString& column) const
@@ -132,7 +148,10 @@ RowDraft::SaveResult RowDraft::save(db::Connection& conn, const std::function<bo
     error_.clear();
     if (!open_)
         return SaveResult::Failed;
-    const QStringList changed = changedColumns();
+    // In the description's spelling: only described columns are ever changed.
+    QStringList changed;
+    for (const QString& c : changedColumns())
+        changed << def_.requireColumn(c).name;
     if (changed.isEmpty())
         return SaveResult::NothingToSave;
     db::Transaction t(conn);
@@ -141,9 +160,8 @@ RowDraft::SaveResult RowDraft::save(db::Connection& conn, const std::function<bo
         return SaveResult::Failed;
     }
     const QString where = whereClause();
-    // Column names come from the database's own description of the row.
     const auto now = conn.query(QStringLiteral("SELECT ") + changed.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
-                                    + db::Dialect::tableRef(table_) + where,
+                                    + db::Dialect::tableRef(def_.name) + where,
                                 keyValues_);
     if (!now) {
         error_ = conn.lastError();
@@ -165,7 +183,7 @@ RowDraft::SaveResult RowDraft::save(db::Connection& conn, const std::function<bo
         params << current_[indexOf(c)];
     }
     params += keyValues_;
-    if (!conn.exec(QStringLiteral("UPDATE ") + db::Dialect::tableRef(table_) + QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) + where,
+    if (!conn.exec(QStringLiteral("UPDATE ") + db::Dialect::tableRef(def_.name) + QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) + where,
                    params)) {
         error_ = conn.lastError();
         return SaveResult::Failed;
@@ -178,13 +196,13 @@ RowDraft::SaveResult RowDraft::save(db::Connection& conn, const std::function<bo
     QVariantList newKey = keyValues_;
     for (int k = 0; k < keyColumns_.size(); ++k) {
         const int i = indexOf(keyColumns_[k]);
-        if (i >= 0 && changed.contains(columns_[i]))
+        if (i >= 0 && changed.contains(keyColumns_[k]))
             newKey[k] = current_[i];
     }
     keyValues_ = newKey;
     // Re-read the row so that the snapshot holds the values as the database keeps them.
     const QVariantList edits = current_;
-    if (const auto rows = conn.query(QStringLiteral("SELECT * FROM ") + db::Dialect::tableRef(table_) + where, keyValues_);
+    if (const auto rows = conn.query(QStringLiteral("SELECT * FROM ") + db::Dialect::tableRef(def_.name) + where, keyValues_);
         rows && !rows->empty()) {
         stored_ = rows->raw(0);
         current_ = stored_;
@@ -199,7 +217,7 @@ bool RowDraft::reload(db::Connection& conn, const QStringList& columns)
 {
     if (!open_)
         return false;
-    const auto rows = conn.query(QStringLiteral("SELECT * FROM ") + db::Dialect::tableRef(table_) + whereClause(), keyValues_);
+    const auto rows = conn.query(QStringLiteral("SELECT * FROM ") + db::Dialect::tableRef(def_.name) + whereClause(), keyValues_);
     if (!rows || rows->empty())
         return false;
     for (const QString& c : columns) {

@@ -4,6 +4,7 @@
 // that the row still exists and that none of those columns was changed by someone else
 // meanwhile. Nothing is held open in the database between opening and saving.
 #include "db/Connection.h"
+#include "db/Dialect.h"
 
 #include <QStringList>
 #include <QVariantMap>
@@ -15,9 +16,15 @@ class RowDraft {
 public:
     enum class SaveResult { Saved, NothingToSave, RowGone, Conflict, Failed };
 
-    RowDraft() = default;
-    // `table` and `keyColumns` are identifiers of the system's own tables, never user text.
-    RowDraft(QString table, QStringList keyColumns);
+    // `table` describes the row's table: one of the system's (schema::requireTable) or a table
+    // described at run time. The row is found by the description's key, or by `keyColumns`. The
+    // table's name (Dialect::isSafeName) and the key columns are checked here, and every column
+    // named later (value, setValue, ...) against the description: an unknown name throws
+    // db::UnknownColumn in every build type.
+    explicit RowDraft(const db::TableDef& table);
+    RowDraft(const db::TableDef& table, const QStringList& keyColumns);
+
+    const db::TableDef& table() const { return def_; }
 
     // Reads the row with these key values. False when it does not exist or cannot be read.
     bool open(db::Connection& conn, const QVariantList& keyValues);
@@ -27,12 +34,14 @@ public:
 
     // Column names as the database gave them; look-ups ignore case.
     QStringList columns() const { return columns_; }
-    bool hasColumn(const QString& column) const { return indexOf(column) >= 0; }
+    // Whether the open row has the column; false for a described column the stored table lacks.
+    bool hasColumn(const QString& column) const;
+    // The values of a described column (nothing while no row is open).
     QVariant value(const QString& column) const;
     QVariant storedValue(const QString& column) const;
-    // Changes the buffer; false for an unknown column. Setting the stored value again clears
-    // the change.
-    bool setValue(const QString& column, const QVariant& value);
+    // Changes the buffer; false while no row is open or when the stored table lacks the
+    // (described) column. Setting the stored value again clears the change.
+    [[nodiscard]] bool setValue(const QString& column, const QVariant& value);
     bool isChanged() const;
     bool isChanged(const QString& column) const;
     QStringList changedColumns() const;
@@ -55,11 +64,13 @@ public:
     void setKeyValues(const QVariantList& keyValues) { keyValues_ = keyValues; }
 
 private:
+    // The position of a described column in the open row, -1 when the row lacks it; an
+    // undescribed name throws.
     int indexOf(const QString& column) const;
     QString whereClause() const;
     static bool same(const QVariant& a, const QVariant& b);
 
-    QString table_;
+    db::TableDef def_;
     QStringList keyColumns_;
     QVariantList keyValues_;
     QStringList columns_;

@@ -121,7 +121,12 @@ recordset::RecordSet build(const QString& sourcePath, const QString& expectedTab
         if (it.key() != u"table" && it.key() != u"rows" && it.key() != u"note")
             fail(QStringLiteral("unknown entry \"%1\" (expected \"table\", \"rows\" and an optional \"note\")").arg(it.key()));
     const QString tableName = top.value(u"table").toString();
-    const db::TableDef* table = schema::findTable(tableName);
+    // The same checked look-ups as every other place that names a table or column.
+    const db::TableDef* table = nullptr;
+    try {
+        table = &schema::requireTable(tableName);
+    } catch (const db::UnknownColumn&) {
+    }
     if (!table || table->name != tableName)
         fail(QStringLiteral("\"%1\" is not a table of the system (names are spelled as the table descriptions spell them)").arg(tableName));
     if (tableName != expectedTable)
@@ -137,9 +142,12 @@ recordset::RecordSet build(const QString& sourcePath, const QString& expectedTab
             fail(QStringLiteral("row %1 is not an object").arg(r + 1));
         const QJsonObject row = sourceRows[r].toObject();
         for (auto it = row.begin(); it != row.end(); ++it) {
-            const db::ColumnDef* c = table->column(it.key());
-            if (!c)
+            const db::ColumnDef* c = nullptr;
+            try {
+                c = &schema::requireColumn(tableName, it.key());
+            } catch (const db::UnknownColumn&) {
                 fail(QStringLiteral("row %1: the table %2 has no column \"%3\"").arg(r + 1).arg(tableName, it.key()));
+            }
             if (c->name != it.key())
                 fail(QStringLiteral("row %1: the column \"%2\" is spelled \"%3\"").arg(r + 1).arg(it.key(), c->name));
             named.insert(c->name);

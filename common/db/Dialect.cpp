@@ -61,7 +61,9 @@ QString TableDef::canonicalColumnName(QStringView column) const
 }
 
 UnknownColumn::UnknownColumn(const QString& table, const QString& column)
-    : std::logic_error(QStringLiteral("unknown column \"%1\" of table \"%2\"").arg(column, table).toStdString()),
+    : std::logic_error((column.isEmpty() ? QStringLiteral("unknown table \"%1\"").arg(table)
+                                         : QStringLiteral("unknown column \"%1\" of table \"%2\"").arg(column, table))
+                           .toStdString()),
       table(table), column(column)
 {
 }
@@ -121,13 +123,28 @@ QString Dialect::tableRef(QStringView table)
     return table.toString();
 }
 
-QString Dialect::insertSql(QStringView table, const QStringList& columns)
+QString Dialect::insertSql(const TableDef& table, const QStringList& columns)
 {
+    return insertSql(table, table.name, columns);
+}
+
+QString Dialect::insertSql(const TableDef& def, QStringView table, const QStringList& columns)
+{
+    if (!isSafeName(table) || !isSafeName(def.name))
+        throw UnknownColumn(table.toString(), QString());
+    QStringList names;
     QStringList marks;
+    names.reserve(columns.size());
     marks.reserve(columns.size());
-    for (qsizetype i = 0; i < columns.size(); ++i)
+    for (const QString& c : columns) {
+        const QString& name = def.requireColumn(c).name;
+        // A table described at run time (from a file) may describe a name no statement can carry.
+        if (!isSafeName(name))
+            throw UnknownColumn(def.name, name);
+        names << name;
         marks << QStringLiteral("?");
-    return QStringLiteral("INSERT INTO ") + tableRef(table) + QStringLiteral(" (") + columns.join(QStringLiteral(", "))
+    }
+    return QStringLiteral("INSERT INTO ") + tableRef(table) + QStringLiteral(" (") + names.join(QStringLiteral(", "))
         + QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + u')';
 }
 

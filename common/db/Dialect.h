@@ -59,7 +59,8 @@ struct ColumnDef {
 };
 
 // A column or table name that no description holds: a programming error, refused in every build
-// type when a statement, binding or column map is built.
+// type when a statement, binding or column map is built. An empty `column` names an unknown table
+// (or a table name that is not safe to write into a statement).
 class UnknownColumn : public std::logic_error {
 public:
     UnknownColumn(const QString& table, const QString& column);
@@ -99,9 +100,12 @@ public:
     // is written as it stands (the server folds it like every name in our SQL texts).
     // Precondition: isSafeName(name).
     static QString tableRef(QStringView table);
-    // "INSERT INTO <table> (<columns>) VALUES (?, ...)": one placeholder a column. The table and
-    // column names are the system's own (isSafeName).
-    static QString insertSql(QStringView table, const QStringList& columns);
+    // "INSERT INTO <table> (<columns>) VALUES (?, ...)": one placeholder a column, into the table
+    // `table` describes (its own name, or the name of a work table made from it). Every column must
+    // be one of the description's (it is written in the description's spelling) and the table's
+    // name must be safe (isSafeName); anything else throws UnknownColumn in every build type.
+    static QString insertSql(const TableDef& table, const QStringList& columns);
+    static QString insertSql(const TableDef& def, QStringView table, const QStringList& columns);
 
     // Starts a transaction that will write: SQLite takes the write lock at once.
     virtual QString beginSql() const = 0;

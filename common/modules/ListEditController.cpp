@@ -25,19 +25,55 @@ QString ref(const QString& name)
     return db::Dialect::tableRef(name);
 }
 
+// The described column's own spelling; empty stays empty.
+void resolve(QString& column, const db::TableDef& table, bool optional = true)
+{
+    if (optional && column.isEmpty())
+        return;
+    column = table.requireColumn(column).name;
+    if (!db::Dialect::isSafeName(column))
+        throw db::UnknownColumn(table.name, column);
+}
+
+const db::TableDef& resolvedTable(const ListEditDescription& d)
+{
+    if (!d.tableDef)
+        throw std::logic_error("the list-and-edit description of " + d.table.toStdString() + " was not resolved (ResolveColumns)");
+    return *d.tableDef;
+}
+
 } // namespace
+
+void ResolveColumns(ListEditDescription& d, const TableLookup& describe)
+{
+    const auto table = [&](QString& name) -> const db::TableDef& {
+        const db::TableDef& t = describe(name);
+        if (!db::Dialect::isSafeName(t.name))
+            throw db::UnknownColumn(t.name, QString());
+        name = t.name;
+        return t;
+    };
+    const db::TableDef& own = table(d.table);
+    resolve(d.keyColumn, own, false);
+    resolve(d.nameColumn, own);
+    resolve(d.emailColumn, own);
+    resolve(d.webColumn, own);
+    resolve(d.notesColumn, own);
+    for (KeyReference& r : d.references) {
+        const db::TableDef& other = table(r.table);
+        resolve(r.column, other, false);
+        resolve(r.keyColumn, other);
+    }
+    d.tableDef = &own;
+}
 
 ListEditController::ListEditController(ListEditDescription description, db::Connection& main, db::Connection& second,
                                        const SystemRecord& rec, QObject* parent)
     : QObject(parent), d_(std::move(description)), main_(main), second_(second), rec_(rec),
-      sortColumn_(d_.keyColumn), draft_(d_.table, {d_.keyColumn})
+      sortColumn_(d_.keyColumn), draft_(resolvedTable(d_), {d_.keyColumn})
 {
-    // Every name that goes into a statement comes from the description, never from the user.
-    Q_ASSERT(db::Dialect::isSafeName(d_.table) && db::Dialect::isSafeName(d_.keyColumn));
-    Q_ASSERT(d_.nameColumn.isEmpty() || db::Dialect::isSafeName(d_.nameColumn));
-    for ([[maybe_unused]] const KeyReference& r : d_.references)
-        Q_ASSERT(db::Dialect::isSafeName(r.table) && db::Dialect::isSafeName(r.column)
-                 && (r.keyColumn.isEmpty() || db::Dialect::isSafeName(r.keyColumn)));
+    // Every name that goes into a statement comes from the resolved description, never from the
+    // user (ResolveColumns).
 }
 
 bool ListEditController::canEdit() const
@@ -150,7 +186,7 @@ bool ListEditController::sortBy(const QString& column)
     const int index = rows_.columnIndex(column);
     if (index < 0 && column.compare(d_.keyColumn, Qt::CaseInsensitive) != 0)
         return false;
-    if (!db::Dialect::isSafeName(column))
+    if (!db::Dialect::isSafeName(column) || !d_.tableDef->column(column))
         return false;
     if (!settleEdits(true))
         return false;
@@ -323,11 +359,11 @@ bool ListEditController::add()
                 params << d_.newName;
             }
             for (const auto& [column, value] : values) {
-                Q_ASSERT(db::Dialect::isSafeName(column));
                 columns << column;
                 params << value;
             }
-            ok = main_.exec(db::Dialect::insertSql(d_.table, columns), params)
+            // Every column is checked against the table's description (an unknown one throws).
+            ok = main_.exec(db::Dialect::insertSql(*d_.tableDef, columns), params)
                 && t.commit();
         }
         if (!ok)

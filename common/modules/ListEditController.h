@@ -77,7 +77,21 @@ struct ListEditDescription {
     QString notesColumn;                  // the "Notes" button's column
     QString keyControl;                   // the key field ("EFOrNo"): focus after Add and on refusal
     QStringList focusTargets;             // per notebook page, the control that takes the focus on Save
+
+    // The description of `table`, set by ResolveColumns when the description is built. It must
+    // outlive the description (the system's own descriptions live as long as the program).
+    const db::TableDef* tableDef = nullptr;
 };
+
+// Where a description's tables are looked up: schema::requireTable for the system's tables.
+using TableLookup = std::function<const db::TableDef&(QStringView table)>;
+
+// Resolves every table and column the description names (the table, its key, name, e-mail, web
+// and notes columns, and each reference's table and columns) against the table descriptions:
+// the names take the descriptions' own spelling and `tableDef` is set. An unknown name, or one
+// that is not safe in a statement, throws db::UnknownColumn in every build type. Every
+// description is resolved when it is built; the controller refuses one that was not.
+void ResolveColumns(ListEditDescription& d, const TableLookup& describe);
 
 class ListEditController : public QObject {
     Q_OBJECT

@@ -23,13 +23,13 @@ bool isEmptyText(const QVariant& v)
 // An INSERT of every described column of the table, with one "?" per column.
 QString insertAllColumns(const db::TableDef& def)
 {
-    return db::Dialect::insertSql(def.name, def.columnNames());
+    return db::Dialect::insertSql(def, def.columnNames());
 }
 
 } // namespace
 
 BillController::BillController(MainSession& session)
-    : s_(session), draft_(QStringLiteral("Lading"), {QStringLiteral("LaNo")})
+    : s_(session), draft_(schema::requireTable(u"Lading"))
 {
 }
 
@@ -40,9 +40,10 @@ QString BillController::billNo() const
 
 bool BillController::setValue(const QString& column, const QVariant& value)
 {
-    if (!isOpen() || !draft_.hasColumn(column))
+    // An unknown column throws (db::UnknownColumn); false when no bill is open or the stored
+    // table lacks the column.
+    if (!isOpen() || !draft_.setValue(column, value))
         return false;
-    draft_.setValue(column, value);
     changed_ = true;
     return true;
 }
@@ -133,10 +134,10 @@ bool BillController::copyRowAndLines(const QString& fromNo, const QString& toNo,
 
     // The row: every described column of the listed bill, with the copy's own number, date,
     // history, exported flag and export date.
-    const db::TableDef* lading = schema::findTable(u"Lading");
+    const db::TableDef& lading = schema::requireTable(u"Lading");
     QStringList sets;
     QVariantList params;
-    for (const db::ColumnDef& col : lading->columns) {
+    for (const db::ColumnDef& col : lading.columns) {
         if (col.name == u"LaNo")
             continue;
         QVariant v = from.value(col.name);
@@ -163,17 +164,19 @@ bool BillController::copyRowAndLines(const QString& fromNo, const QString& toNo,
         {"CarInfo", "CFLaNo", "CFSubNo", {QStringLiteral("CFInvItemNo"), QStringLiteral("CFInvNo"), QStringLiteral("CFInvQty")}},
     };
     for (const LineTable& lt : lines) {
-        const db::TableDef* def = schema::findTable(QString::fromLatin1(lt.table));
-        const QString billColumn = QLatin1String(lt.billColumn);
+        const db::TableDef& def = schema::requireTable(QString::fromLatin1(lt.table));
+        const QString billColumn = def.requireColumn(QString::fromLatin1(lt.billColumn)).name;
+        for (const QString& cleared : lt.cleared)
+            def.requireColumn(cleared);
         const auto rows = c.query(QStringLiteral("SELECT * FROM %1 WHERE %2 = ? ORDER BY %3")
-                                      .arg(def->name, billColumn, QLatin1String(lt.subColumn)),
+                                      .arg(def.name, billColumn, def.requireColumn(QString::fromLatin1(lt.subColumn)).name),
                                   {fromNo});
         if (!rows)
             return fail({});
-        const QString insert = insertAllColumns(*def);
+        const QString insert = insertAllColumns(def);
         for (const db::Row line : *rows) {
             QVariantList values;
-            for (const db::ColumnDef& col : def->columns) {
+            for (const db::ColumnDef& col : def.columns) {
                 if (col.name == billColumn)
                     values << toNo;
                 else if (lt.cleared.contains(col.name))
@@ -310,10 +313,17 @@ QString BillController::partyColumn(BillParty party)
 }
 
 std::optional<db::Rows> BillController::masterRow(const QString& table, const QString& keyColumn, const QString& key,
-                                                  const QString& columns)
+                                                  const QStringList& columns)
 {
-    // Table and column names are this file's own constants.
-    auto rows = s_.main.query(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(columns, table, keyColumn), {key});
+    // Table and column names are this file's own constants, resolved against the descriptions
+    // (an unknown one throws).
+    const db::TableDef& def = schema::requireTable(table);
+    QStringList names;
+    for (const QString& c : columns)
+        names << def.requireColumn(c).name;
+    auto rows = s_.main.query(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                  .arg(names.join(QStringLiteral(", ")), def.name, def.requireColumn(keyColumn).name),
+                              {key});
     if (!rows || rows->empty())
         return std::nullopt;
     return rows;
@@ -323,39 +333,44 @@ bool BillController::chooseParty(BillParty party, const QString& number)
 {
     if (!isOpen())
         return false;
-    setText(partyColumn(party), number);
+    // Every copy is tried; the answer is false when one of them could not be stored.
+    bool ok = setText(partyColumn(party), number);
     if (number.isEmpty())
-        return true;
+        return ok;
+    const auto copy = [&](const db::Row& m, const char* column, const char16_t* masterColumn) {
+        ok = setValue(QLatin1String(column), m.value(masterColumn)) && ok;
+    };
     switch (party) {
     case BillParty::Origin:
-        if (const auto r = masterRow(QStringLiteral("Origins"), QStringLiteral("OrNo"), number, QStringLiteral("OrHazmatStmt")))
-            setValue(QStringLiteral("LaOrHazmatStmt"), r->first().value(u"OrHazmatStmt"));
+        if (const auto r = masterRow(QStringLiteral("Origins"), QStringLiteral("OrNo"), number, {QStringLiteral("OrHazmatStmt")}))
+            copy(r->first(), "LaOrHazmatStmt", u"OrHazmatStmt");
         break;
     case BillParty::Consignee:
         if (const auto r = masterRow(QStringLiteral("Cons"), QStringLiteral("CoNo"), number,
-                                     QStringLiteral("CoCODPrepaid, CoFreightPrepaid, CoAcceptCheck, CoHazmatStmt, CoSpclInst"))) {
+                                     {QStringLiteral("CoCODPrepaid"), QStringLiteral("CoFreightPrepaid"), QStringLiteral("CoAcceptCheck"),
+                                      QStringLiteral("CoHazmatStmt"), QStringLiteral("CoSpclInst")})) {
             const db::Row m = r->first();
-            setValue(QStringLiteral("LaCODPrepaid"), m.value(u"CoCODPrepaid"));
-            setValue(QStringLiteral("LaPrepaid"), m.value(u"CoFreightPrepaid"));
-            setValue(QStringLiteral("LaCoAcceptCheck"), m.value(u"CoAcceptCheck"));
+            copy(m, "LaCODPrepaid", u"CoCODPrepaid");
+            copy(m, "LaPrepaid", u"CoFreightPrepaid");
+            copy(m, "LaCoAcceptCheck", u"CoAcceptCheck");
             if (isEmptyText(value(QStringLiteral("LaOrHazmatStmt"))))
-                setValue(QStringLiteral("LaOrHazmatStmt"), m.value(u"CoHazmatStmt"));
-            setValue(QStringLiteral("LaSpclInst"), m.value(u"CoSpclInst"));
+                copy(m, "LaOrHazmatStmt", u"CoHazmatStmt");
+            copy(m, "LaSpclInst", u"CoSpclInst");
         }
         break;
     case BillParty::Carrier:
         if (const auto r = masterRow(QStringLiteral("Carriers"), QStringLiteral("CaNo"), number,
-                                     QStringLiteral("CaCODFee, CaSCAC, CaNMFC"))) {
+                                     {QStringLiteral("CaCODFee"), QStringLiteral("CaSCAC"), QStringLiteral("CaNMFC")})) {
             const db::Row m = r->first();
-            setValue(QStringLiteral("LaCODFee"), m.value(u"CaCODFee"));
-            setValue(QStringLiteral("LaCaSCAC"), m.value(u"CaSCAC"));
-            setValue(QStringLiteral("LaCaNMFC"), m.value(u"CaNMFC"));
+            copy(m, "LaCODFee", u"CaCODFee");
+            copy(m, "LaCaSCAC", u"CaSCAC");
+            copy(m, "LaCaNMFC", u"CaNMFC");
         }
         break;
     case BillParty::RemitTo:
         break;
     }
-    return true;
+    return ok;
 }
 
 bool BillController::reloadPartyNumbers()
@@ -388,7 +403,7 @@ bool BillController::setMasterValue(const QString& column, const QString& table,
 {
     if (!isOpen() || key.isEmpty())
         return false;
-    const auto r = masterRow(table, keyColumn, key, masterColumn);
+    const auto r = masterRow(table, keyColumn, key, {masterColumn});
     if (!r)
         return false;
     return setValue(column, r->first().value(masterColumn));
@@ -463,7 +478,7 @@ bool BillController::useSavedInstruction(int number)
 {
     if (!isOpen())
         return false;
-    const auto r = masterRow(QStringLiteral("SpclInst"), QStringLiteral("SINo"), QString::number(number), QStringLiteral("SIText"));
+    const auto r = masterRow(QStringLiteral("SpclInst"), QStringLiteral("SINo"), QString::number(number), {QStringLiteral("SIText")});
     if (!r)
         return false;
     return setValue(QStringLiteral("LaSpclInst"), r->first().value(u"SIText"));

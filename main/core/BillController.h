@@ -59,7 +59,8 @@ public:
     void refreshLineNumbers();
 
     // Changes a field of the open bill and sets the changed marker. False when no bill is open
-    // or the column is unknown.
+    // (or the stored table lacks the column); a column Lading's description does not hold throws
+    // db::UnknownColumn in every build type.
     bool setValue(const QString& column, const QVariant& value);
     // Text fields: the empty text is stored as NULL (unless the stored value is an empty text).
     bool setText(const QString& column, const QString& text);
@@ -92,7 +93,8 @@ public:
     // The user chose a party (empty: none): stores its number and copies from its master row:
     // the origin's statement; the consignee's COD terms, freight terms, check acceptance,
     // statement (only into an empty one) and special instructions; the carrier's COD fee, SCAC
-    // and NMFC flag. The third party bill-to copies nothing.
+    // and NMFC flag. The third party bill-to copies nothing. False when no bill is open or a
+    // value could not be stored in the edit buffer.
     bool chooseParty(BillParty party, const QString& number);
     // Empties the party's number; what was copied from it stays.
     bool removeParty(BillParty party);
@@ -148,7 +150,7 @@ private:
     bool setMasterValue(const QString& column, const QString& table, const QString& keyColumn, const QString& key,
                         const QString& masterColumn);
     std::optional<db::Rows> masterRow(const QString& table, const QString& keyColumn, const QString& key,
-                                      const QString& columns);
+                                      const QStringList& columns);
     bool copyRowAndLines(const QString& fromNo, const QString& toNo, QString& error);
 
     MainSession& s_;

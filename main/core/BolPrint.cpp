@@ -33,25 +33,6 @@ std::optional<bool> optFlag(const db::Row& r, QStringView column)
     return r.flag(column);
 }
 
-std::optional<BolAddress> readOrigin(db::Connection& conn, const QString& orNo, QString* error, bool* ok)
-{
-    if (orNo.isEmpty())
-        return std::nullopt;
-    const auto rows = conn.query(QStringLiteral("SELECT OrName, OrAddr1, OrAddr2, OrCity, OrState, OrPostal, OrPhone "
-                                                "FROM Origins WHERE OrNo = ?"),
-                                 {orNo});
-    if (!rows) {
-        *ok = false;
-        *error = conn.lastError();
-        return std::nullopt;
-    }
-    if (rows->empty())
-        return std::nullopt;
-    const db::Row r = rows->first();
-    return BolAddress{r.text(u"OrName"), r.text(u"OrAddr1"), r.text(u"OrAddr2"), r.text(u"OrCity"),
-                      r.text(u"OrState"), r.text(u"OrPostal"), r.text(u"OrPhone")};
-}
-
 } // namespace
 
 // ---- Page plan --------------------------------------------------------------------------------
@@ -145,23 +126,12 @@ std::optional<BolBill> ReadBolBill(db::Connection& conn, const QString& laNo, QS
     b.freightCharges = l.moneyOrNull(u"LaFreightCharges");
 
     bool ok = true;
-    b.origin = readOrigin(conn, b.orNo, &err, &ok);
+    b.origin = ReadBolAddress(conn, BolAddressOf::Origin, b.orNo, &err, &ok);
     if (b.useCoRefAsRemitTo.compare(QLatin1String("Y"), Qt::CaseInsensitive) != 0)
-        b.remitTo = readOrigin(conn, b.remitToOrNo, &err, &ok);
+        b.remitTo = ReadBolAddress(conn, BolAddressOf::Origin, b.remitToOrNo, &err, &ok);
+    b.consignee = ReadBolAddress(conn, BolAddressOf::Consignee, b.coNo, &err, &ok);
     if (!ok)
         return fail(err);
-    if (!b.coNo.isEmpty()) {
-        const auto rows = conn.query(QStringLiteral("SELECT CoName, CoAddr1, CoAddr2, CoCity, CoState, CoPostal, CoPhone "
-                                                    "FROM Cons WHERE CoNo = ?"),
-                                     {b.coNo});
-        if (!rows)
-            return fail(conn.lastError());
-        if (!rows->empty()) {
-            const db::Row r = rows->first();
-            b.consignee = BolAddress{r.text(u"CoName"), r.text(u"CoAddr1"), r.text(u"CoAddr2"), r.text(u"CoCity"),
-                                     r.text(u"CoState"), r.text(u"CoPostal"), r.text(u"CoPhone")};
-        }
-    }
     if (!b.caNo.isEmpty()) {
         const auto rows = conn.query(QStringLiteral("SELECT CaName FROM Carriers WHERE CaNo = ?"), {b.caNo});
         if (!rows)
@@ -269,9 +239,13 @@ std::optional<BolBarcodes> MakeBolBarcodes(const BolBill& bill, QString* error, 
 
 // ---- Rows ---------------------------------------------------------------------------------
 
-WorkRowColumns::WorkRowColumns(const db::TableDef& table)
+WorkRowColumns::WorkRowColumns(const db::TableDef& table) : table_(table)
 {
+    if (!db::Dialect::isSafeName(table.name))
+        throw db::UnknownColumn(table.name, QString());
     for (const db::ColumnDef& c : table.columns) {
+        if (!db::Dialect::isSafeName(c.name))
+            throw db::UnknownColumn(table.name, c.name);
         if (c.identity)
             continue;
         index_.insert(c.name.toUpper(), static_cast<int>(names_.size()));
@@ -282,16 +256,47 @@ WorkRowColumns::WorkRowColumns(const db::TableDef& table)
 int WorkRowColumns::indexOf(QStringView column) const
 {
     const int i = index_.value(column.toString().toUpper(), -1);
-    Q_ASSERT_X(i >= 0, "WorkRowColumns", "unknown column");
+    if (i < 0)
+        throw db::UnknownColumn(table_.name, column.toString());
     return i;
 }
 
-std::optional<BolAddress> ReadBolAddress(db::Connection& conn, const QString& sql, const QString& key, const char* prefix,
-                                         QString* error, bool* ok)
+namespace {
+
+// The address statement of an origin or consignee, built once from the table descriptions.
+struct AddressSource {
+    QString sql;
+    QStringList columns;   // Name, Addr1, Addr2, City, State, Postal, Phone
+};
+
+AddressSource addressSource(const char* table, const char* prefix)
+{
+    const db::TableDef& def = schema::requireTable(QString::fromLatin1(table));
+    const QString p = QLatin1String(prefix);
+    AddressSource a;
+    for (const char* part : {"Name", "Addr1", "Addr2", "City", "State", "Postal", "Phone"})
+        a.columns << def.requireColumn(p + QLatin1String(part)).name;
+    a.sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                .arg(a.columns.join(QStringLiteral(", ")), def.name, def.requireColumn(p + QStringLiteral("No")).name);
+    return a;
+}
+
+const AddressSource& addressSourceOf(BolAddressOf whose)
+{
+    static const AddressSource origin = addressSource("Origins", "Or");
+    static const AddressSource consignee = addressSource("Cons", "Co");
+    return whose == BolAddressOf::Origin ? origin : consignee;
+}
+
+} // namespace
+
+std::optional<BolAddress> ReadBolAddress(db::Connection& conn, BolAddressOf whose, const QString& key, QString* error,
+                                         bool* ok)
 {
     if (key.isEmpty() || !*ok)
         return std::nullopt;
-    const auto rows = conn.query(sql, {key});
+    const AddressSource& source = addressSourceOf(whose);
+    const auto rows = conn.query(source.sql, {key});
     if (!rows) {
         *ok = false;
         if (error)
@@ -301,9 +306,8 @@ std::optional<BolAddress> ReadBolAddress(db::Connection& conn, const QString& sq
     if (rows->empty())
         return std::nullopt;
     const db::Row r = rows->first();
-    const QString p = QLatin1String(prefix);
-    const auto text = [&](const char* part) { return r.text(p + QLatin1String(part)); };
-    return BolAddress{text("Name"), text("Addr1"), text("Addr2"), text("City"), text("State"), text("Postal"), text("Phone")};
+    const QStringList& c = source.columns;
+    return BolAddress{r.text(c[0]), r.text(c[1]), r.text(c[2]), r.text(c[3]), r.text(c[4]), r.text(c[5]), r.text(c[6])};
 }
 
 QString BolCopyrightLine()
@@ -317,23 +321,6 @@ const WorkRowColumns& rowColumns()
 {
     static const WorkRowColumns c(schema::bolTable());
     return c;
-}
-
-void setAddress(BolRow& row, const char* prefix, const std::optional<BolAddress>& a)
-{
-    const QString p = QLatin1String(prefix);
-    const auto put = [&](const char* part, const QString& value) {
-        row.set(p + QLatin1String(part), a ? textOrNull(value) : QVariant());
-    };
-    const BolAddress none;
-    const BolAddress& v = a ? *a : none;
-    put("Name", v.name);
-    put("Addr1", v.addr1);
-    put("Addr2", v.addr2);
-    put("City", v.city);
-    put("State", v.state);
-    put("Postal", v.postal);
-    put("Phone", v.phone);
 }
 
 // The values every row of a page shares.
@@ -354,12 +341,14 @@ BolRow pageHeader(const BolBill& b, const BolSettings& s, const BolBarcodes& cod
         row.set(u"BOLLaDate", b.laDate);
 
     row.set(u"BOLOrNo", textOrNull(b.orNo));
-    setAddress(row, "BOLSh", b.orNo.isEmpty() ? std::nullopt : b.origin);
+    if (!b.orNo.isEmpty())
+        SetBolAddress(row, QStringLiteral("BOLSh"), b.origin);
     row.set(u"BOLShSID", textOrNull(b.orSID));
     row.set(u"BOLShFOB", bitOrNull(b.orFOB));
 
     row.set(u"BOLCoNo", textOrNull(b.coNo));
-    setAddress(row, "BOLTo", b.coNo.isEmpty() ? std::nullopt : b.consignee);
+    if (!b.coNo.isEmpty())
+        SetBolAddress(row, QStringLiteral("BOLTo"), b.consignee);
     row.set(u"BOLToCID", textOrNull(b.coCID));
     row.set(u"BOLToFOB", bitOrNull(b.coFOB));
     row.set(u"BOLToLocNo", textOrNull(b.coLocNo));
@@ -370,7 +359,7 @@ BolRow pageHeader(const BolBill& b, const BolSettings& s, const BolBarcodes& cod
         for (const char* part : {"Name", "Addr1", "Addr2", "City", "State", "Postal", "Phone"})
             row.set(QStringLiteral("BOLRem") + QLatin1String(part), row.value(QStringLiteral("BOLTo") + QLatin1String(part)));
     } else if (!b.remitToOrNo.isEmpty()) {
-        setAddress(row, "BOLRem", b.remitTo);
+        SetBolAddress(row, QStringLiteral("BOLRem"), b.remitTo);
         row.set(u"BOLRemOrNo", b.remitToOrNo);
     }
 
@@ -555,7 +544,7 @@ bool BolPrintJob::create(const BolBill& bill, const BolSettings& settings, const
         pages_.push_back({page, BolPageCaption(page), table, BolPageReport(bill.printStyle, page), plan.rowsOnPage(page)});
 
         std::vector<BolRow> rows = BuildBolPageRows(bill, settings, codes, plan, page);
-        const QString insert = db::Dialect::insertSql(table, BolRow::columns());
+        const QString insert = db::Dialect::insertSql(schema::bolTable(), table, BolRow::columns());
         const auto writeFailed = [&] {
             const QString why = second_.lastError();
             second_.rollbackIfOpen();

@@ -69,24 +69,33 @@ struct BolAddress {
 };
 
 // The columns of a work-table row (identity columns left out, since the table numbers them),
-// with their positions; names match without regard to case.
+// with their positions; names match without regard to case. The map is built once from the work
+// table's description, whose names must be safe in a statement (db::Dialect::isSafeName).
 class WorkRowColumns {
 public:
     explicit WorkRowColumns(const db::TableDef& table);
+    const db::TableDef& table() const { return table_; }
     const QStringList& names() const { return names_; }
-    // The position of a column; the column must be one of the table's.
+    // The position of a column of the table; any other name throws db::UnknownColumn in every
+    // build type.
     int indexOf(QStringView column) const;
 
 private:
+    db::TableDef table_;
     QStringList names_;
     QHash<QString, int> index_;   // upper-case name -> position
 };
 
-// Reads one address row (columns <prefix>Name, Addr1, Addr2, City, State, Postal, Phone) with
-// the key bound to `sql`. Nothing for an empty key or a missing row; `ok` goes false (and
-// `error` gets the database's text) on a database error, and a false `ok` reads nothing more.
-std::optional<BolAddress> ReadBolAddress(db::Connection& conn, const QString& sql, const QString& key, const char* prefix,
-                                         QString* error, bool* ok);
+// Whose address a bill, label or pick-list row prints: an origin (the ship-from or the bill-to
+// origin) or a consignee.
+enum class BolAddressOf { Origin, Consignee };
+
+// The one reader of the addresses those rows print: Name, Addr1, Addr2, City, State, Postal and
+// Phone of the origin (Origins.Or...) or consignee (Cons.Co...) with the key `key`. Nothing for an
+// empty key or a missing row; `ok` goes false (and `error` gets the database's text) on a database
+// error, and a false `ok` reads nothing more.
+std::optional<BolAddress> ReadBolAddress(db::Connection& conn, BolAddressOf whose, const QString& key, QString* error,
+                                         bool* ok);
 
 // Puts an address into the <prefix>Name ... <prefix>Phone columns of a row; nothing for no address.
 template <class Row>
@@ -196,7 +205,8 @@ std::optional<BolBarcodes> MakeBolBarcodes(const BolBill& bill, QString* error, 
 // The copyright line of every page.
 QString BolCopyrightLine();
 
-// One row of a page table: every column of the BOL print work table but BOLNo, by name.
+// One row of a page table: every column of the BOL print work table but BOLNo, by name. A name
+// the BOL table's description lacks throws db::UnknownColumn in every build type.
 class BolRow {
 public:
     BolRow();

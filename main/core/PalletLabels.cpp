@@ -5,6 +5,7 @@
 #include "CreateTables.h"
 #include "Messages.h"
 #include "PathRows.h"
+#include "TableDefs.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -69,14 +70,8 @@ std::optional<PalletLabelBill> ReadPalletLabelBill(db::Connection& conn, const L
     b.values = values;
     QString err;
     bool ok = true;
-    b.origin = ReadBolAddress(conn,
-                           QStringLiteral("SELECT OrName, OrAddr1, OrAddr2, OrCity, OrState, OrPostal, OrPhone "
-                                          "FROM Origins WHERE OrNo = ?"),
-                           values.orNo, "Or", &err, &ok);
-    b.consignee = ReadBolAddress(conn,
-                              QStringLiteral("SELECT CoName, CoAddr1, CoAddr2, CoCity, CoState, CoPostal, CoPhone "
-                                             "FROM Cons WHERE CoNo = ?"),
-                              values.coNo, "Co", &err, &ok);
+    b.origin = ReadBolAddress(conn, BolAddressOf::Origin, values.orNo, &err, &ok);
+    b.consignee = ReadBolAddress(conn, BolAddressOf::Consignee, values.coNo, &err, &ok);
     const auto fail = [&](const QString& why) {
         if (error)
             *error = QStringLiteral("The pallet labels of the bill %1 could not be read: %2").arg(values.laNo, why);
@@ -179,7 +174,7 @@ LabelRunResult PrintPalletLabels(LabelRunContext& ctx, const LabelBillValues& va
     });
 
     // Every row in one transaction: a sheet is printed whole or not at all.
-    const QString insert = db::Dialect::insertSql(table, BolRow::columns());
+    const QString insert = db::Dialect::insertSql(schema::bolTable(), table, BolRow::columns());
     const auto writeFailed = [&] {
         const QString why = ctx.second.lastError();
         ctx.second.rollbackIfOpen();

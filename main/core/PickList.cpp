@@ -136,14 +136,8 @@ std::optional<PickListBill> ReadPickListBill(db::Connection& conn, const QString
 
     QString err;
     bool ok = true;
-    b.origin = ReadBolAddress(conn,
-                           QStringLiteral("SELECT OrName, OrAddr1, OrAddr2, OrCity, OrState, OrPostal, OrPhone "
-                                          "FROM Origins WHERE OrNo = ?"),
-                           b.orNo, "Or", &err, &ok);
-    b.consignee = ReadBolAddress(conn,
-                              QStringLiteral("SELECT CoName, CoAddr1, CoAddr2, CoCity, CoState, CoPostal, CoPhone "
-                                             "FROM Cons WHERE CoNo = ?"),
-                              b.coNo, "Co", &err, &ok);
+    b.origin = ReadBolAddress(conn, BolAddressOf::Origin, b.orNo, &err, &ok);
+    b.consignee = ReadBolAddress(conn, BolAddressOf::Consignee, b.coNo, &err, &ok);
     if (!ok)
         return fail(err);
     if (!b.caNo.isEmpty()) {
@@ -286,7 +280,7 @@ LabelRunResult RunPickList(LabelRunContext& ctx, const QString& laNo, const Pick
     if (!BuildPickListRows(ctx.second, *bill, rows, &error, hooks.progress))
         return failed(QStringLiteral("The inventory pick list could not be made.\n\n%1").arg(error));
 
-    const QString insert = db::Dialect::insertSql(table, PickListRow::columns());
+    const QString insert = db::Dialect::insertSql(PickListTableDef(), table, PickListRow::columns());
     const auto writeFailed = [&] {
         const QString why = ctx.second.lastError();
         ctx.second.rollbackIfOpen();

@@ -70,7 +70,8 @@ struct PickListReceipt {
 std::optional<PickListReceipt> LookUpPickListReceipt(db::Connection& conn, const QString& itemNo, qint64 invNo,
                                                      bool* ok, QString* error = nullptr);
 
-// One row of the pick-list table: every column but RCtr, by name.
+// One row of the pick-list table: every column but RCtr, by name. A name PickListTableDef()
+// lacks throws db::UnknownColumn in every build type.
 class PickListRow {
 public:
     PickListRow();

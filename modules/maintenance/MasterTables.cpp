@@ -1,6 +1,7 @@
 #include "MasterTables.h"
 
 #include "PathRows.h"
+#include "TableDefs.h"
 
 namespace hv::maint {
 
@@ -61,6 +62,7 @@ ListEditDescription OriginsDescription()
     };
     d.rightsLetter = [](const UserRights& r) { return r.Origins; };
     d.focusTargets = {QStringLiteral("EFOrName"), QStringLiteral("MmoOrHazmatStmt")};
+    modules::ResolveColumns(d, schema::requireTable);
     return d;
 }
 
@@ -75,6 +77,7 @@ ListEditDescription CarriersDescription()
     };
     d.rightsLetter = [](const UserRights& r) { return r.Carriers; };
     d.focusTargets = {QStringLiteral("EFCaName"), QStringLiteral("EFCaCODFee")};
+    modules::ResolveColumns(d, schema::requireTable);
     return d;
 }
 
@@ -97,6 +100,7 @@ ListEditDescription ConsDescription()
     };
     d.rightsLetter = [](const UserRights& r) { return r.Cons; };
     d.focusTargets = {QStringLiteral("EFCoName"), QStringLiteral("RGCoCODPrepaid")};
+    modules::ResolveColumns(d, schema::requireTable);
     return d;
 }
 

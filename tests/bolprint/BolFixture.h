@@ -1,6 +1,7 @@
 #pragma once
 // A stored bill of lading with its origin, consignee, carrier, bill-to origin and lines, for the
 // print tests and the benchmark.
+#include "../support/MasterRows.h"
 #include "BillNumbering.h"
 #include "db/Connection.h"
 #include "db/Money.h"
@@ -33,6 +34,39 @@ struct BillShape {
     bool proBarcode = true;
 };
 
+// The Defaults row (with the shape's bar-code settings), origin OR01 with its whole address, the
+// bill-to origin AC01, consignee NW001 and carrier GPMF01.
+inline QList<SeedRow> bolMasterRows(const BillShape& shape)
+{
+    return {
+        defaultsRow({{QStringLiteral("DefNoPrefix"), QStringLiteral("0614141")}, {QStringLiteral("DefNo"), 100},
+                     {QStringLiteral("DefBOLBarcode"), shape.bolBarcode}, {QStringLiteral("DefProBarcode"), shape.proBarcode}}),
+        originRow(QStringLiteral("OR01"), {{QStringLiteral("OrName"), kOrigin},
+                                           {QStringLiteral("OrAddr1"), QStringLiteral("1200 Industrial Parkway")},
+                                           {QStringLiteral("OrAddr2"), QStringLiteral("Dock 4")},
+                                           {QStringLiteral("OrCity"), QStringLiteral("Columbus")},
+                                           {QStringLiteral("OrState"), QStringLiteral("OH")},
+                                           {QStringLiteral("OrPostal"), QStringLiteral("43215")},
+                                           {QStringLiteral("OrPhone"), QStringLiteral("(614) 555-0100")}}),
+        originRow(QStringLiteral("AC01"), {{QStringLiteral("OrName"), kRemitTo},
+                                           {QStringLiteral("OrAddr1"), QStringLiteral("PO Box 4410")},
+                                           {QStringLiteral("OrCity"), QStringLiteral("Memphis")},
+                                           {QStringLiteral("OrState"), QStringLiteral("TN")},
+                                           {QStringLiteral("OrPostal"), QStringLiteral("38101")},
+                                           {QStringLiteral("OrPhone"), QStringLiteral("(901) 555-0199")}}),
+        consigneeRow(QStringLiteral("NW001"), {{QStringLiteral("CoName"), kConsignee},
+                                               {QStringLiteral("CoAddr1"), QStringLiteral("88 Harbor Road")},
+                                               {QStringLiteral("CoAddr2"), QStringLiteral("Suite 210")},
+                                               {QStringLiteral("CoCity"), QStringLiteral("Tacoma")},
+                                               {QStringLiteral("CoState"), QStringLiteral("WA")},
+                                               {QStringLiteral("CoPostal"), QStringLiteral("98421")},
+                                               {QStringLiteral("CoPhone"), QStringLiteral("(253) 555-0142")}}),
+        carrierRow(QStringLiteral("GPMF01"), {{QStringLiteral("CaName"), kCarrier},
+                                              {QStringLiteral("CaSCAC"), kScac},
+                                              {QStringLiteral("CaNMFC"), true}}),
+    };
+}
+
 // Writes the master rows (once per database) and the bill. Answers false with the failing
 // statement's error in `error`.
 inline bool storeBill(hv::db::Connection& c, const BillShape& shape, QString* error, bool masters = true)
@@ -44,25 +78,8 @@ inline bool storeBill(hv::db::Connection& c, const BillShape& shape, QString* er
             *error = sql + QStringLiteral(": ") + c.lastError();
         return false;
     };
-    if (masters) {
-        if (!run(QStringLiteral("INSERT INTO Defaults (DefNoPrefix, DefNo, DefBOLBarcode, DefProBarcode) VALUES (?, ?, ?, ?)"),
-                 {QStringLiteral("0614141"), 100, shape.bolBarcode, shape.proBarcode})
-            || !run(QStringLiteral("INSERT INTO Origins (OrNo, OrName, OrAddr1, OrAddr2, OrCity, OrState, OrPostal, OrPhone) "
-                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                    {QStringLiteral("OR01"), kOrigin, QStringLiteral("1200 Industrial Parkway"), QStringLiteral("Dock 4"),
-                     QStringLiteral("Columbus"), QStringLiteral("OH"), QStringLiteral("43215"), QStringLiteral("(614) 555-0100")})
-            || !run(QStringLiteral("INSERT INTO Origins (OrNo, OrName, OrAddr1, OrCity, OrState, OrPostal, OrPhone) "
-                                   "VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                    {QStringLiteral("AC01"), kRemitTo, QStringLiteral("PO Box 4410"), QStringLiteral("Memphis"),
-                     QStringLiteral("TN"), QStringLiteral("38101"), QStringLiteral("(901) 555-0199")})
-            || !run(QStringLiteral("INSERT INTO Cons (CoNo, CoName, CoAddr1, CoAddr2, CoCity, CoState, CoPostal, CoPhone) "
-                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                    {QStringLiteral("NW001"), kConsignee, QStringLiteral("88 Harbor Road"), QStringLiteral("Suite 210"),
-                     QStringLiteral("Tacoma"), QStringLiteral("WA"), QStringLiteral("98421"), QStringLiteral("(253) 555-0142")})
-            || !run(QStringLiteral("INSERT INTO Carriers (CaNo, CaName, CaSCAC, CaNMFC) VALUES (?, ?, ?, ?)"),
-                    {QStringLiteral("GPMF01"), kCarrier, kScac, true}))
-            return false;
-    }
+    if (masters && !insertRows(c, bolMasterRows(shape), error))
+        return false;
     if (!run(QStringLiteral(
                  "INSERT INTO Lading (LaNo, LaDate, LaCaNo, LaCoNo, LaCODAmt, LaPrepaid, LaCODPrepaid, LaCODEnabled, LaOrNo, "
                  "LaOrSID, LaCoCID, LaMasterBOL, LaCaTrailer, LaCaSealNos, LaUseCoRefAsRemitTo, LaRemitToOrNo, LaCopies, "

@@ -8,6 +8,22 @@ using hv::RowDraft;
 
 namespace {
 
+// The test's own table, described at run time as the edit buffer needs it.
+const hv::db::TableDef& billTable()
+{
+    using hv::db::ColumnDef;
+    using hv::db::ColumnType;
+    static const hv::db::TableDef t{QStringLiteral("Bill"),
+                                    {ColumnDef{.name = QStringLiteral("No"), .type = ColumnType::VarChar, .size = 17, .nullable = false},
+                                     ColumnDef{.name = QStringLiteral("Name"), .type = ColumnType::VarChar, .size = 40},
+                                     ColumnDef{.name = QStringLiteral("Memo"), .type = ColumnType::VarChar, .size = 40},
+                                     ColumnDef{.name = QStringLiteral("Amount"), .type = ColumnType::Money},
+                                     ColumnDef{.name = QStringLiteral("Stamp"), .type = ColumnType::DateTime},
+                                     ColumnDef{.name = QStringLiteral("Flag"), .type = ColumnType::Int}},
+                                    {QStringLiteral("No")}};
+    return t;
+}
+
 class RowDraftTest : public hvtest::DbTest {
 protected:
     void SetUp() override
@@ -31,10 +47,10 @@ protected:
 
 TEST_P(RowDraftTest, SavesOnlyChangedColumnsAndKeepsOthersWrites)
 {
-    RowDraft draft(QStringLiteral("Bill"), {QStringLiteral("No")});
+    RowDraft draft(billTable());
     ASSERT_TRUE(draft.open(conn(), {QStringLiteral("B1")}));
     EXPECT_FALSE(draft.isChanged());
-    draft.setValue(QStringLiteral("name"), QStringLiteral("Acme Freight"));
+    ASSERT_TRUE(draft.setValue(QStringLiteral("name"), QStringLiteral("Acme Freight")));
     EXPECT_TRUE(draft.isChanged());
     EXPECT_EQ(draft.changedColumns().size(), 1);
     // Meanwhile another workstation changes two other columns; nothing waits.
@@ -50,13 +66,13 @@ TEST_P(RowDraftTest, SavesOnlyChangedColumnsAndKeepsOthersWrites)
 
 TEST_P(RowDraftTest, SettingTheStoredValueAgainIsNoChange)
 {
-    RowDraft draft(QStringLiteral("Bill"), {QStringLiteral("No")});
+    RowDraft draft(billTable());
     ASSERT_TRUE(draft.open(conn(), {QStringLiteral("B1")}));
-    draft.setValue(QStringLiteral("Amount"), QVariant::fromValue(Money::fromRaw(15000)));
-    draft.setValue(QStringLiteral("Stamp"), QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 6)));
-    draft.setValue(QStringLiteral("Memo"), QVariant());
+    ASSERT_TRUE(draft.setValue(QStringLiteral("Amount"), QVariant::fromValue(Money::fromRaw(15000))));
+    ASSERT_TRUE(draft.setValue(QStringLiteral("Stamp"), QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 6))));
+    ASSERT_TRUE(draft.setValue(QStringLiteral("Memo"), QVariant()));
     EXPECT_FALSE(draft.isChanged()) << qPrintable(draft.changedColumns().join(u','));
-    draft.setValue(QStringLiteral("Amount"), QVariant::fromValue(Money::fromRaw(15001)));
+    ASSERT_TRUE(draft.setValue(QStringLiteral("Amount"), QVariant::fromValue(Money::fromRaw(15001))));
     EXPECT_EQ(draft.changedColumns(), QStringList{draft.columns()[3]});
     EXPECT_EQ(draft.save(conn()), RowDraft::SaveResult::Saved);
     EXPECT_EQ(hv::db::variantToMoney(conn().scalar(QStringLiteral("SELECT Amount FROM Bill"))).value(), Money::fromRaw(15001));
@@ -65,10 +81,10 @@ TEST_P(RowDraftTest, SettingTheStoredValueAgainIsNoChange)
 
 TEST_P(RowDraftTest, ConflictAndRowGoneWriteNothingAndKeepTheEdit)
 {
-    RowDraft draft(QStringLiteral("Bill"), {QStringLiteral("No")});
+    RowDraft draft(billTable());
     ASSERT_TRUE(draft.open(conn(), {QStringLiteral("B1")}));
-    draft.setValue(QStringLiteral("Name"), QStringLiteral("Mine"));
-    draft.setValue(QStringLiteral("Flag"), 1);
+    ASSERT_TRUE(draft.setValue(QStringLiteral("Name"), QStringLiteral("Mine")));
+    ASSERT_TRUE(draft.setValue(QStringLiteral("Flag"), 1));
     auto other = connect(QStringLiteral("other"));
     ASSERT_TRUE(other->exec(QStringLiteral("UPDATE Bill SET Name = ? WHERE No = ?"), {QStringLiteral("Theirs"), QStringLiteral("B1")}));
     EXPECT_EQ(draft.save(conn()), RowDraft::SaveResult::Conflict);
@@ -83,9 +99,9 @@ TEST_P(RowDraftTest, ConflictAndRowGoneWriteNothingAndKeepTheEdit)
 
 TEST_P(RowDraftTest, FailedWriteIsReportedAndKeepsTheEdit)
 {
-    RowDraft draft(QStringLiteral("Bill"), {QStringLiteral("No")});
+    RowDraft draft(billTable());
     ASSERT_TRUE(draft.open(conn(), {QStringLiteral("B1")}));
-    draft.setValue(QStringLiteral("Name"), QString(41, u'x'));   // too long for the column
+    ASSERT_TRUE(draft.setValue(QStringLiteral("Name"), QString(41, u'x')));   // too long for the column
     EXPECT_EQ(draft.save(conn()), RowDraft::SaveResult::Failed);
     EXPECT_FALSE(draft.lastError().isEmpty());
     EXPECT_TRUE(draft.isChanged());
@@ -95,9 +111,9 @@ TEST_P(RowDraftTest, FailedWriteIsReportedAndKeepsTheEdit)
 
 TEST_P(RowDraftTest, ReloadTakesNewValuesButKeepsEdits)
 {
-    RowDraft draft(QStringLiteral("Bill"), {QStringLiteral("No")});
+    RowDraft draft(billTable());
     ASSERT_TRUE(draft.open(conn(), {QStringLiteral("B1")}));
-    draft.setValue(QStringLiteral("Memo"), QStringLiteral("typed"));
+    ASSERT_TRUE(draft.setValue(QStringLiteral("Memo"), QStringLiteral("typed")));
     ASSERT_TRUE(conn().exec(QStringLiteral("UPDATE Bill SET Name = ?, Memo = ? WHERE No = ?"), {QStringLiteral("Renamed"), QStringLiteral("db"), QStringLiteral("B1")}));
     ASSERT_TRUE(draft.reload(conn(), {QStringLiteral("Name"), QStringLiteral("Memo")}));
     EXPECT_EQ(draft.value(QStringLiteral("Name")).toString(), QStringLiteral("Renamed"));

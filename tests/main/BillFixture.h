@@ -3,9 +3,42 @@
 // and a main session whose three connections are open on it.
 #include "BillController.h"
 #include "DbTest.h"
+#include "MasterRows.h"
 #include "SchemaSupport.h"
 
 namespace hvtest {
+
+// The Defaults row; origins HOME (with a statement) and WEST; consignees ACME (freight collect,
+// instructions and a statement) and ZED (third party, COD prepaid, checks accepted); carrier RAIL.
+inline QList<SeedRow> billMasterRows()
+{
+    return {
+        defaultsRow({{QStringLiteral("DefNoPrefix"), QStringLiteral("0614141")}, {QStringLiteral("DefNo"), 41},
+                     {QStringLiteral("DefOrigins"), QStringLiteral("F")}, {QStringLiteral("DefCopies"), 2},
+                     {QStringLiteral("DefNoEANLength"), 7}}),
+        originRow(QStringLiteral("HOME"), {{QStringLiteral("OrName"), QStringLiteral("Halvern Works")},
+                                           {QStringLiteral("OrCity"), QStringLiteral("Duluth")},
+                                           {QStringLiteral("OrHazmatStmt"), QStringLiteral("Origin statement")}}),
+        originRow(QStringLiteral("WEST"), {{QStringLiteral("OrName"), QStringLiteral("West Yard")},
+                                           {QStringLiteral("OrCity"), QStringLiteral("Fargo")}}),
+        consigneeRow(QStringLiteral("ACME"), {{QStringLiteral("CoName"), QStringLiteral("Acme Supply")},
+                                              {QStringLiteral("CoCity"), QStringLiteral("Omaha")},
+                                              {QStringLiteral("CoFreightPrepaid"), 0},
+                                              {QStringLiteral("CoCODPrepaid"), 0},
+                                              {QStringLiteral("CoAcceptCheck"), 0},
+                                              {QStringLiteral("CoSpclInst"), QStringLiteral("Call before delivery")},
+                                              {QStringLiteral("CoHazmatStmt"), QStringLiteral("Consignee statement")}}),
+        consigneeRow(QStringLiteral("ZED"), {{QStringLiteral("CoName"), QStringLiteral("zed Hardware")},
+                                             {QStringLiteral("CoCity"), QStringLiteral("Austin")},
+                                             {QStringLiteral("CoFreightPrepaid"), 2},
+                                             {QStringLiteral("CoCODPrepaid"), 1},
+                                             {QStringLiteral("CoAcceptCheck"), 1}}),
+        carrierRow(QStringLiteral("RAIL"), {{QStringLiteral("CaName"), QStringLiteral("Rapid Rail")},
+                                            {QStringLiteral("CaSCAC"), QStringLiteral("RPRL")},
+                                            {QStringLiteral("CaCODFee"), QVariant::fromValue(hv::Money::fromRaw(125000))},
+                                            {QStringLiteral("CaNMFC"), 1}}),
+    };
+}
 
 class BillDbTest : public DbTest {
 protected:
@@ -13,22 +46,8 @@ protected:
     {
         DbTest::SetUp();
         createAllTables(conn());
-        ASSERT_TRUE(conn().exec(QStringLiteral("INSERT INTO Defaults (DefNoPrefix, DefNo, DefOrigins, DefCopies, DefNoEANLength) "
-                                               "VALUES (?, ?, ?, ?, ?)"),
-                                {QStringLiteral("0614141"), 41, QStringLiteral("F"), 2, 7}))
-            << qPrintable(conn().lastError());
-        exec(QStringLiteral("INSERT INTO Origins (OrNo, OrName, OrCity, OrHazmatStmt) VALUES (?, ?, ?, ?)"),
-             {QStringLiteral("HOME"), QStringLiteral("Halvern Works"), QStringLiteral("Duluth"), QStringLiteral("Origin statement")});
-        exec(QStringLiteral("INSERT INTO Origins (OrNo, OrName, OrCity) VALUES (?, ?, ?)"),
-             {QStringLiteral("WEST"), QStringLiteral("West Yard"), QStringLiteral("Fargo")});
-        exec(QStringLiteral("INSERT INTO Cons (CoNo, CoName, CoCity, CoFreightPrepaid, CoCODPrepaid, CoAcceptCheck, CoSpclInst, CoHazmatStmt) "
-                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-             {QStringLiteral("ACME"), QStringLiteral("Acme Supply"), QStringLiteral("Omaha"), 0, 0, 0, QStringLiteral("Call before delivery"),
-              QStringLiteral("Consignee statement")});
-        exec(QStringLiteral("INSERT INTO Cons (CoNo, CoName, CoCity, CoFreightPrepaid, CoCODPrepaid, CoAcceptCheck) VALUES (?, ?, ?, ?, ?, ?)"),
-             {QStringLiteral("ZED"), QStringLiteral("zed Hardware"), QStringLiteral("Austin"), 2, 1, 1});
-        exec(QStringLiteral("INSERT INTO Carriers (CaNo, CaName, CaSCAC, CaCODFee, CaNMFC) VALUES (?, ?, ?, ?, ?)"),
-             {QStringLiteral("RAIL"), QStringLiteral("Rapid Rail"), QStringLiteral("RPRL"), QVariant::fromValue(hv::Money::fromRaw(125000)), 1});
+        QString err;
+        ASSERT_TRUE(insertRows(conn(), billMasterRows(), &err)) << qPrintable(err);
         for (hv::db::Connection* c : {&session.main, &session.bill, &session.second})
             ASSERT_TRUE(c->open(database().params())) << qPrintable(c->lastError());
         session.rec.Rights = hv::UserRights::all();

@@ -2,6 +2,7 @@
 // Shared pieces of the module tests: a small database of origins, carriers, consignees, bills,
 // predefined carrier information and defaults, and a driver for modal windows.
 #include "DbTest.h"
+#include "MasterRows.h"
 #include "SchemaSupport.h"
 
 #include <QApplication>
@@ -15,22 +16,35 @@ namespace hvtest {
 // Origins O1 (bills B1 and B2, predefined P1), O2 (predefined P2 only), O3 (the default third
 // party freight origin only), O4 (nothing); carriers C1 (bills, P1), C2 (P2 only), C3; consignees
 // K1 (bills, P1), K2 (P2 only), K3. Bill B1 also names O1 as its remit-to origin.
+inline QList<SeedRow> moduleMasterRows()
+{
+    const auto lading = [](const char* no, const char* orNo, const char* caNo, const char* coNo, const char* remitTo) {
+        return seedRow(QStringLiteral("Lading"), {{QStringLiteral("LaNo"), no}, {QStringLiteral("LaOrNo"), orNo},
+                                                  {QStringLiteral("LaCaNo"), caNo}, {QStringLiteral("LaCoNo"), coNo},
+                                                  {QStringLiteral("LaRemitToOrNo"), remitTo}});
+    };
+    const auto predefined = [](const char* no, const char* orNo, const char* caNo, const char* coNo) {
+        return seedRow(QStringLiteral("CarInfoPD"), {{QStringLiteral("CFPDNo"), no}, {QStringLiteral("CFPDInvDefOrNo"), orNo},
+                                                     {QStringLiteral("CFPDInvDefCaNo"), caNo}, {QStringLiteral("CFPDInvDefCoNo"), coNo}});
+    };
+    QList<SeedRow> rows;
+    for (const auto& [no, name] : {std::pair{"O1", "Origin One"}, {"O2", "Origin Two"}, {"O3", "Origin Three"}, {"O4", "Origin Four"}})
+        rows << originRow(QString::fromLatin1(no), {{QStringLiteral("OrName"), name}, {QStringLiteral("OrCity"), "Springfield"}});
+    for (const auto& [no, name] : {std::pair{"C1", "Carrier One"}, {"C2", "Carrier Two"}, {"C3", "Carrier Three"}})
+        rows << carrierRow(QString::fromLatin1(no), {{QStringLiteral("CaName"), name}});
+    for (const auto& [no, name] : {std::pair{"K1", "Consignee One"}, {"K2", "Consignee Two"}, {"K3", "Consignee Three"}})
+        rows << consigneeRow(QString::fromLatin1(no), {{QStringLiteral("CoName"), name}, {QStringLiteral("CoFreightPrepaid"), 1}});
+    rows << lading("B2", "O1", "C1", "K1", "O4") << lading("B1", "O1", "C1", "K1", "O1");
+    rows << predefined("P1", "O1", "C1", "K1") << predefined("P2", "O2", "C2", "K2");
+    rows << defaultsRow({{QStringLiteral("DefNoPrefix"), "0614141"}, {QStringLiteral("DefNo"), 1}, {QStringLiteral("DefSecurity"), 0},
+                         {QStringLiteral("DefLaRemitToOrNo"), "O3"}});
+    return rows;
+}
+
 inline void insertMasterFixture(hv::db::Connection& c)
 {
-    auto exec = [&c](const char* sql, const QVariantList& params) {
-        ASSERT_TRUE(c.exec(QString::fromLatin1(sql), params)) << sql << ": " << qPrintable(c.lastError());
-    };
-    for (const auto& [no, name] : {std::pair{"O1", "Origin One"}, {"O2", "Origin Two"}, {"O3", "Origin Three"}, {"O4", "Origin Four"}})
-        exec("INSERT INTO Origins (OrNo, OrName, OrCity) VALUES (?, ?, ?)", {no, name, "Springfield"});
-    for (const auto& [no, name] : {std::pair{"C1", "Carrier One"}, {"C2", "Carrier Two"}, {"C3", "Carrier Three"}})
-        exec("INSERT INTO Carriers (CaNo, CaName) VALUES (?, ?)", {no, name});
-    for (const auto& [no, name] : {std::pair{"K1", "Consignee One"}, {"K2", "Consignee Two"}, {"K3", "Consignee Three"}})
-        exec("INSERT INTO Cons (CoNo, CoName, CoFreightPrepaid) VALUES (?, ?, ?)", {no, name, 1});
-    exec("INSERT INTO Lading (LaNo, LaOrNo, LaCaNo, LaCoNo, LaRemitToOrNo) VALUES (?, ?, ?, ?, ?)", {"B2", "O1", "C1", "K1", "O4"});
-    exec("INSERT INTO Lading (LaNo, LaOrNo, LaCaNo, LaCoNo, LaRemitToOrNo) VALUES (?, ?, ?, ?, ?)", {"B1", "O1", "C1", "K1", "O1"});
-    exec("INSERT INTO CarInfoPD (CFPDNo, CFPDInvDefOrNo, CFPDInvDefCaNo, CFPDInvDefCoNo) VALUES (?, ?, ?, ?)", {"P1", "O1", "C1", "K1"});
-    exec("INSERT INTO CarInfoPD (CFPDNo, CFPDInvDefOrNo, CFPDInvDefCaNo, CFPDInvDefCoNo) VALUES (?, ?, ?, ?)", {"P2", "O2", "C2", "K2"});
-    exec("INSERT INTO Defaults (DefNoPrefix, DefNo, DefSecurity, DefLaRemitToOrNo) VALUES (?, ?, ?, ?)", {"0614141", 1, 0, "O3"});
+    QString err;
+    ASSERT_TRUE(insertRows(c, moduleMasterRows(), &err)) << qPrintable(err);
 }
 
 // Runs `f` on the modal window that the code under test shows next, then closes that window if

@@ -171,11 +171,7 @@ bool LoadTable(const QString& table, const QString& dataFolder, db::Connection& 
         return false;
     }
     if (!columns.isEmpty()) {
-        QStringList marks;
-        for (qsizetype i = 0; i < columns.size(); ++i)
-            marks << QStringLiteral("?");
-        const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                   .arg(tableRef, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        const QString insert = db::Dialect::insertSql(*def, columns);
         for (size_t r = 0; r < rs->rows.size(); ++r) {
             QVariantList values;
             for (const int i : fieldIndexes)
@@ -254,11 +250,7 @@ bool rebuild(const db::TableDef& def, const std::function<bool(QString&)>& creat
                 const auto rows = connection.query(select);
                 if (!rows)
                     return failed(QStringLiteral("%1 cannot be read: %2").arg(work, connection.lastError()));
-                QStringList marks;
-                for (qsizetype i = 0; i < copied.size(); ++i)
-                    marks << QStringLiteral("?");
-                const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                           .arg(table, list, marks.join(QStringLiteral(", ")));
+                const QString insert = db::Dialect::insertSql(def, table, copied);
                 const int n = rows->size();
                 if (n > 0 && progress)
                     progress(0);
