@@ -122,6 +122,30 @@ TEST_P(RowDraftTest, ReloadTakesNewValuesButKeepsEdits)
     EXPECT_FALSE(draft.open(conn(), {QStringLiteral("nope")}));
 }
 
+TEST_P(RowDraftTest, ATableDescribedAtRunTimeIsCheckedAgainstItsOwnDescription)
+{
+    EXPECT_THROW((RowDraft{billTable(), {QStringLiteral("Number")}}), hv::db::UnknownColumn);
+    // The description names a column the stored table lacks: refused, nothing changes.
+    hv::db::TableDef wider = billTable();
+    wider.columns.push_back(hv::db::ColumnDef{.name = QStringLiteral("Extra")});
+    RowDraft draft(wider);
+    ASSERT_TRUE(draft.open(conn(), {QStringLiteral("B1")}));
+    EXPECT_FALSE(draft.hasColumn(QStringLiteral("Extra")));
+    EXPECT_FALSE(draft.setValue(QStringLiteral("Extra"), 1));
+    // A name the description lacks throws, even where the stored table has it.
+    hv::db::TableDef narrow = billTable();
+    narrow.columns.pop_back();   // Flag
+    RowDraft partial(narrow);
+    ASSERT_TRUE(partial.open(conn(), {QStringLiteral("B1")}));
+    EXPECT_THROW((void)partial.setValue(QStringLiteral("Flag"), 1), hv::db::UnknownColumn);
+    EXPECT_THROW(partial.value(QStringLiteral("Flag")), hv::db::UnknownColumn);
+    ASSERT_TRUE(partial.setValue(QStringLiteral("Memo"), QStringLiteral("kept")));
+    EXPECT_EQ(partial.save(conn()), RowDraft::SaveResult::Saved) << qPrintable(partial.lastError());
+    EXPECT_EQ(stored("Memo"), QStringLiteral("kept"));
+    EXPECT_EQ(stored("Flag"), QStringLiteral("0"));
+    EXPECT_FALSE(draft.isChanged());
+}
+
 HV_BOTH_BACKENDS(RowDraftTest);
 
 } // namespace
