@@ -3,6 +3,7 @@
 #include "Messages.h"
 #include "QuotesToBlanks.h"
 #include "ShowAlreadyExists.h"
+#include "TableDefs.h"
 #include "TextRoutines.h"
 
 #include <QRegularExpression>
@@ -35,11 +36,13 @@ void resolve(QString& column, const db::TableDef& table, bool optional = true)
         throw db::UnknownColumn(table.name, column);
 }
 
-const db::TableDef& resolvedTable(const ListEditDescription& d)
+// The description resolved against the system's tables, unless it was resolved when it was built
+// (a table described at run time).
+ListEditDescription resolved(ListEditDescription d)
 {
     if (!d.tableDef)
-        throw std::logic_error("the list-and-edit description of " + d.table.toStdString() + " was not resolved (ResolveColumns)");
-    return *d.tableDef;
+        ResolveColumns(d, schema::requireTable);
+    return d;
 }
 
 } // namespace
@@ -69,8 +72,8 @@ void ResolveColumns(ListEditDescription& d, const TableLookup& describe)
 
 ListEditController::ListEditController(ListEditDescription description, db::Connection& main, db::Connection& second,
                                        const SystemRecord& rec, QObject* parent)
-    : QObject(parent), d_(std::move(description)), main_(main), second_(second), rec_(rec),
-      sortColumn_(d_.keyColumn), draft_(resolvedTable(d_), {d_.keyColumn})
+    : QObject(parent), d_(resolved(std::move(description))), main_(main), second_(second), rec_(rec),
+      sortColumn_(d_.keyColumn), draft_(*d_.tableDef, {d_.keyColumn})
 {
     // Every name that goes into a statement comes from the resolved description, never from the
     // user (ResolveColumns).
@@ -252,8 +255,10 @@ ListEditController::SaveResult ListEditController::saveRow(bool fromRowChange)
     // Keys are stored without trailing blanks.
     const QString typed = draft_.value(d_.keyColumn).toString();
     const QString newKey = TrimTrailingBlanks(typed);
-    if (newKey != typed || draft_.value(d_.keyColumn).isNull())
-        draft_.setValue(d_.keyColumn, newKey);
+    if ((newKey != typed || draft_.value(d_.keyColumn).isNull()) && !draft_.setValue(d_.keyColumn, newKey)) {
+        showError(QStringLiteral("Your changes could not be saved.\n%1").arg(draft_.lastError()));
+        return SaveResult::Failed;
+    }
     const QString oldKey = currentKey_;
     const bool rename = newKey != oldKey;
     if (rename) {

@@ -89,8 +89,9 @@ using TableLookup = std::function<const db::TableDef&(QStringView table)>;
 // Resolves every table and column the description names (the table, its key, name, e-mail, web
 // and notes columns, and each reference's table and columns) against the table descriptions:
 // the names take the descriptions' own spelling and `tableDef` is set. An unknown name, or one
-// that is not safe in a statement, throws db::UnknownColumn in every build type. Every
-// description is resolved when it is built; the controller refuses one that was not.
+// that is not safe in a statement, throws db::UnknownColumn in every build type. Descriptions
+// are resolved when they are built; the controller resolves one that was not against the
+// system's tables (schema::requireTable) before it uses any name.
 void ResolveColumns(ListEditDescription& d, const TableLookup& describe);
 
 class ListEditController : public QObject {

@@ -1,5 +1,7 @@
 #include "CarrierLines.h"
 
+#include "TableDefs.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -106,8 +108,9 @@ bool CarrierLines::learn(const CarrierLookup& lookup, const QString& text)
     const QString value = withoutTrailingBlanks(text);
     if (value.trimmed().isEmpty() || value.size() > lookup.width)
         return false;
-    const QString table = QString::fromLatin1(lookup.table);
-    const QString column = QString::fromLatin1(lookup.column);
+    const db::TableDef& def = schema::requireTable(QString::fromLatin1(lookup.table));
+    const QString table = def.name;
+    const QString column = def.requireColumn(QString::fromLatin1(lookup.column)).name;
     // The lists are short; comparing here ignores letter case beyond ASCII too.
     const auto rows = conn_.query(QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(column, table));
     if (!rows) {
@@ -118,7 +121,7 @@ bool CarrierLines::learn(const CarrierLookup& lookup, const QString& text)
         if (withoutTrailingBlanks(r.text(column)).compare(value, Qt::CaseInsensitive) == 0)
             return false;
     db::Transaction t(conn_);
-    if (t.ok() && conn_.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(table, column), {value}) && t.commit())
+    if (t.ok() && conn_.exec(db::Dialect::insertSql(def, {column}), {value}) && t.commit())
         return true;
     lastError_ = conn_.lastError();
     t.rollback();

@@ -397,6 +397,22 @@ TEST_P(CheckedNamesDb, AnOpenBillRefusesAnUnknownColumnAndTakesADescribedOne)
     EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Origins")).toInt(), 0);
 }
 
+TEST_P(CheckedNamesDb, TheControllerResolvesADescriptionThatWasNotAndRefusesUnknownNames)
+{
+    auto second = connect(QStringLiteral("second"));
+    SystemRecord rec;
+    modules::ListEditDescription plain = maint::CarriersDescription();
+    plain.tableDef = nullptr;
+    plain.nameColumn = QStringLiteral("caname");
+    modules::ListEditController c(plain, conn(), *second, rec);
+    EXPECT_EQ(c.description().tableDef, &schema::requireTable(u"Carriers"));
+    EXPECT_EQ(c.description().nameColumn, QStringLiteral("CaName"));
+
+    modules::ListEditDescription wrong = plain;
+    wrong.notesColumn = QStringLiteral("CaNotez");
+    EXPECT_THROW(modules::ListEditController(wrong, conn(), *second, rec), UnknownColumn);
+}
+
 struct AddressCase {
     const char* what;
     mainprog::BolAddressOf whose;
