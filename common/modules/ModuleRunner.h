@@ -44,7 +44,8 @@ QString MissingEntryPointText(const QString& entryName);
 struct ModuleManifest;
 // The manifest of a module library (loading the library if need be). Fails with the load-failure
 // message when the library does not load, exports no manifest, or was built for another
-// interface version than this program's (the reason stands where the system's text would).
+// interface version than this program's (the reason stands where the system's text would). The
+// manifest stays valid for the rest of the run, as the library stays loaded.
 ResultOf<const ModuleManifest*> LoadModuleManifest(ModuleKind kind);
 
 // Runs the entry point. False (after an error box) when the library does not load, is refused by
