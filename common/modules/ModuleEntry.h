@@ -83,7 +83,7 @@ void RunEntryPoint(const ManifestLine& line, db::Connection& main, db::Connectio
 
 #define HV_MODULE_EXPORT extern "C" __attribute__((visibility("default")))
 
-// The pieces HV_MODULE_MANIFEST makes of each line LINE(name, form, copyBack, caption, helpTopic).
+// What HV_MODULE_MANIFEST makes of each line LINE(name, form, copyBack, caption, helpTopic).
 #define HV_MODULE_LINE_INDEX_(name, form, copyBack, caption, helpTopic) hvManifestLine_##name,
 #define HV_MODULE_LINE_(name, form, copyBack, caption, helpTopic)                                             \
     {#name, &::hv::modules::makeScreen<form>, ::hv::modules::CopyBack::copyBack, caption, helpTopic},
