@@ -1,38 +1,17 @@
 #include "ModuleEntry.h"
 
 #include "HelpService.h"
+#include "ModuleScreen.h"
 
 #include <QDir>
 
 namespace hv::modules {
 
-const std::vector<ModuleEntryInfo>& ModuleEntries()
+const ManifestLine* ModuleManifest::find(const QString& entryName) const
 {
-    static const std::vector<ModuleEntryInfo> entries = {
-        {ModuleKind::ImportExport, "ImportMenu", false},
-        {ModuleKind::ImportExport, "ImportOrdersMenu", false},
-        {ModuleKind::ImportExport, "ExportFreightMenu", false},
-        {ModuleKind::Maintenance, "DefaultsMenu", true},
-        {ModuleKind::Maintenance, "OriginsScreen", false},
-        {ModuleKind::Maintenance, "CarriersScreen", false},
-        {ModuleKind::Maintenance, "ConsScreen", false},
-        {ModuleKind::Maintenance, "LookUpMaintScreen", false},
-        {ModuleKind::Maintenance, "SecurityScreen", false},
-        {ModuleKind::Maintenance, "PasswordScreen", false},
-        {ModuleKind::Maintenance, "PreferencesScreen", true},
-        {ModuleKind::Maintenance, "CheckForUpdatesScreen", true},
-        {ModuleKind::Maintenance, "PredefinedCarrierInfoScreen", true},
-        {ModuleKind::Reports, "ReportMenu", false},
-        {ModuleKind::Inventory, "InventoryList", true},
-    };
-    return entries;
-}
-
-const ModuleEntryInfo* FindModuleEntry(const QString& name)
-{
-    for (const ModuleEntryInfo& e : ModuleEntries())
-        if (name == QLatin1String(e.name))
-            return &e;
+    for (int i = 0; i < count; ++i)
+        if (entryName == QLatin1String(lines[i].name))
+            return &lines[i];
     return nullptr;
 }
 
@@ -70,12 +49,11 @@ private:
 
 } // namespace
 
-void RunEntryPoint(const QString& entryName, db::Connection& main, db::Connection& second, SystemRecord& rec,
+void RunEntryPoint(CopyBack copyBack, db::Connection& main, db::Connection& second, SystemRecord& rec,
                    const ScreenFactory& makeScreen)
 {
-    const ModuleEntryInfo* info = FindModuleEntry(entryName);
     SystemRecord own = rec;
-    EntryScope scope(rec, own, info && info->copiesBack);
+    EntryScope scope(rec, own, copyBack == CopyBack::Yes);
     help::HelpService::instance().setHelpFolder(QDir(own.ProgramFolder).filePath(QStringLiteral("help")));
     if (!main.isOpen() || !second.isOpen())
         return;
@@ -90,6 +68,20 @@ void RunEntryPoint(const QString& entryName, db::Connection& main, db::Connectio
     // The record goes back before the window is freed.
     scope.copyBack();
     screen.reset();
+}
+
+void RunEntryPoint(const ManifestLine& line, db::Connection& main, db::Connection& second, SystemRecord& rec)
+{
+    RunEntryPoint(line.copyBack, main, second, rec, [&line](db::Connection& m, db::Connection& s, SystemRecord& own) {
+        std::unique_ptr<QDialog> screen = line.makeScreen(m, s, own);
+        if (!screen)
+            return screen;
+        if (line.caption && *line.caption)
+            screen->setWindowTitle(QString::fromUtf8(line.caption));
+        if (auto* moduleScreen = qobject_cast<ModuleScreen*>(screen.get()))
+            moduleScreen->setHelpTopic(line.helpTopic);
+        return screen;
+    });
 }
 
 } // namespace hv::modules

@@ -1,6 +1,8 @@
 #pragma once
-// The module runner: loads a module library by its full path from the program folder, finds an
-// entry point by name and calls it with the caller's two connections and its SystemRecord.
+// The module runner: loads a module library by its full path from the program folder, checks its
+// manifest (ModuleEntry.h), finds an entry point by name and calls it with the caller's two
+// connections and its SystemRecord.
+#include "Result.h"
 #include "SystemRecord.h"
 #include "db/Connection.h"
 
@@ -39,8 +41,15 @@ QString LoadFailureText(const QString& systemText, int errorNumber);
 // The message of a missing entry point.
 QString MissingEntryPointText(const QString& entryName);
 
-// Runs the entry point. False (after an error box) when the library does not load or has no such
-// entry point; the caller then goes on as after a completed call. True once the entry point has
+struct ModuleManifest;
+// The manifest of a module library (loading the library if need be). Fails with the load-failure
+// message when the library does not load, exports no manifest, or was built for another
+// interface version than this program's (the reason stands where the system's text would). The
+// manifest stays valid for the rest of the run, as the library stays loaded.
+ResultOf<const ModuleManifest*> LoadModuleManifest(ModuleKind kind);
+
+// Runs the entry point. False (after an error box) when the library does not load, is refused by
+// LoadModuleManifest, or has no such entry point (none exported, or none in its manifest); the caller then goes on as after a completed call. True once the entry point has
 // returned. Libraries stay loaded for the rest of the run (unloading code that made Qt objects is
 // not safe), but a module keeps no state from one call to the next: every entry point builds its
 // window afresh and frees it before it returns.

@@ -27,6 +27,7 @@ public:
     ~ModuleScreen() override;
 
     int helpTopic() const { return helpTopic_; }
+    void setHelpTopic(int topic) { helpTopic_ = topic; }
     ui::StatusPanel* messagePanel() const { return PnlMessage; }
     QToolBar* toolBar() const { return ToolBar1; }
     QMenu* fileMenu() const { return File1; }

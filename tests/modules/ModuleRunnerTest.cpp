@@ -1,10 +1,12 @@
-// The module runner and the entry contract: loading failures, missing entry points, the record
-// copied back, transactions rolled back on entry, and two calls in a row.
+// The module runner and the entry contract: loading failures, libraries refused for their
+// manifest, missing entry points, the record copied back as the manifest says, transactions
+// rolled back on entry, and two calls in a row.
 #include "DataGrid.h"
 #include "HelpService.h"
 #include "ModuleEntry.h"
 #include "ModuleFixtures.h"
 #include "ModuleRunner.h"
+#include "ModuleScreen.h"
 
 #include <QAction>
 #include <QDir>
@@ -104,7 +106,7 @@ TEST_P(ModuleRunnerTest, AClosedConnectionShowsNothingAndCopiesNothingBack)
         (which == 0 ? *main : *other).close();
         bool made = false;
         SystemRecord r = rec;
-        RunEntryPoint(QStringLiteral("DefaultsMenu"), *main, *other, r, [&made](db::Connection&, db::Connection&, SystemRecord& own) {
+        RunEntryPoint(CopyBack::Yes, *main, *other, r, [&made](db::Connection&, db::Connection&, SystemRecord& own) {
             made = true;
             own.ReportFolder = QStringLiteral("/changed");
             return std::unique_ptr<QDialog>();
@@ -145,43 +147,178 @@ private:
     SystemRecord& own_;
 };
 
+// What a call of an entry point left behind.
+struct AfterCall {
+    bool shown = false;
+    QString caption;
+    QString helpFolder;   // while the window showed
+    QList<int> helpTopics;   // opened by its Help command
+};
+
+// Runs an entry point through its library; notes the window's caption and help folder, and
+// presses its Help.
+AfterCall runNoting(ModuleKind kind, const char* entry, db::Connection& main, db::Connection& second, SystemRecord& r)
+{
+    AfterCall seen;
+    hvtest::ModalDriver driver([&seen](QDialog* w) {
+        seen.shown = true;
+        seen.caption = w->windowTitle();
+        seen.helpFolder = help::HelpService::instance().helpFolder();
+        help::TopicRecorder topics;
+        if (auto* helpCommand = w->findChild<QAction*>(QStringLiteral("Help1")))
+            helpCommand->trigger();
+        seen.helpTopics = topics.topics();
+    });
+    EXPECT_TRUE(RunModule(kind, QLatin1String(entry), main, second, r));
+    return seen;
+}
+
 TEST_P(ModuleRunnerTest, TheRecordIsCopiedBackOnlyByTheEntryPointsThatSaySo)
 {
+    // Through a library's manifest: its lines say which entry points copy back, and give the
+    // window its caption and help topic.
     struct Case {
         const char* entry;
         bool copiesBack;
+        const char* caption;
+        int helpTopic;
     };
     const Case cases[] = {
-        {"DefaultsMenu", true},       {"OriginsScreen", false},  {"CarriersScreen", false},
-        {"ConsScreen", false},        {"LookUpMaintScreen", false}, {"SecurityScreen", false},
-        {"PasswordScreen", false},    {"PreferencesScreen", true},  {"CheckForUpdatesScreen", true},
-        {"PredefinedCarrierInfoScreen", true},
+        {"CopyingScreen", true, "Copying Screen", 901},
+        {"PlainScreen", false, "Plain Screen", 902},
     };
+    SetModuleFolder(QStringLiteral(HV_TEST_MODULES_DIR "/current"));
     help::HelpService::instance().setHelpFolder(QStringLiteral("/callers/help"));
     for (const Case& k : cases) {
         SCOPED_TRACE(k.entry);
-        ASSERT_NE(FindModuleEntry(QString::fromLatin1(k.entry)), nullptr);
-        EXPECT_EQ(FindModuleEntry(QString::fromLatin1(k.entry))->kind, ModuleKind::Maintenance);
         SystemRecord r = rec;
         r.ProgramFolder = QStringLiteral("/opt/halvern");
         r.ScreenKey1 = QStringLiteral("K");
-        FakeScreen::shown = false;
-        RunEntryPoint(QLatin1String(k.entry), conn(), *second, r,
-                      [](db::Connection& m, db::Connection& s, SystemRecord& own) { return std::make_unique<FakeScreen>(m, s, own); });
-        ASSERT_TRUE(FakeScreen::shown);
-        EXPECT_EQ(FakeScreen::helpFolder, QStringLiteral("/opt/halvern/help"));
+        const AfterCall seen = runNoting(ModuleKind::Reports, k.entry, conn(), *second, r);
+        ASSERT_TRUE(seen.shown);
+        EXPECT_EQ(seen.caption, QLatin1String(k.caption));
+        EXPECT_EQ(seen.helpTopics, QList<int>{k.helpTopic});
+        EXPECT_EQ(seen.helpFolder, QStringLiteral("/opt/halvern/help"));
         EXPECT_EQ(help::HelpService::instance().helpFolder(), QStringLiteral("/callers/help"));
         EXPECT_EQ(r.ScreenKey1 == QStringLiteral("P7"), k.copiesBack);
         EXPECT_EQ(r.ReportFolder == QStringLiteral("/reports/changed"), k.copiesBack);
         EXPECT_EQ(r.RecentBOLs[0] == QStringLiteral("00000000000000099"), k.copiesBack);
+        EXPECT_EQ(r.ProgramFolder, QStringLiteral("/opt/halvern"));
     }
-    // The other modules' entry points, for the later libraries.
-    for (const auto& [entry, back] : {std::pair{"ImportMenu", false}, {"ImportOrdersMenu", false}, {"ExportFreightMenu", false},
-                                       {"ReportMenu", false}, {"InventoryList", true}}) {
-        ASSERT_NE(FindModuleEntry(QString::fromLatin1(entry)), nullptr) << entry;
-        EXPECT_EQ(FindModuleEntry(QString::fromLatin1(entry))->copiesBack, back) << entry;
+    EXPECT_TRUE(msgs.shown.empty());
+
+    // A screen that a module runs inside its own call passes its flag itself.
+    for (const CopyBack copyBack : {CopyBack::Yes, CopyBack::No}) {
+        const bool back = copyBack == CopyBack::Yes;
+        SCOPED_TRACE(back);
+        SystemRecord r = rec;
+        r.ProgramFolder = QStringLiteral("/opt/halvern");
+        r.ScreenKey1 = QStringLiteral("K");
+        FakeScreen::shown = false;
+        RunEntryPoint(copyBack, conn(), *second, r,
+                      [](db::Connection& m, db::Connection& s, SystemRecord& own) { return std::make_unique<FakeScreen>(m, s, own); });
+        ASSERT_TRUE(FakeScreen::shown);
+        EXPECT_EQ(FakeScreen::helpFolder, QStringLiteral("/opt/halvern/help"));
+        EXPECT_EQ(help::HelpService::instance().helpFolder(), QStringLiteral("/callers/help"));
+        EXPECT_EQ(r.ScreenKey1 == QStringLiteral("P7"), back);
+        EXPECT_EQ(r.ReportFolder == QStringLiteral("/reports/changed"), back);
+        EXPECT_EQ(r.RecentBOLs[0] == QStringLiteral("00000000000000099"), back);
     }
-    EXPECT_EQ(FindModuleEntry(QStringLiteral("originsscreen")), nullptr);   // names compare with case
+}
+
+TEST_P(ModuleRunnerTest, TheMaintenanceLibrarysManifestGivesItsScreensTheirCaptionsAndHelp)
+{
+    struct Line {
+        const char* entry;
+        const char* caption;
+        int helpTopic;
+    };
+    const Line expected[] = {{"OriginsScreen", "Origins", 65}, {"CarriersScreen", "Carriers", 70}, {"ConsScreen", "Consignees", 80}};
+    const auto manifest = LoadModuleManifest(ModuleKind::Maintenance);
+    ASSERT_TRUE(manifest) << qPrintable(manifest.message);
+    EXPECT_EQ(manifest.value->interfaceVersion, kModuleInterfaceVersion);
+    ASSERT_EQ(manifest.value->count, int(std::size(expected)));
+    for (const Line& e : expected) {
+        SCOPED_TRACE(e.entry);
+        const ManifestLine* line = manifest.value->find(QLatin1String(e.entry));
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->copyBack, CopyBack::No);
+        // The screen shows with the line's caption, and its Help opens the line's topic.
+        SystemRecord r = rec;
+        r.ScreenKey1 = QStringLiteral("K");
+        const AfterCall seen = runNoting(ModuleKind::Maintenance, e.entry, conn(), *second, r);
+        ASSERT_TRUE(seen.shown);
+        EXPECT_EQ(seen.caption, QLatin1String(e.caption));
+        EXPECT_EQ(seen.helpTopics, QList<int>{e.helpTopic});
+        EXPECT_EQ(seen.helpFolder, QDir(rec.ProgramFolder).filePath(QStringLiteral("help")));
+        EXPECT_EQ(r.ScreenKey1, QStringLiteral("K"));
+    }
+    EXPECT_EQ(manifest.value->find(QStringLiteral("originsscreen")), nullptr);   // names compare with case
+    EXPECT_TRUE(msgs.shown.empty());
+}
+
+TEST_P(ModuleRunnerTest, ALibraryOfAnotherVersionOrWithoutManifestIsRefused)
+{
+    struct Case {
+        const char* folder;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"other-version", QStringLiteral("it was built for module interface version %1, this program needs version %2")
+                              .arg(kModuleInterfaceVersion + 1)
+                              .arg(kModuleInterfaceVersion)},
+        {"no-manifest", QStringLiteral("it is not a module library of this program (it has no manifest)")},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.folder);
+        SetModuleFolder(QStringLiteral(HV_TEST_MODULES_DIR "/") + QLatin1String(k.folder));
+        const QString path = ModuleLibraryPath(ModuleKind::Reports);
+        ASSERT_TRUE(QFileInfo::exists(path)) << qPrintable(path);
+        const QString expected = LoadFailureText(QStringLiteral("Cannot load library ") + path + QStringLiteral(": ") + k.reason, 0);
+        msgs.clear();
+        const SystemRecord before = rec;
+        hvtest::ModalDriver driver([](QDialog*) {});
+        // The library exports PlainScreen, but it is never called.
+        EXPECT_FALSE(RunModule(ModuleKind::Reports, QStringLiteral("PlainScreen"), conn(), *second, rec));
+        EXPECT_FALSE(driver.ran());
+        EXPECT_EQ(msgs.texts(), QStringList{expected});
+        ASSERT_EQ(msgs.shown.size(), 1u);
+        EXPECT_EQ(msgs.shown[0].kind, MsgKind::Error);
+        EXPECT_EQ(msgs.shown[0].buttons, MsgButtons::Ok);
+        EXPECT_TRUE(before.ScreenKey1 == rec.ScreenKey1 && before.ReportFolder == rec.ReportFolder);
+        const auto manifest = LoadModuleManifest(ModuleKind::Reports);
+        EXPECT_FALSE(manifest);
+        EXPECT_EQ(manifest.message, expected);
+        EXPECT_EQ(manifest.detail, k.reason);
+    }
+}
+
+TEST_P(ModuleRunnerTest, OnlyWhatTheManifestListsIsAnEntryPoint)
+{
+    struct Case {
+        const char* folder;   // empty: the program folder
+        ModuleKind kind;
+        const char* entry;
+    };
+    const Case cases[] = {
+        {"current", ModuleKind::Reports, "UnlistedScreen"},   // exported, but in no line
+        {"current", ModuleKind::Reports, "NoSuchScreen"},
+        {"current", ModuleKind::Reports, "plainscreen"},
+        {"", ModuleKind::Maintenance, "DefaultsMenu"},         // its screen is not in the library yet
+        {"", ModuleKind::Maintenance, "PredefinedCarrierInfoScreen"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.entry);
+        SetModuleFolder(*k.folder ? QStringLiteral(HV_TEST_MODULES_DIR "/") + QLatin1String(k.folder) : QString());
+        msgs.clear();
+        const SystemRecord before = rec;
+        hvtest::ModalDriver driver([](QDialog*) {});
+        EXPECT_FALSE(RunModule(k.kind, QLatin1String(k.entry), conn(), *second, rec));
+        EXPECT_FALSE(driver.ran());
+        EXPECT_EQ(msgs.texts(), QStringList{QStringLiteral("Unable to load DLL. (Cannot get procedure address for ")
+                                            + QLatin1String(k.entry) + QStringLiteral(") Please contact support.")});
+        EXPECT_TRUE(before.ScreenKey1 == rec.ScreenKey1 && before.ReportFolder == rec.ReportFolder);
+    }
 }
 
 TEST_P(ModuleRunnerTest, OpenTransactionsOnBothConnectionsAreRolledBackOnEntry)
@@ -195,7 +332,7 @@ TEST_P(ModuleRunnerTest, OpenTransactionsOnBothConnectionsAreRolledBackOnEntry)
     ASSERT_TRUE(other->begin());
     ASSERT_TRUE(other->exec(QStringLiteral("INSERT INTO T (A) VALUES (?)"), {1}));
     FakeScreen::shown = false;
-    RunEntryPoint(QStringLiteral("OriginsScreen"), conn(), *other, rec,
+    RunEntryPoint(CopyBack::No, conn(), *other, rec,
                   [](db::Connection& m, db::Connection& s, SystemRecord& own) { return std::make_unique<FakeScreen>(m, s, own); });
     ASSERT_TRUE(FakeScreen::shown);
     EXPECT_FALSE(FakeScreen::mainInTransaction);
