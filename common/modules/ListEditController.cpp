@@ -316,10 +316,10 @@ ListEditController::SaveResult ListEditController::saveRow(bool fromRowChange)
     case RowDraft::SaveResult::Failed:
         break;
     }
-    if (!service)
+    if (!service && !service.message.isEmpty())
         showError(service.message);
     else
-        showError(QStringLiteral("Your changes could not be saved.\n%1").arg(draft_.lastError()));
+        showError(QStringLiteral("Your changes could not be saved.\n%1").arg(service ? draft_.lastError() : service.detail));
     return SaveResult::Failed;
 }
 
@@ -333,7 +333,7 @@ bool ListEditController::runBeforeSave()
     if (!r) {
         for (int i = 0; i < columns.size(); ++i)
             draft_.setValue(columns[i], before[i]);
-        showError(r.message);
+        showError(r.message.isEmpty() ? QStringLiteral("Your changes could not be saved.\n%1").arg(r.detail) : r.message);
     }
     setDirtyState();
     return r.ok;
@@ -471,10 +471,10 @@ bool ListEditController::remove()
     }
     if (refusal)
         showError(*refusal);
-    else if (!service)
+    else if (!service && !service.message.isEmpty())
         showError(service.message);
     else if (!ok)
-        showError(QStringLiteral("\"%1\" could not be deleted.\n%2").arg(key, error));
+        showError(QStringLiteral("\"%1\" could not be deleted.\n%2").arg(key, service ? error : service.detail));
     listPosition_ = ok ? next : key;
     reloadList();
     loadRow();

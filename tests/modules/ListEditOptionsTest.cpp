@@ -27,7 +27,9 @@ using SaveResult = hv::modules::ListEditController::SaveResult;
 
 namespace {
 
-Result fromStock(const StockResult& r)
+// The stock service's answer as the description's hooks answer.
+template <class StockAnswer>
+Result fromStock(const StockAnswer& r)
 {
     return r.ok ? Result::success() : Result::failure(r.message, r.detail);
 }
@@ -685,7 +687,11 @@ TEST_P(ListEditOptionsTest, TheFrameTheAddHintAndTheListTitlesFollowTheDescripti
             const QPoint screenCentre = s.screen()->availableGeometry().center();
             EXPECT_LE((centre - screenCentre).manhattanLength(), 2) << centre.x() << "," << centre.y();
         }
-        // The commands are there in either frame.
+        // The commands are there in either frame, and Alt+X works without the menu too.
+        auto* exit = s.findChild<QAction*>(QStringLiteral("Exit1"));
+        ASSERT_TRUE(exit);
+        EXPECT_EQ(exit->shortcut(), QKeySequence(Qt::ALT | Qt::Key_X));
+        EXPECT_EQ(s.actions().contains(exit), !full);
         ASSERT_TRUE(s.addCommand());
         ASSERT_TRUE(s.exitCommand());
         EXPECT_EQ(s.addCommand()->toolTip(), d.addHint);
