@@ -14,7 +14,6 @@
 #include <QHeaderView>
 #include <QMenuBar>
 #include <QScreen>
-#include <QTabWidget>
 #include <QToolBar>
 
 using namespace hv;
