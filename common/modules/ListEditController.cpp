@@ -109,10 +109,19 @@ void ListEditController::open(const QString& screenKey)
     loadRow();
 }
 
+QStringList ListEditController::listColumns() const
+{
+    QStringList columns{d_.keyColumn};
+    for (const QString& c : {d_.nameColumn, d_.emailColumn, d_.webColumn})
+        if (!c.isEmpty() && !columns.contains(c, Qt::CaseInsensitive))
+            columns << c;
+    return columns;
+}
+
 void ListEditController::reloadList()
 {
     const db::Dialect& dialect = second_.dialect();
-    QString sql = QStringLiteral("SELECT * FROM ") + ref(d_.table);
+    QString sql = QStringLiteral("SELECT ") + listColumns().join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + ref(d_.table);
     if (!d_.listCondition.isEmpty())
         sql += QStringLiteral(" WHERE ") + d_.listCondition;
     sql += QStringLiteral(" ORDER BY ") + dialect.orderTerm(sortColumn_);
@@ -185,6 +194,8 @@ bool ListEditController::settleEdits(bool withCancel)
 
 bool ListEditController::sortBy(const QString& column)
 {
+    if (!d_.titleClickSorts)
+        return false;
     // Only a column of the list's own result can order it.
     const int index = rows_.columnIndex(column);
     if (index < 0 && column.compare(d_.keyColumn, Qt::CaseInsensitive) != 0)
@@ -250,7 +261,11 @@ bool ListEditController::keyTaken(const QString& key)
 
 ListEditController::SaveResult ListEditController::saveRow(bool fromRowChange)
 {
-    if (!canEdit() || !draft_.isOpen() || !draft_.isChanged())
+    if (!canEdit() || !draft_.isOpen())
+        return SaveResult::NothingToSave;
+    if (d_.beforeSave && !runBeforeSave())
+        return SaveResult::Refused;
+    if (!draft_.isChanged())
         return SaveResult::NothingToSave;
     // Keys are stored without trailing blanks.
     const QString typed = draft_.value(d_.keyColumn).toString();
@@ -282,8 +297,9 @@ ListEditController::SaveResult ListEditController::saveRow(bool fromRowChange)
     }
     // The rename's cascade runs in the save's own transaction: all of it or nothing.
     std::function<bool(db::Connection&)> cascade;
+    Result service;
     if (rename) {
-        cascade = [this, oldKey, newKey](db::Connection& c) {
+        cascade = [this, oldKey, newKey, &service](db::Connection& c) {
             for (const KeyReference& r : d_.references) {
                 if (!r.renames)
                     continue;
@@ -292,14 +308,28 @@ ListEditController::SaveResult ListEditController::saveRow(bool fromRowChange)
                             {newKey, oldKey}))
                     return false;
             }
+            if (d_.renameThrough) {
+                // The service renames the row itself: its other changes are written under the new key.
+                service = d_.renameThrough(c, oldKey, newKey);
+                if (!service)
+                    return false;
+                draft_.setKeyValues({newKey});
+            }
             return true;
         };
     }
     const RowDraft::SaveResult result = draft_.save(main_, cascade);
+    if (result != RowDraft::SaveResult::Saved && result != RowDraft::SaveResult::NothingToSave)
+        draft_.setKeyValues({oldKey});   // the save was undone: the row is still under its old key
     switch (result) {
     case RowDraft::SaveResult::Saved:
     case RowDraft::SaveResult::NothingToSave:
         currentKey_ = newKey;
+        if (d_.afterSave && result == RowDraft::SaveResult::Saved) {
+            const Result after = d_.afterSave(draft_, main_);
+            if (!after && !after.message.isEmpty())
+                showError(after.message);
+        }
         if (!fromRowChange)
             listPosition_ = newKey;
         reloadList();
@@ -325,16 +355,36 @@ ListEditController::SaveResult ListEditController::saveRow(bool fromRowChange)
     case RowDraft::SaveResult::Failed:
         break;
     }
-    showError(QStringLiteral("Your changes could not be saved.\n%1").arg(draft_.lastError()));
+    if (!service && !service.message.isEmpty())
+        showError(service.message);
+    else
+        showError(QStringLiteral("Your changes could not be saved.\n%1").arg(service ? draft_.lastError() : service.detail));
     return SaveResult::Failed;
+}
+
+bool ListEditController::runBeforeSave()
+{
+    const QStringList columns = draft_.columns();
+    QVariantList before;
+    for (const QString& c : columns)
+        before << draft_.value(c);
+    const Result r = d_.beforeSave(draft_);
+    if (!r) {
+        for (int i = 0; i < columns.size(); ++i)
+            draft_.setValue(columns[i], before[i]);
+        showError(r.message.isEmpty() ? QStringLiteral("Your changes could not be saved.\n%1").arg(r.detail) : r.message);
+    }
+    setDirtyState();
+    return r.ok;
 }
 
 QString ListEditController::FirstFreeKey(db::Connection& conn, const ListEditDescription& d)
 {
     const QString sql = QStringLiteral("SELECT ") + d.keyColumn + QStringLiteral(" FROM ") + ref(d.table)
         + QStringLiteral(" WHERE ") + d.keyColumn + QStringLiteral(" = ?");
+    const QString first = d.newKeyFirst.isEmpty() ? d.newKeyBase : d.newKeyFirst;
     for (int n = 0;; ++n) {
-        const QString key = n == 0 ? d.newKeyBase : d.newKeyBase + u' ' + QString::number(n);
+        const QString key = n == 0 ? first : d.newKeyBase + u' ' + QString::number(n);
         const auto rows = conn.query(sql, {key});
         if (!rows || rows->empty())
             return key;
@@ -418,18 +468,19 @@ bool ListEditController::remove()
         showError(*refusal);
         return false;
     }
-    if (ask(QStringLiteral("Delete \"%1\". Are You Sure?").arg(key), MsgButtons::YesNoCancel) != MsgAnswer::Yes)
+    if (ask(d_.deleteQuestion.arg(key), MsgButtons::YesNoCancel) != MsgAnswer::Yes)
         return false;
     draft_.revert();
-    // The row to show afterwards.
+    // The row to show afterwards (none: the first row).
     QString next;
-    if (rows_.size() > 1)
+    if (rows_.size() > 1 && d_.afterDelete == ListEditDescription::AfterDelete::NextRow)
         next = currentRow_ < rows_.size() - 1 ? keyAt(currentRow_ + 1) : keyAt(currentRow_ - 1);
 
     // The checks again and the delete, in one transaction: a row that names the key meanwhile
     // refuses the delete.
     std::optional<QString> refusal;
     QString error;
+    Result service;
     bool ok = false;
     {
         db::Transaction t(main_);
@@ -443,11 +494,15 @@ bool ListEditController::remove()
                                             + QStringLiteral(" = ?"),
                                         {key});
                 }
-                ok = ok
-                    && main_.exec(QStringLiteral("DELETE FROM ") + ref(d_.table) + QStringLiteral(" WHERE ") + d_.keyColumn
-                                      + QStringLiteral(" = ?"),
-                                  {key})
-                    && t.commit();
+                if (ok && d_.deleteThrough) {
+                    service = d_.deleteThrough(main_, key);
+                    ok = service.ok;
+                } else if (ok) {
+                    ok = main_.exec(QStringLiteral("DELETE FROM ") + ref(d_.table) + QStringLiteral(" WHERE ") + d_.keyColumn
+                                        + QStringLiteral(" = ?"),
+                                    {key});
+                }
+                ok = ok && t.commit();
             }
         }
         if (!ok && !refusal)
@@ -455,8 +510,10 @@ bool ListEditController::remove()
     }
     if (refusal)
         showError(*refusal);
+    else if (!service && !service.message.isEmpty())
+        showError(service.message);
     else if (!ok)
-        showError(QStringLiteral("\"%1\" could not be deleted.\n%2").arg(key, error));
+        showError(QStringLiteral("\"%1\" could not be deleted.\n%2").arg(key, service ? error : service.detail));
     listPosition_ = ok ? next : key;
     reloadList();
     loadRow();
@@ -466,6 +523,12 @@ bool ListEditController::remove()
 bool ListEditController::confirmClose()
 {
     return settleEdits(true);
+}
+
+void ListEditController::left(CloseWay way, SystemRecord& rec)
+{
+    if (d_.onLeave)
+        d_.onLeave(way, currentKey_, rec);
 }
 
 QString ListEditController::mailLink() const

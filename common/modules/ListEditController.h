@@ -9,7 +9,14 @@
 // connection. Writing: every change is one short transaction on the main connection (a save with
 // its key rename and cascade; an add; the reference checks with the delete). Nothing is held open
 // in the database while the user edits: the row lives in an hv::RowDraft.
+//
+// What differs between the screens is data in the description: the list's columns and order,
+// the first new key, the steps before and after a save, the delete question and the row shown
+// after a delete, a rename or delete carried out by a service, what happens when the screen is
+// left, and the frame. The defaults are those of the origins, carriers and consignees screens.
+#include "Result.h"
 #include "RowDraft.h"
+#include "ScreenOptions.h"
 #include "SystemRecord.h"
 #include "db/Connection.h"
 #include "db/Rows.h"
@@ -46,10 +53,18 @@ struct ListEditDescription {
     QString listCondition;
     QVariantList listParams;
 
-    // New rows: the first free key among base, base + " 1", base + " 2", ...; the name column gets
-    // `newName`; `newRowValues` gives further columns (read on the second connection when the row
-    // is added).
+    // The list reads only the key, the name and the e-mail and web columns, ordered by the key
+    // (or by the column whose title the user clicked, then by the key). Without title-click
+    // sorting the list always stays in key order.
+    bool titleClickSorts = true;
+    // Whether the list opens on the row that SystemRecord.ScreenKey1 names (else on its first row).
+    bool screenKeyPositions = true;
+
+    // New rows: the first free key among `newKeyFirst` (when it is empty, the base), base + " 1",
+    // base + " 2", ...; the name column gets `newName`; `newRowValues` gives further columns (read
+    // on the second connection when the row is added).
     QString newKeyBase = QStringLiteral("New");
+    QString newKeyFirst;                  // "NEW": the first key apart from the counted base
     QString newName;
     std::function<QList<QPair<QString, QVariant>>(db::Connection& second)> newRowValues;
 
@@ -61,6 +76,35 @@ struct ListEditDescription {
     QString blankMessage = QStringLiteral("Number field cannot be blank.");
     // A further rule for a changed key: the message that refuses it, or the empty text.
     std::function<QString(const QString& key)> keyRule;
+
+    // A step before every save of the row, also of a row without edits (columns that no control
+    // holds: a scrambled password, rights lines). It may change the row; when it fails, what it
+    // changed is undone, its message is shown, nothing is written and the user's edits stay.
+    std::function<Result(RowDraft& row)> beforeSave;
+    // A step after a save that wrote the row (look-up learning), outside the save's transaction,
+    // with the row as saved. A failure's message is shown when it has one; the save stands.
+    std::function<Result(const RowDraft& saved, db::Connection& main)> afterSave;
+
+    // A key rename or a delete carried out by a service (the stock service for items, suppliers
+    // and locations). The service runs on the main connection inside the save's or the delete's
+    // open transaction (after the references above): a rename service renames the row itself and
+    // whatever names it, a delete service deletes the row and checks its own references again.
+    // A failure undoes the whole save or delete and its message is shown.
+    std::function<Result(db::Connection& main, const QString& from, const QString& to)> renameThrough;
+    std::function<Result(db::Connection& main, const QString& key)> deleteThrough;
+
+    // The delete question ("%1" the key) and the row the list stands on after a delete.
+    QString deleteQuestion = QStringLiteral("Delete \"%1\". Are You Sure?");
+    enum class AfterDelete {
+        NextRow,    // the next row, or the previous one when the deleted row was the last
+        FirstRow,
+    };
+    AfterDelete afterDelete = AfterDelete::NextRow;
+
+    // When the user leaves the screen (also when the close question then keeps it open), with the
+    // key of the row in the edit buffer and the module's copy of the record; e.g. the Exit command
+    // hands the current key back in SystemRecord.ScreenKey1 and the close box does not.
+    std::function<void(CloseWay way, const QString& currentKey, SystemRecord& rec)> onLeave;
 
     // The user's letter for this screen ('E' edits; anything else only shows).
     std::function<char(const UserRights&)> rightsLetter;
@@ -77,6 +121,9 @@ struct ListEditDescription {
     QString notesColumn;                  // the "Notes" button's column
     QString keyControl;                   // the key field ("EFOrNo"): focus after Add and on refusal
     QStringList focusTargets;             // per notebook page, the control that takes the focus on Save
+    QString listHint;                     // the list's hint; empty: none
+    QString addHint = QStringLiteral("Add");   // the Add command's hint
+    ScreenFrame frame = ScreenFrame::Maximized;
 
     // The description of `table`, set by ResolveColumns when the description is built. It must
     // outlive the description (the system's own descriptions live as long as the program).
@@ -100,7 +147,7 @@ public:
     enum class SaveResult {
         Saved,
         NothingToSave,   // no changes, no row, or no right to edit
-        Refused,         // the key was refused (the message was shown); the edits stay
+        Refused,         // the key or the before-save step was refused (the message was shown); the edits stay
         Failed,          // the database refused or the row was changed meanwhile (the message was shown)
     };
 
@@ -123,7 +170,8 @@ public:
     QString keyAt(int row) const;
 
     // A click on a column title. With unsaved edits it first asks "Save Your Changes?" (Yes saves,
-    // No drops them, Cancel keeps everything as it is). False when the list was not re-sorted.
+    // No drops them, Cancel keeps everything as it is). False when the list was not re-sorted
+    // (also, without asking, when the description's list does not sort on title clicks).
     bool sortBy(const QString& column);
     // The user moved the list to `row`. With unsaved edits it asks "Save Your Changes?" (Yes, No);
     // Yes saves and the list stays on the chosen row. False when the save was refused or failed:
@@ -144,11 +192,16 @@ public:
     // Adds a row under the first free key and makes it current (asks first with unsaved edits).
     bool add();
     // Deletes the current row after the reference checks and the question; the list then stands
-    // on the next row (the previous one when it was the last).
+    // on the row the description chooses.
     bool remove();
     // Whether the window may close: with unsaved edits it asks "Save Your Changes?" (Yes saves,
     // No drops the edits, Cancel keeps the window open; a refused save keeps it open too).
     bool confirmClose();
+    // The screen tells which way the user left it (after the close question, whatever its answer).
+    void left(CloseWay way, SystemRecord& rec);
+
+    // The columns the list reads (key, name, e-mail, web; each once).
+    QStringList listColumns() const;
 
     // The e-mail and web addresses of the current list row as last saved.
     QString mailLink() const;
@@ -159,7 +212,8 @@ public:
     // An http or https address ("http://" is added when no scheme is given); nothing for any
     // other scheme or text that is not an address.
     static std::optional<QString> WebLinkOf(const QString& text);
-    // The first key among base, base + " 1", base + " 2", ... that the table does not hold.
+    // The first key among the first key (or base), base + " 1", base + " 2", ... that the table
+    // does not hold.
     static QString FirstFreeKey(db::Connection& conn, const ListEditDescription& d);
 
 signals:
@@ -174,6 +228,9 @@ signals:
 
 private:
     SaveResult saveRow(bool fromRowChange);
+    // Runs the description's step before a save; false (its changes undone, its message shown)
+    // when it failed.
+    bool runBeforeSave();
     void reloadList();
     void loadRow();
     void setDirtyState();

@@ -43,7 +43,7 @@ bool isEmptyValue(const QVariant& v)
 
 ListEditScreen::ListEditScreen(ListEditDescription description, db::Connection& main, db::Connection& second,
                                SystemRecord& rec, const QString& gridName, QWidget* parent)
-    : ModuleScreen(description.caption, description.helpTopic, Save | Add | Delete, parent), rec_(rec),
+    : ModuleScreen(description.caption, description.helpTopic, Save | Add | Delete, parent, description.frame), rec_(rec),
       controller_(std::move(description), main, second, rec, this)
 {
     const ListEditDescription& d = controller_.description();
@@ -58,7 +58,12 @@ ListEditScreen::ListEditScreen(ListEditDescription description, db::Connection& 
         columns << ui::GridColumn{d.nameColumn, d.nameTitle, {}, {}, d.nameTitleChars};
     grid_->setColumns(columns);
     grid_->setKeyColumn(d.keyColumn);
-    grid_->setSortColumn(d.keyColumn);
+    if (d.titleClickSorts)
+        grid_->setSortColumn(d.keyColumn);
+    else
+        grid_->horizontalHeader()->setSectionsClickable(false);   // plain titles: the list keeps its order
+    if (!d.listHint.isEmpty())
+        grid_->setToolTip(d.listHint);
     grid_->verticalHeader()->hide();
     grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -70,6 +75,9 @@ ListEditScreen::ListEditScreen(ListEditDescription description, db::Connection& 
     NBook = new QTabWidget(body());
     NBook->setObjectName(QStringLiteral("NBook"));
     layout->addWidget(NBook, 1);
+
+    addCommand()->setToolTip(d.addHint);
+    addCommand()->setStatusTip(d.addHint);
 
     launcher_ = [this](const QString& link) { return LaunchProgram(this, link, {}, rec_.ProgramFolder, kShowMaximized); };
 
@@ -203,7 +211,7 @@ QPushButton* ListEditScreen::notesButton(const QString& name, QWidget* parent)
 void ListEditScreen::FormActivate()
 {
     NBook->setCurrentIndex(0);
-    controller_.open(rec_.ScreenKey1.str());
+    controller_.open(controller_.description().screenKeyPositions ? rec_.ScreenKey1.str() : QString());
     // Without the right to edit, the notebook and the add and delete commands stay disabled.
     NBook->setEnabled(controller_.canEdit());
     updateCommands();
@@ -216,6 +224,11 @@ bool ListEditScreen::canClose()
     return controller_.confirmClose();
 }
 
+void ListEditScreen::closeAttempted(CloseWay way)
+{
+    controller_.left(way, rec_);
+}
+
 void ListEditScreen::syncList()
 {
     if (inGridChange_) {
@@ -225,7 +238,8 @@ void ListEditScreen::syncList()
     }
     listGuard_ = true;
     grid_->setRows(controller_.rows());
-    grid_->setSortColumn(controller_.sortColumn());
+    if (controller_.description().titleClickSorts)
+        grid_->setSortColumn(controller_.sortColumn());
     grid_->setCurrentRow(controller_.currentRow());
     listGuard_ = false;
     NBook->setVisible(!controller_.rows().empty());

@@ -55,6 +55,7 @@ public slots:
 protected:
     void FormActivate() override;
     bool canClose() override;
+    void closeAttempted(CloseWay way) override;
 
     QWidget* addPage(const QString& caption, const QString& name);
     // The control shows the column of the edit row and hands every user edit to it.

@@ -2,6 +2,9 @@
 // The frame every module screen shares: a menu with File, Exit (Alt+X) and Help (F1), a tool bar
 // with the same commands ("X", help, and on editing screens save, add and delete), the message
 // panel at the foot, the set-up that runs once on first activation, and the close question.
+// A small dialog's frame has no menu and no tool bar (Alt+X and F1 still work) and opens centred.
+#include "ScreenOptions.h"
+
 #include <QDialog>
 
 class QAction;
@@ -22,8 +25,11 @@ class ModuleScreen : public QDialog {
 public:
     enum Command { Save = 1, Add = 2, Delete = 4 };
 
-    // `commands`: which of Save, Add and Delete the tool bar holds. The window opens maximized.
-    ModuleScreen(const QString& caption, int helpTopic, int commands, QWidget* parent = nullptr);
+    // `commands`: which of Save, Add and Delete the tool bar holds. The window opens maximized,
+    // or, with the centred dialog's frame, at its own size in the middle of the screen; that
+    // frame has no menu or tool bar (fileMenu() and toolBar() are nullptr), only the commands.
+    ModuleScreen(const QString& caption, int helpTopic, int commands, QWidget* parent = nullptr,
+                 ScreenFrame frame = ScreenFrame::Maximized);
     ~ModuleScreen() override;
 
     int helpTopic() const { return helpTopic_; }
@@ -56,6 +62,8 @@ protected:
     virtual void FormActivate() {}
     // Whether the window may close (the close question of screens with unsaved edits).
     virtual bool canClose() { return true; }
+    // The user left the screen, or tried to: after the close question, whatever its answer.
+    virtual void closeAttempted(CloseWay) {}
 
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -64,8 +72,11 @@ private:
     QAction* command(const QString& name, const QString& caption, const QString& hint, int icon);
 
     int helpTopic_;
+    ScreenFrame frame_;
     bool firstActivation_ = true;
     bool closeConfirmed_ = false;
+    bool exiting_ = false;         // inside the Exit command
+    bool inCloseEvent_ = false;    // inside the close event's own reject
     QMenuBar* MainMenu1 = nullptr;
     QMenu* File1 = nullptr;
     QToolBar* ToolBar1 = nullptr;
