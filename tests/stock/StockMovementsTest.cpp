@@ -276,8 +276,9 @@ TEST_P(StockTest, FailureInsideAMovementChangesNoRow)
     }
 }
 
-// Inside the caller's transaction a movement does not commit; when it fails, the caller's
-// transaction is rolled back with it (the new carrier line too).
+// Inside the caller's transaction a movement does not commit; when it fails, it undoes its own
+// changes only: the caller's transaction stays open and the caller rolls back (the new carrier
+// line too).
 TEST_P(StockTest, JoinsTheCallersTransaction)
 {
     addItem(kItem);
@@ -302,7 +303,8 @@ TEST_P(StockTest, JoinsTheCallersTransaction)
     const StockResult refused = stock.pull(line(kB1, 1), kItem, 1, 11);
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(refused.message, kNoLongerAvailable);
-    EXPECT_FALSE(conn().inTransaction());
+    EXPECT_TRUE(conn().inTransaction());
+    ASSERT_TRUE(conn().rollback());
     EXPECT_EQ(link(kB1, 1), QStringLiteral("no line"));
 
     ASSERT_TRUE(conn().begin());
