@@ -1,4 +1,5 @@
 #include "DbTest.h"
+#include "FailureInjection.h"
 #include "SchemaSupport.h"
 #include "StockInvariants.h"
 #include "StockMovements.h"
@@ -121,23 +122,9 @@ protected:
     // Makes every `op` (INSERT, UPDATE, DELETE) on `table` fail, for rows that satisfy `when`.
     void injectFailure(const QString& name, const QString& op, const QString& table, const QString& when = {})
     {
-        if (backend() == db::Backend::SQLite) {
-            run(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 %4 BEGIN SELECT RAISE(ABORT, 'injected failure'); END")
-                    .arg(name, op, table, when.isEmpty() ? QString() : QStringLiteral("WHEN ") + when));
-        } else {
-            run(QStringLiteral("CREATE OR REPLACE FUNCTION hv_injected_failure() RETURNS trigger LANGUAGE plpgsql AS "
-                               "$$ BEGIN RAISE EXCEPTION 'injected failure'; END $$"));
-            run(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW %4 EXECUTE FUNCTION hv_injected_failure()")
-                    .arg(name, op, table, when.isEmpty() ? QString() : QStringLiteral("WHEN (%1)").arg(when)));
-        }
+        hvtest::injectFailure(conn(), name, op, table, when);
     }
-    void removeFailure(const QString& name, const QString& table)
-    {
-        if (backend() == db::Backend::SQLite)
-            run(QStringLiteral("DROP TRIGGER %1").arg(name));
-        else
-            run(QStringLiteral("DROP TRIGGER %1 ON %2").arg(name, table));
-    }
+    void removeFailure(const QString& name, const QString& table) { hvtest::removeFailure(conn(), name, table); }
 };
 
 // One item through a sequence of movements; after every step the invariants hold, and a refused
