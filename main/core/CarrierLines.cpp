@@ -197,6 +197,7 @@ LineResult CarrierLines::add(const QString& bill, const NewCarrierLine& in)
             lastError_ = error;
             t.rollback();
             r.message = linetext::addFailed(error);
+            r.detail = error;
         };
         if (!t.ok()) {
             fail(conn_.lastError());
@@ -232,6 +233,7 @@ LineResult CarrierLines::add(const QString& bill, const NewCarrierLine& in)
                 t.rollback();
                 lastError_ = s.detail;
                 r.message = s.message;
+                r.detail = s.detail;
                 return r;
             }
         }
@@ -302,6 +304,7 @@ LineResult CarrierLines::remove(const QString& bill, int subNo)
         lastError_ = error;
         t.rollback();
         r.message = linetext::deleteFailed(error);
+        r.detail = error;
     };
     if (!t.ok()) {
         fail(conn_.lastError());
@@ -325,6 +328,7 @@ LineResult CarrierLines::remove(const QString& bill, int subNo)
         t.rollback();
         lastError_ = s.detail;
         r.message = s.message;
+        r.detail = s.detail;
         return r;
     }
     if (!conn_.exec(QStringLiteral("DELETE FROM CarInfo WHERE CFLaNo = ? AND CFSubNo = ?"), {bill, subNo}) || !numbering.renumber(bill)) {

@@ -98,8 +98,9 @@ public:
     QStringList learnLookups(const CarrierLineValues& values);
     // Adds the typed text to the look-up table unless it is empty, or the table already holds it
     // without regard to letter case and trailing blanks. Trailing blanks are not stored. The
-    // text is a bound value (an apostrophe is simply part of it). Its own transaction; a
-    // failure is passed over (the value is then not offered). True when a row was added.
+    // text is a bound value (an apostrophe is simply part of it). Its own transaction, or an
+    // inner level of the caller's; a failure undoes only the learning and is passed over (the
+    // value is then not offered; lastError() holds it). True when a row was added.
     bool learn(const CarrierLookup& lookup, const QString& text);
 
     const QString& lastError() const { return lastError_; }
