@@ -304,6 +304,8 @@ bool Connection::begin()
     const QString sql = depth_ == 0 ? dialect().beginSql() : QStringLiteral("SAVEPOINT ") + levelSavepoint(depth_ + 1);
     if (!plain(sql))
         return false;
+    if (depth_ == 0)
+        ++outermost_;
     ++depth_;
     return true;
 }
@@ -354,14 +356,26 @@ void Connection::rollbackIfOpen()
 
 Transaction::Transaction(Connection& c) : c_(c), active_(c.begin())
 {
-    if (active_)
-        level_ = c.transactionDepth();
+    if (active_) {
+        level_ = c.depth_;
+        outermost_ = c.outermost_;
+    }
+}
+
+bool Transaction::mine() const
+{
+    return c_.outermost_ == outermost_ && c_.depth_ >= level_;
 }
 
 bool Transaction::commit()
 {
     if (!active_)
         return false;
+    if (!mine()) {
+        active_ = false;
+        c_.lastError_ = QStringLiteral("The transaction was ended before its commit on the %1 connection.").arg(c_.role_);
+        return false;
+    }
     if (c_.transactionDepth() != level_) {
         rollback();
         c_.lastError_ = QStringLiteral("A transaction level begun inside another was left open on the %1 connection.").arg(c_.role_);
@@ -376,9 +390,8 @@ void Transaction::rollback()
     if (!active_)
         return;
     active_ = false;
-    // Down to and including this level; a level that is gone already (rolled back by
-    // rollbackIfOpen) is left alone.
-    while (c_.transactionDepth() >= level_ && c_.transactionDepth() > 0)
+    // Down to and including this level; a level that is gone already is left alone.
+    while (mine() && c_.depth_ > 0)
         c_.rollback();
 }
 

@@ -86,13 +86,15 @@ private:
     QString lastError_;
     qint64 rowsAffected_ = 0;
     int depth_ = 0;
+    quint64 outermost_ = 0;   // counts outermost begins, so that a guard knows its transaction
     struct Cache;
     std::unique_ptr<Cache> cache_;
 };
 
 // Begins a transaction level on construction (the transaction itself, or an inner level when
 // one is open) and rolls that level back on destruction unless committed. Levels that were
-// begun inside it and left open are rolled back with it.
+// begun inside it and left open are rolled back with it. When its transaction was ended
+// meanwhile (rollbackIfOpen), the guard leaves a later transaction alone.
 class Transaction {
 public:
     explicit Transaction(Connection& c);
@@ -105,9 +107,11 @@ public:
     bool commit();
     void rollback();
 private:
+    bool mine() const;
     Connection& c_;
     bool active_;
     int level_ = 0;
+    quint64 outermost_ = 0;
 };
 
 } // namespace hv::db

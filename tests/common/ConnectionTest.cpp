@@ -294,6 +294,18 @@ TEST_P(ConnectionTest, TheTransactionGuardWorksAtAnyLevel)
     for (const hv::db::Row r : *rows)
         keys << r.text(u"KeyNo");
     EXPECT_EQ(keys.join(u' '), QStringLiteral("A E"));
+    // A guard whose transaction was ended by rollbackIfOpen leaves a later transaction alone.
+    {
+        hv::db::Transaction gone(conn());
+        ASSERT_TRUE(insert("F"));
+        conn().rollbackIfOpen();
+        ASSERT_TRUE(conn().begin());
+        ASSERT_TRUE(insert("G"));
+        EXPECT_FALSE(gone.commit());
+        EXPECT_TRUE(conn().inTransaction());
+        ASSERT_TRUE(conn().commit()) << qPrintable(conn().lastError());
+    }
+    EXPECT_EQ(count(), 3);
 }
 
 HV_BOTH_BACKENDS(ConnectionTest);
