@@ -42,44 +42,61 @@ QString MakeBOLNumber(int prefixLength, const QString& prefix, qint64 counter, Q
     return sixteen + QString::number(Gs1CheckDigit(sixteen));
 }
 
-bool CreateNewBOL(db::Connection& conn, QString& billNo)
+ResultOf<QString> InsertNewBOL(db::Connection& conn)
 {
-    auto failed = [&](const QString& text) {
-        conn.rollbackIfOpen();
-        showError(text);
-        return false;
+    const QString couldNot = QStringLiteral("The new bill could not be created: %1");
+    db::Transaction t(conn);
+    QString number;
+    auto failed = [&](const QString& text, const QString& detail) {
+        t.rollback();
+        auto r = ResultOf<QString>::failure(text, detail);
+        r.value = number;
+        return r;
     };
-    if (!conn.begin())
-        return failed(QStringLiteral("The new bill could not be created: %1").arg(conn.lastError()));
+    auto dbFailed = [&] {
+        const QString error = conn.lastError();
+        return failed(couldNot.arg(error), error);
+    };
+    if (!t.ok())
+        return dbFailed();
     // Advancing the counter first takes the Defaults row for this transaction on every backend,
     // so that no other workstation can read the same counter until we commit.
     if (!conn.exec(QStringLiteral("UPDATE Defaults SET DefNo = COALESCE(DefNo, 0) + 1")))
-        return failed(QStringLiteral("The new bill could not be created: %1").arg(conn.lastError()));
+        return dbFailed();
     if (conn.rowsAffected() < 1)
-        return failed(QStringLiteral("The new bill could not be created: the Defaults row is missing."));
+        return failed(couldNot.arg(QStringLiteral("the Defaults row is missing.")), {});
     const auto defaults = conn.query(QStringLiteral("SELECT DefNoEANLength, DefNoPrefix, DefNo FROM Defaults"));
     if (!defaults || defaults->empty())
-        return failed(QStringLiteral("The new bill could not be created: %1").arg(conn.lastError()));
+        return dbFailed();
     const db::Row d = defaults->first();
     // The counter in use is the one before the increment; only its whole part counts.
     const qint64 counter = (d.money(u"DefNo") - Money::fromWhole(1)).raw() / Money::Scale;
     QString error;
-    const QString number = MakeBOLNumber(d.int32(u"DefNoEANLength", 7), d.text(u"DefNoPrefix"), counter, &error);
+    number = MakeBOLNumber(d.int32(u"DefNoEANLength", 7), d.text(u"DefNoPrefix"), counter, &error);
     if (number.isEmpty())
-        return failed(error);
-    billNo = number;
+        return failed(error, {});
     const auto existing = conn.query(QStringLiteral("SELECT LaNo FROM Lading WHERE LaNo = ?"), {number});
     if (!existing)
-        return failed(QStringLiteral("The new bill could not be created: %1").arg(conn.lastError()));
+        return dbFailed();
     if (!existing->empty())
-        return failed(QStringLiteral("Bill \"%1\" already exists. Please fix Current Value field on Defaults page.").arg(number));
+        return failed(QStringLiteral("Bill \"%1\" already exists. Please fix Current Value field on Defaults page.").arg(number), {});
     if (!conn.exec(QStringLiteral("DELETE FROM CustOrderInfo WHERE CILaNo = ?"), {number})
         || !conn.exec(QStringLiteral("DELETE FROM CarInfo WHERE CFLaNo = ?"), {number})
         || !conn.exec(QStringLiteral("INSERT INTO Lading (LaNo) VALUES (?)"), {number}))
-        return failed(QStringLiteral("The new bill could not be created: %1").arg(conn.lastError()));
-    if (!conn.commit())
-        return failed(QStringLiteral("The new bill could not be created: %1").arg(conn.lastError()));
-    return true;
+        return dbFailed();
+    if (!t.commit())
+        return dbFailed();
+    return ResultOf<QString>::success(number);
+}
+
+bool CreateNewBOL(db::Connection& conn, QString& billNo)
+{
+    const ResultOf<QString> r = InsertNewBOL(conn);
+    if (!r.value.isEmpty())
+        billNo = r.value;
+    if (!r)
+        showError(r.message);
+    return r.ok;
 }
 
 std::optional<QVariantMap> BOLDefaultValues(db::Connection& conn, const SystemRecord& rec, const QDate& date)

@@ -1,6 +1,7 @@
 #pragma once
 // The bill number (17 digits shaped like a GS1 shipment number), the insertion of a new bill
 // and the starting values of a new bill.
+#include "Result.h"
 #include "SystemRecord.h"
 #include "db/Connection.h"
 
@@ -25,7 +26,12 @@ QString MakeBOLNumber(int prefixLength, const QString& prefix, qint64 counter, Q
 // Defaults row (holding that row until the end), builds the number, refuses a number that
 // already exists ('Bill "<number>" already exists. Please fix Current Value field on Defaults
 // page.'), advances the counter, removes order and carrier lines left under the number and
-// inserts the Lading row. Any failure rolls everything back, is shown, and answers false.
+// inserts the Lading row. Answers the new number. Without an open transaction it commits its
+// own; inside a caller's transaction (an imported bill group) it is an inner level and the
+// caller commits. A failure undoes this call's changes only and shows nothing; the value then
+// holds the number when one was built.
+ResultOf<QString> InsertNewBOL(db::Connection& conn);
+// InsertNewBOL for a window: a failure is shown and answers false.
 bool CreateNewBOL(db::Connection& conn, QString& billNo);
 
 // The starting values of a new bill (column -> value): date, history flag, print style, origin

@@ -3,6 +3,11 @@
 // buffer; saving writes just the changed columns in one short transaction that first checks
 // that the row still exists and that none of those columns was changed by someone else
 // meanwhile. Nothing is held open in the database between opening and saving.
+//
+// Inside a caller's transaction (a restored table, a rename with its cascades) the save is an
+// inner level of it: it commits nothing of the caller's, and a failed save undoes its own
+// statements only. A caller that rolls back after a successful save reopens the draft: its
+// snapshot holds the values the rolled-back save wrote.
 #include "db/Connection.h"
 #include "db/Dialect.h"
 

@@ -87,16 +87,17 @@ StockResult StockMovements::failed(const QString& text) const
 
 StockResult StockMovements::run(const QString& failText, const std::function<StockResult()>& body)
 {
-    const bool joined = conn_.inTransaction();
-    if (!joined && !conn_.begin())
+    // Its own transaction, or an inner level of the caller's.
+    db::Transaction t(conn_);
+    if (!t.ok())
         return failed(failText);
     StockResult r = body();
     if (!r.ok) {
-        // Joined or not: nothing of a failed movement may be committed.
-        conn_.rollbackIfOpen();
+        // Nothing of a failed movement stays; the caller's own work is the caller's.
+        t.rollback();
         return r;
     }
-    if (!joined && !conn_.commit())
+    if (!t.commit())
         return failed(failText);
     return r;
 }

@@ -7,13 +7,16 @@
 //
 // Transactions. Each call is one transaction. When the connection has no transaction open, the
 // call begins and commits its own. When the caller already has one open (a dialog that inserts a
-// carrier line and pulls onto it, a screen that deletes a line after reversing it), the call
-// joins it and leaves the commit to the caller; a failed call then rolls the caller's whole
-// transaction back, so that half a movement can never be committed.
+// carrier line and pulls onto it, a screen that deletes a line after reversing it, a push of
+// stock, an imported bill), the call runs as an inner level of it (a savepoint) and leaves the
+// commit to the caller. A failed call undoes its own changes only: the caller's transaction
+// stays open with the caller's work in it, and the caller decides; a caller that must not keep
+// its own work without the movement rolls itself back.
 //
 // Messages. No call shows anything: a refused or failed call answers ok == false and the text
 // to show in `message` (ShowStockResult shows it through hv::showError). Every change of the
 // failed call is rolled back.
+#include "Result.h"
 #include "db/Connection.h"
 
 #include <QDate>
@@ -23,18 +26,16 @@
 
 namespace hv {
 
-struct StockResult {
-    bool ok = false;
-    // The text for the user when !ok; empty on success.
-    QString message;
-    // The database's own text of the failure behind `message`, when there was one (for logs).
-    QString detail;
+// ok, the text for the user when !ok (`message`, empty on success), the database's own text of
+// the failure behind it when there was one (`detail`, for logs), and the call's value. A result
+// that no call has answered yet is not ok.
+struct StockResult : Result {
+    StockResult() { ok = false; }
     // receive: the new receipt number; pull, push: the quantity taken; reverse: the quantity
     // given back (0 when there was nothing to give back); recalculate: the items set;
     // countPurgeable, purge: the receipts; renames: the Inventory rows renamed; deleteItem: the
     // Inventory rows deleted.
     qint64 value = 0;
-    explicit operator bool() const { return ok; }
 };
 
 // A carrier line: its bill (CFLaNo) and line number (CFSubNo).

@@ -110,7 +110,7 @@ bool Connection::open(const ConnectParams& params)
 void Connection::close()
 {
     cache_->clear();
-    inTransaction_ = false;
+    depth_ = 0;
     if (QSqlDatabase::contains(connectionName_)) {
         {
             QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
@@ -210,7 +210,7 @@ std::optional<Rows> Connection::query(const QString& sql, const QVariantList& pa
     const bool schemaChange = isSchemaChange(sql);
     if (schemaChange)
         cache_->clear();
-    const bool guard = inTransaction_ && dialect().statementsNeedSavepoints();
+    const bool guard = depth_ > 0 && dialect().statementsNeedSavepoints();
     if (guard && !plain(QStringLiteral("SAVEPOINT hv_statement")))
         return std::nullopt;
 
@@ -285,51 +285,114 @@ QVariant Connection::scalar(const QString& sql, const QVariantList& params)
     return rows->raw(0).value(0);
 }
 
+namespace {
+
+QString levelSavepoint(int depth)
+{
+    return QStringLiteral("hv_tx_%1").arg(depth);
+}
+
+} // namespace
+
 bool Connection::begin()
 {
     lastError_.clear();
-    if (inTransaction_) {
-        lastError_ = QStringLiteral("A transaction is already open on the %1 connection.").arg(role_);
-        return false;
-    }
     if (!isOpen()) {
         lastError_ = QStringLiteral("The %1 connection is not open.").arg(role_);
         return false;
     }
-    if (!plain(dialect().beginSql()))
+    const QString sql = depth_ == 0 ? dialect().beginSql() : QStringLiteral("SAVEPOINT ") + levelSavepoint(depth_ + 1);
+    if (!plain(sql))
         return false;
-    inTransaction_ = true;
+    if (depth_ == 0)
+        ++outermost_;
+    ++depth_;
     return true;
 }
 
 bool Connection::commit()
 {
-    if (!inTransaction_) {
+    if (depth_ == 0) {
         lastError_ = QStringLiteral("No transaction is open on the %1 connection.").arg(role_);
         return false;
     }
-    if (!plain(QStringLiteral("COMMIT"))) {
+    const QString sql = depth_ == 1 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE SAVEPOINT ") + levelSavepoint(depth_);
+    if (!plain(sql)) {
         const QString e = lastError_;
         rollback();
         lastError_ = e;
         return false;
     }
-    inTransaction_ = false;
+    --depth_;
     return true;
 }
 
 bool Connection::rollback()
 {
-    if (!inTransaction_)
+    if (depth_ == 0)
         return false;
-    inTransaction_ = false;
-    return plain(QStringLiteral("ROLLBACK"));
+    if (depth_ == 1) {
+        depth_ = 0;
+        return plain(QStringLiteral("ROLLBACK"));
+    }
+    // An inner level: undo its work and drop its savepoint; the level around it stays open.
+    const QString name = levelSavepoint(depth_);
+    --depth_;
+    const bool undone = plain(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
+    const QString e = lastError_;
+    const bool released = plain(QStringLiteral("RELEASE SAVEPOINT ") + name);
+    if (!undone)
+        lastError_ = e;
+    return undone && released;
 }
 
 void Connection::rollbackIfOpen()
 {
-    if (inTransaction_)
+    if (depth_ == 0)
+        return;
+    depth_ = 0;
+    plain(QStringLiteral("ROLLBACK"));
+}
+
+Transaction::Transaction(Connection& c) : c_(c), active_(c.begin())
+{
+    if (active_) {
+        level_ = c.depth_;
+        outermost_ = c.outermost_;
+    }
+}
+
+bool Transaction::mine() const
+{
+    return c_.outermost_ == outermost_ && c_.depth_ >= level_;
+}
+
+bool Transaction::commit()
+{
+    if (!active_)
+        return false;
+    if (!mine()) {
+        active_ = false;
+        c_.lastError_ = QStringLiteral("The transaction was ended before its commit on the %1 connection.").arg(c_.role_);
+        return false;
+    }
+    if (c_.transactionDepth() != level_) {
         rollback();
+        c_.lastError_ = QStringLiteral("A transaction level begun inside another was left open on the %1 connection.").arg(c_.role_);
+        return false;
+    }
+    active_ = false;
+    return c_.commit();
+}
+
+void Transaction::rollback()
+{
+    if (!active_)
+        return;
+    active_ = false;
+    // Down to and including this level; a level that is gone already is left alone.
+    while (mine() && c_.depth_ > 0)
+        c_.rollback();
 }
 
 QStringList Connection::userTables()

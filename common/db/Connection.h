@@ -51,11 +51,19 @@ public:
     // Rows changed by the last successful exec().
     qint64 rowsAffected() const { return rowsAffected_; }
 
+    // Transactions nest. The outermost begin() starts the transaction (BEGIN IMMEDIATE on SQLite,
+    // BEGIN on PostgreSQL); a begin() while one is open starts an inner level, a savepoint
+    // ("hv_tx_<depth>") on both backends. commit() and rollback() end the innermost level: an
+    // inner commit releases its savepoint (its work becomes part of the level around it and is
+    // kept only when that commits), an inner rollback undoes the level's work alone and leaves
+    // the level around it open and usable. Only the outermost commit makes anything permanent.
     bool begin();
     bool commit();
     bool rollback();
-    bool inTransaction() const { return inTransaction_; }
-    // Rolls back a transaction left open; does nothing otherwise.
+    bool inTransaction() const { return depth_ > 0; }
+    // The levels open: 0 without a transaction, 1 for the outermost, 2 and more for inner ones.
+    int transactionDepth() const { return depth_; }
+    // Rolls back every open level, the outermost included; does nothing without a transaction.
     void rollbackIfOpen();
 
     // Names of the user tables (not system tables, not connection-local temporary tables).
@@ -67,6 +75,7 @@ public:
     static QString canonicalDateTime(const QDateTime& dt);
 
 private:
+    friend class Transaction;
     bool run(QSqlQuery& q, const QString& sql, const QVariantList& params);
     QSqlQuery* prepared(const QString& sql);
     bool plain(const QString& sql);
@@ -76,24 +85,33 @@ private:
     ConnectParams params_;
     QString lastError_;
     qint64 rowsAffected_ = 0;
-    bool inTransaction_ = false;
+    int depth_ = 0;
+    quint64 outermost_ = 0;   // counts outermost begins, so that a guard knows its transaction
     struct Cache;
     std::unique_ptr<Cache> cache_;
 };
 
-// Begins a transaction on construction and rolls it back on destruction unless committed.
+// Begins a transaction level on construction (the transaction itself, or an inner level when
+// one is open) and rolls that level back on destruction unless committed. Levels that were
+// begun inside it and left open are rolled back with it. When its transaction was ended
+// meanwhile (rollbackIfOpen), the guard leaves a later transaction alone.
 class Transaction {
 public:
-    explicit Transaction(Connection& c) : c_(c), active_(c.begin()) {}
-    ~Transaction() { if (active_) c_.rollback(); }
+    explicit Transaction(Connection& c);
+    ~Transaction() { rollback(); }
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
     bool ok() const { return active_; }
-    bool commit() { if (!active_) return false; active_ = false; return c_.commit(); }
-    void rollback() { if (active_) { active_ = false; c_.rollback(); } }
+    // Ends this level; false when the commit failed (the level is then rolled back) or when
+    // levels begun inside it are still open (they and this level are rolled back).
+    bool commit();
+    void rollback();
 private:
+    bool mine() const;
     Connection& c_;
     bool active_;
+    int level_ = 0;
+    quint64 outermost_ = 0;
 };
 
 } // namespace hv::db

@@ -200,6 +200,7 @@ LineResult CarrierLines::add(const QString& bill, const NewCarrierLine& in)
             lastError_ = error;
             t.rollback();
             r.message = linetext::addFailed(error);
+            r.detail = error;
         };
         if (!t.ok()) {
             fail(conn_.lastError());
@@ -227,12 +228,15 @@ LineResult CarrierLines::add(const QString& bill, const NewCarrierLine& in)
                 continue;
             return r;
         }
-        // The pull joins this transaction; when it is refused it has rolled everything back.
+        // The pull is an inner level of this transaction. A refused pull has undone its own
+        // changes only: the line goes too, so that no line is left without its stock.
         if (in.pull) {
             const StockResult s = StockMovements(conn_).pull({bill, number}, in.pull->item, in.pull->receipt, in.pull->quantity);
             if (!s) {
+                t.rollback();
                 lastError_ = s.detail;
                 r.message = s.message;
+                r.detail = s.detail;
                 return r;
             }
         }
@@ -303,6 +307,7 @@ LineResult CarrierLines::remove(const QString& bill, int subNo)
         lastError_ = error;
         t.rollback();
         r.message = linetext::deleteFailed(error);
+        r.detail = error;
     };
     if (!t.ok()) {
         fail(conn_.lastError());
@@ -319,12 +324,14 @@ LineResult CarrierLines::remove(const QString& bill, int subNo)
         return r;
     }
     const int position = static_cast<int>(at - before->begin()) + 1;
-    // The stock first (a line without a link, or one that never took stock, gives nothing back);
-    // a refused reversal has rolled the whole delete back.
+    // The stock first (a line without a link, or one that never took stock, gives nothing back).
+    // A refused reversal has undone its own changes; the delete does not go on without it.
     const StockResult s = StockMovements(conn_).reverse({bill, subNo});
     if (!s) {
+        t.rollback();
         lastError_ = s.detail;
         r.message = s.message;
+        r.detail = s.detail;
         return r;
     }
     if (!conn_.exec(QStringLiteral("DELETE FROM CarInfo WHERE CFLaNo = ? AND CFSubNo = ?"), {bill, subNo}) || !numbering.renumber(bill)) {

@@ -3,11 +3,15 @@
 // decisions of the predefined carrier information pick window (the pick and the inventory
 // pull onto a new line). Numbering follows OrderLines.h; every stock change goes through
 // hv::StockMovements inside the line command's own transaction:
-//  - a new line and the pull onto it are one transaction (the pull joins it): when the receipt
-//    is gone or no longer holds the quantity, or anything else fails, nothing is written;
-//  - deleting a line that came from inventory gives its stock back (the reversal joins the
-//    delete's transaction), then the remaining lines are renumbered, all in one transaction.
-// Nothing here shows anything: refused or failed commands answer their message.
+//  - a new line and the pull onto it are one transaction (the pull is an inner level of it):
+//    when the receipt is gone or no longer holds the quantity, or anything else fails, the
+//    command rolls its transaction back and nothing is written;
+//  - deleting a line that came from inventory gives its stock back (the reversal is an inner
+//    level of the delete's transaction), then the remaining lines are renumbered, all in one
+//    transaction; a refused reversal rolls the delete back.
+// Every command, and the learning, runs alone or inside a caller's transaction (as an inner
+// level that the caller commits). Nothing here shows anything: refused or failed commands
+// answer their message.
 #include "OrderLines.h"
 #include "StockMovements.h"
 
@@ -94,8 +98,9 @@ public:
     QStringList learnLookups(const CarrierLineValues& values);
     // Adds the typed text to the look-up table unless it is empty, or the table already holds it
     // without regard to letter case and trailing blanks. Trailing blanks are not stored. The
-    // text is a bound value (an apostrophe is simply part of it). Its own transaction; a
-    // failure is passed over (the value is then not offered). True when a row was added.
+    // text is a bound value (an apostrophe is simply part of it). Its own transaction, or an
+    // inner level of the caller's; a failure undoes only the learning and is passed over (the
+    // value is then not offered; lastError() holds it). True when a row was added.
     bool learn(const CarrierLookup& lookup, const QString& text);
 
     const QString& lastError() const { return lastError_; }

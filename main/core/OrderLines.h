@@ -10,6 +10,7 @@
 //  - Moving a line swaps its number with the neighbouring line that exists (numbers may have
 //    gaps, e.g. in a copied bill) through a number no line has; no line is ever numbered 0.
 // Nothing here shows anything: a refused or failed command answers its message.
+#include "Result.h"
 #include "db/Connection.h"
 
 #include <QString>
@@ -19,14 +20,13 @@
 namespace hv::mainprog {
 
 // The outcome of a line command.
-struct LineResult {
-    bool ok = false;
+// `message` is the text for the user when !ok; it is empty when the command had nothing to do
+// (for example moving the first line up). `detail` is the database's text behind a failure. A
+// result that no command has answered yet is not ok.
+struct LineResult : Result {
+    LineResult() { ok = false; }
     // The line to stand on afterwards (the new, edited or moved line); 0 when there is none.
     int line = 0;
-    // The text for the user when !ok; empty when the command had nothing to do (for example
-    // moving the first line up).
-    QString message;
-    explicit operator bool() const { return ok; }
 };
 
 // A line table: identifiers are the two fixed descriptions below, never data.

@@ -127,6 +127,29 @@ TEST_P(BillsDbTest, FailedInsertRollsEverythingBack)
     EXPECT_FALSE(conn().inTransaction());
 }
 
+// Inside a caller's transaction (an imported bill group) a refused number undoes only the
+// numbering: the caller's transaction stays open with its own bill, and the caller commits.
+TEST_P(BillsDbTest, ARefusedNumberInsideACallersTransactionLeavesTheCallersWork)
+{
+    ASSERT_TRUE(conn().begin());
+    const ResultOf<QString> first = InsertNewBOL(conn());
+    ASSERT_TRUE(first.ok) << qPrintable(first.message);
+    EXPECT_EQ(first.value, QStringLiteral("06141410000000067"));
+    EXPECT_EQ(conn().transactionDepth(), 1);
+    // The next number is taken meanwhile by a bill of the caller's own.
+    ASSERT_TRUE(conn().exec(QStringLiteral("INSERT INTO Lading (LaNo) VALUES (?)"), {QStringLiteral("06141410000000074")}));
+    hvtest::ScriptedMessages msgs;
+    QString no;
+    EXPECT_FALSE(CreateNewBOL(conn(), no));
+    EXPECT_EQ(no, QStringLiteral("06141410000000074"));
+    EXPECT_EQ(msgs.texts(), QStringList{QStringLiteral("Bill \"06141410000000074\" already exists. Please fix Current Value field on Defaults page.")});
+    EXPECT_EQ(conn().transactionDepth(), 1);
+    EXPECT_EQ(counter(), Money::fromWhole(7));
+    ASSERT_TRUE(conn().commit()) << qPrintable(conn().lastError());
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Lading")), 2);
+    EXPECT_EQ(counter(), Money::fromWhole(7));
+}
+
 TEST_P(BillsDbTest, TwoWorkstationsNeverGetTheSameNumber)
 {
     constexpr int perWorker = 200;

@@ -162,6 +162,152 @@ TEST_P(ConnectionTest, NullsSortFirstAscendingAndLastDescending)
     EXPECT_EQ(order(true), QStringLiteral("B,A,C"));
 }
 
+// Transactions nest: the outermost level is the transaction, inner levels are savepoints. Each
+// case is a script: "b" begin, "c" commit, "r" rollback, "x" rollbackIfOpen, "+K" inserts key K,
+// "!K" inserts key K and expects the statement to fail (a key that differs only in letter case
+// from a stored one). After the script the connection must be back at depth 0, and the table
+// holds exactly the keys that were committed.
+TEST_P(ConnectionTest, NestedLevelsCommitAndRollBackOnTheirOwn)
+{
+    makeKeyedTable();
+    struct Case {
+        const char* what;
+        const char* script;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"inner commit, outer commit", "b +A b +B c c", "A B"},
+        {"inner rollback keeps the outer work, which goes on", "b +A b +B r +C c", "A C"},
+        {"inner commit is undone by the outer rollback", "b +A b +B c r", ""},
+        {"three deep: the innermost rolls back", "b +A b +B b +C r c c", "A B"},
+        {"three deep: the middle rolls back with its committed inner level", "b +A b +B b +C c r +D c", "A D"},
+        {"three deep: all commit", "b +A b +B b +C c c c", "A B C"},
+        {"rollbackIfOpen ends every level", "b +A b +B b +C x", ""},
+        {"a failed statement in an inner level leaves it usable", "b +A b !a +B c c", "A B"},
+        {"a failed statement, then the inner level rolls back, the outer commits", "b +A b !a +B r +C c", "A C"},
+        {"an inner level begun again after a rollback", "b +A b +B r b +C c c", "A C"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ASSERT_TRUE(conn().exec(QStringLiteral("DELETE FROM Keyed")));
+        int depth = 0;
+        for (const QString& step : QString::fromLatin1(k.script).split(u' ')) {
+            SCOPED_TRACE(step.toStdString());
+            const QChar op = step.at(0);
+            if (op == u'b') {
+                ASSERT_TRUE(conn().begin()) << qPrintable(conn().lastError());
+                ++depth;
+            } else if (op == u'c') {
+                ASSERT_TRUE(conn().commit()) << qPrintable(conn().lastError());
+                --depth;
+            } else if (op == u'r') {
+                EXPECT_TRUE(conn().rollback()) << qPrintable(conn().lastError());
+                --depth;
+            } else if (op == u'x') {
+                conn().rollbackIfOpen();
+                depth = 0;
+            } else {
+                const bool ok = conn().exec(QStringLiteral("INSERT INTO Keyed (KeyNo) VALUES (?)"), {step.mid(1)});
+                EXPECT_EQ(ok, op == u'+') << qPrintable(conn().lastError());
+            }
+            EXPECT_EQ(conn().transactionDepth(), depth);
+            EXPECT_EQ(conn().inTransaction(), depth > 0);
+        }
+        EXPECT_EQ(conn().transactionDepth(), 0);
+        QStringList keys;
+        const auto rows = conn().query(QStringLiteral("SELECT KeyNo FROM Keyed ORDER BY KeyNo"));
+        ASSERT_TRUE(rows) << qPrintable(conn().lastError());
+        for (const hv::db::Row r : *rows)
+            keys << r.text(u"KeyNo");
+        EXPECT_EQ(keys.join(u' '), QString::fromLatin1(k.kept));
+    }
+}
+
+TEST_P(ConnectionTest, AnInnerCommitPublishesNothingUntilTheOutermostCommits)
+{
+    makeKeyedTable();
+    auto other = connect(QStringLiteral("second"));
+    const auto seen = [&] { return other->scalar(QStringLiteral("SELECT count(*) FROM Keyed")).toInt(); };
+    ASSERT_TRUE(conn().begin());
+    ASSERT_TRUE(conn().begin());
+    ASSERT_TRUE(conn().exec(QStringLiteral("INSERT INTO Keyed (KeyNo) VALUES (?)"), {QStringLiteral("A")}));
+    ASSERT_TRUE(conn().commit());
+    EXPECT_TRUE(conn().inTransaction());
+    EXPECT_EQ(seen(), 0);
+    ASSERT_TRUE(conn().commit());
+    EXPECT_EQ(seen(), 1);
+    // The outermost level is the write transaction: on SQLite another connection cannot begin
+    // one while it is open, inner levels or not.
+    ASSERT_TRUE(conn().begin());
+    ASSERT_TRUE(conn().begin());
+    if (backend() == Backend::SQLite) {
+        ASSERT_TRUE(other->exec(QStringLiteral("PRAGMA busy_timeout = 0")));
+        EXPECT_FALSE(other->begin());
+    }
+    conn().rollbackIfOpen();
+    EXPECT_FALSE(conn().inTransaction());
+    EXPECT_FALSE(conn().rollback());
+    EXPECT_FALSE(conn().commit());
+}
+
+TEST_P(ConnectionTest, TheTransactionGuardWorksAtAnyLevel)
+{
+    makeKeyedTable();
+    const auto insert = [&](const char* key) {
+        return conn().exec(QStringLiteral("INSERT INTO Keyed (KeyNo) VALUES (?)"), {QString::fromLatin1(key)});
+    };
+    const auto count = [&] { return conn().scalar(QStringLiteral("SELECT count(*) FROM Keyed")).toInt(); };
+    {
+        hv::db::Transaction outer(conn());
+        ASSERT_TRUE(outer.ok());
+        ASSERT_TRUE(insert("A"));
+        {
+            hv::db::Transaction inner(conn());
+            ASSERT_TRUE(inner.ok());
+            EXPECT_EQ(conn().transactionDepth(), 2);
+            ASSERT_TRUE(insert("B"));
+        }   // not committed: its level alone is rolled back
+        EXPECT_EQ(conn().transactionDepth(), 1);
+        EXPECT_EQ(count(), 1);
+        {
+            hv::db::Transaction inner(conn());
+            ASSERT_TRUE(insert("C"));
+            // A level begun inside and left open goes with the guard's own.
+            ASSERT_TRUE(conn().begin());
+            ASSERT_TRUE(insert("D"));
+            EXPECT_FALSE(inner.commit());
+            EXPECT_FALSE(conn().lastError().isEmpty());
+            EXPECT_EQ(conn().transactionDepth(), 1);
+        }
+        EXPECT_EQ(count(), 1);
+        {
+            hv::db::Transaction inner(conn());
+            ASSERT_TRUE(insert("E"));
+            ASSERT_TRUE(inner.commit());
+        }
+        ASSERT_TRUE(outer.commit());
+    }
+    EXPECT_FALSE(conn().inTransaction());
+    QStringList keys;
+    const auto rows = conn().query(QStringLiteral("SELECT KeyNo FROM Keyed ORDER BY KeyNo"));
+    ASSERT_TRUE(rows) << qPrintable(conn().lastError());
+    for (const hv::db::Row r : *rows)
+        keys << r.text(u"KeyNo");
+    EXPECT_EQ(keys.join(u' '), QStringLiteral("A E"));
+    // A guard whose transaction was ended by rollbackIfOpen leaves a later transaction alone.
+    {
+        hv::db::Transaction gone(conn());
+        ASSERT_TRUE(insert("F"));
+        conn().rollbackIfOpen();
+        ASSERT_TRUE(conn().begin());
+        ASSERT_TRUE(insert("G"));
+        EXPECT_FALSE(gone.commit());
+        EXPECT_TRUE(conn().inTransaction());
+        ASSERT_TRUE(conn().commit()) << qPrintable(conn().lastError());
+    }
+    EXPECT_EQ(count(), 3);
+}
+
 HV_BOTH_BACKENDS(ConnectionTest);
 
 TEST(ConnectionOpen, MissingSqliteFileIsNotCreated)

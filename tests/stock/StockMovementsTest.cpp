@@ -1,4 +1,5 @@
 #include "DbTest.h"
+#include "FailureInjection.h"
 #include "SchemaSupport.h"
 #include "StockInvariants.h"
 #include "StockMovements.h"
@@ -121,23 +122,9 @@ protected:
     // Makes every `op` (INSERT, UPDATE, DELETE) on `table` fail, for rows that satisfy `when`.
     void injectFailure(const QString& name, const QString& op, const QString& table, const QString& when = {})
     {
-        if (backend() == db::Backend::SQLite) {
-            run(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 %4 BEGIN SELECT RAISE(ABORT, 'injected failure'); END")
-                    .arg(name, op, table, when.isEmpty() ? QString() : QStringLiteral("WHEN ") + when));
-        } else {
-            run(QStringLiteral("CREATE OR REPLACE FUNCTION hv_injected_failure() RETURNS trigger LANGUAGE plpgsql AS "
-                               "$$ BEGIN RAISE EXCEPTION 'injected failure'; END $$"));
-            run(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW %4 EXECUTE FUNCTION hv_injected_failure()")
-                    .arg(name, op, table, when.isEmpty() ? QString() : QStringLiteral("WHEN (%1)").arg(when)));
-        }
+        hvtest::injectFailure(conn(), name, op, table, when);
     }
-    void removeFailure(const QString& name, const QString& table)
-    {
-        if (backend() == db::Backend::SQLite)
-            run(QStringLiteral("DROP TRIGGER %1").arg(name));
-        else
-            run(QStringLiteral("DROP TRIGGER %1 ON %2").arg(name, table));
-    }
+    void removeFailure(const QString& name, const QString& table) { hvtest::removeFailure(conn(), name, table); }
 };
 
 // One item through a sequence of movements; after every step the invariants hold, and a refused
@@ -276,8 +263,9 @@ TEST_P(StockTest, FailureInsideAMovementChangesNoRow)
     }
 }
 
-// Inside the caller's transaction a movement does not commit; when it fails, the caller's
-// transaction is rolled back with it (the new carrier line too).
+// Inside the caller's transaction a movement does not commit; when it fails, it undoes its own
+// changes only: the caller's transaction stays open and the caller rolls back (the new carrier
+// line too).
 TEST_P(StockTest, JoinsTheCallersTransaction)
 {
     addItem(kItem);
@@ -302,7 +290,8 @@ TEST_P(StockTest, JoinsTheCallersTransaction)
     const StockResult refused = stock.pull(line(kB1, 1), kItem, 1, 11);
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(refused.message, kNoLongerAvailable);
-    EXPECT_FALSE(conn().inTransaction());
+    EXPECT_TRUE(conn().inTransaction());
+    ASSERT_TRUE(conn().rollback());
     EXPECT_EQ(link(kB1, 1), QStringLiteral("no line"));
 
     ASSERT_TRUE(conn().begin());
