@@ -7,6 +7,7 @@
 #include "PalletLabels.h"
 #include "PathRows.h"
 #include "PickList.h"
+#include "RunReportForm.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,7 +71,7 @@ protected:
     LabelRunContext context(const QString& pdfName)
     {
         component.print.outputFile = out.filePath(pdfName);
-        LabelRunContext ctx{conn(), *second, rec, component, mail, pdf};
+        LabelRunContext ctx{conn(), *second, rec, component, mail, pdf, reports};
         ctx.action = QStringLiteral("PRINT");
         return ctx;
     }
@@ -99,6 +100,7 @@ protected:
     report::ReportComponent component;
     report::MailExport mail;
     report::PdfExport pdf;
+    report::WindowReportShow reports;   // prints without a window (the action is "PRINT")
 };
 
 // The 5164 grid: 2 across, 3 down, cells 4.188" apart across and 3.333" down from (0.156", 0.5").

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace hv::mainprog {
+namespace hv {
 
 namespace {
 
@@ -498,4 +498,4 @@ PickUse CarrierPick::use(const PickRecord& rec, qint64 handlingUnits, qint64 qua
     return u;
 }
 
-} // namespace hv::mainprog
+} // namespace hv

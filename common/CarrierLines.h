@@ -14,7 +14,7 @@
 #include <QStringList>
 #include <functional>
 
-namespace hv::mainprog {
+namespace hv {
 
 struct CarrierLineValues {
     std::optional<int> handQty;     // CFHandQty, 0 to 32767
@@ -176,4 +176,4 @@ private:
     db::Connection& conn_;
 };
 
-} // namespace hv::mainprog
+} // namespace hv

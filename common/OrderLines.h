@@ -16,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-namespace hv::mainprog {
+namespace hv {
 
 // The outcome of a line command.
 struct LineResult {
@@ -126,4 +126,4 @@ QString quantityRange(const QString& what);
 QVariant TextOrNull(const QString& text);
 QVariant IntOrNull(const std::optional<int>& value);
 
-} // namespace hv::mainprog
+} // namespace hv
