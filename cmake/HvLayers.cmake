@@ -9,7 +9,8 @@
 #
 # hv_check_layers() walks the declared links (LINK_LIBRARIES and INTERFACE_LINK_LIBRARIES) of
 # every target in the given folders and stops the configure on the first fault, naming both
-# targets. Every library there must have declared its layer.
+# targets. Every library there must have declared its layer; a program that declares none is
+# taken as the top layer.
 #
 # Only our own declared links are checked: what Qt's imported targets link in turn is Qt's
 # business (Qt6::PrintSupport brings Qt Widgets along, and a core that prints may link it).
@@ -95,7 +96,11 @@ function(hv_check_layers)
       continue()
     endif()
     get_target_property(layer ${target} HV_LAYER)
-    if(NOT layer)
+    if(NOT layer AND type STREQUAL "EXECUTABLE")
+      # A program or build tool that declares nothing stands on top: nothing links it.
+      hv_layer(${target} executable)
+      set(layer executable)
+    elseif(NOT layer)
       message(FATAL_ERROR "Layer check: ${target} declares no layer (hv_layer in cmake/HvLayers.cmake).")
     endif()
     get_target_property(index ${target} HV_LAYER_INDEX)
