@@ -1,8 +1,6 @@
 #include "Messages.h"
 
-#include <QApplication>
-#include <QFileDialog>
-#include <QMessageBox>
+#include <QCoreApplication>
 #include <QTextStream>
 #include <cstdio>
 
@@ -40,53 +38,8 @@ public:
     QString chooseFile(const FileDialogRequest&) override { return {}; }
 };
 
-class WindowMessages final : public MessageService {
-public:
-    MsgAnswer show(MsgKind kind, const QString& text, MsgButtons buttons, const QString& caption) override
-    {
-        QMessageBox box(QApplication::activeWindow());
-        box.setWindowTitle(caption.isEmpty() ? QApplication::applicationDisplayName() : caption);
-        box.setText(text);
-        switch (kind) {
-        case MsgKind::Error: box.setIcon(QMessageBox::Critical); break;
-        case MsgKind::Information: box.setIcon(QMessageBox::Information); break;
-        case MsgKind::Warning: box.setIcon(QMessageBox::Warning); break;
-        case MsgKind::Confirmation: box.setIcon(QMessageBox::Question); break;
-        }
-        switch (buttons) {
-        case MsgButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
-        case MsgButtons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
-        case MsgButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
-        case MsgButtons::YesNoCancel:
-            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-            break;
-        }
-        switch (box.exec()) {
-        case QMessageBox::Ok: return MsgAnswer::Ok;
-        case QMessageBox::Yes: return MsgAnswer::Yes;
-        case QMessageBox::No: return MsgAnswer::No;
-        default: return MsgAnswer::Cancel;
-        }
-    }
-    QString chooseFile(const FileDialogRequest& r) override
-    {
-        QWidget* parent = QApplication::activeWindow();
-        switch (r.mode) {
-        case FileDialogRequest::Mode::Open:
-            return QFileDialog::getOpenFileName(parent, r.caption, r.folder, r.filter);
-        case FileDialogRequest::Mode::Save: {
-            const QString start = r.fileName.isEmpty() ? r.folder : r.folder + u'/' + r.fileName;
-            return QFileDialog::getSaveFileName(parent, r.caption, start, r.filter, nullptr,
-                                                r.confirmOverwrite ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite);
-        }
-        case FileDialogRequest::Mode::Folder:
-            return QFileDialog::getExistingDirectory(parent, r.caption, r.folder);
-        }
-        return {};
-    }
-};
-
 MessageService* g_installed = nullptr;
+MessageService* g_windows = nullptr;
 
 } // namespace
 
@@ -95,15 +48,22 @@ MessageService& messages()
     if (g_installed)
         return *g_installed;
     static TerminalMessages terminal;
-    static WindowMessages windows;
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return windows;
+    // A program with windows runs a QApplication; asked by class name, since this layer does not
+    // link the widget library.
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (g_windows && app && app->inherits("QApplication"))
+        return *g_windows;
     return terminal;
 }
 
 void setMessageService(MessageService* service)
 {
     g_installed = service;
+}
+
+void setWindowMessageService(MessageService* service)
+{
+    g_windows = service;
 }
 
 void showError(const QString& text, const QString& caption)

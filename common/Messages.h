@@ -27,11 +27,16 @@ public:
     virtual QString chooseFile(const FileDialogRequest& request) = 0;
 };
 
-// The service in force: a window-based one when the program runs with windows, a terminal one
-// otherwise, or whatever a test installed.
+// The service in force: whatever a test installed; else the window service when one is
+// registered and the program runs with windows (a QApplication); else the terminal one.
+// Code without windows calls this interface only; the window layer implements it.
 MessageService& messages();
 // Installs a service (nullptr restores the default). The caller keeps ownership.
 void setMessageService(MessageService* service);
+// Registers the service that shows real message boxes and file dialogs (the widget kit's
+// WindowMessages, registered by every program with windows at start-up). nullptr removes it.
+// The caller keeps ownership.
+void setWindowMessageService(MessageService* service);
 
 // The usual calls.
 void showError(const QString& text, const QString& caption = {});

@@ -189,8 +189,8 @@ LabelRunContext LabelPrintPanel::context()
     component_.zoomLeft = s.rec.ReportZoom;   // kept when no preview opens
     component_.print.printerName = PrinterToUse(s.rec);
     component_.preview.printerName = component_.print.printerName;
-    LabelRunContext ctx{s.main, s.second, s.rec, component_, mail_, pdf_};
-    ctx.window = &form_;
+    reports_ = report::WindowReportShow(&form_);
+    LabelRunContext ctx{s.main, s.second, s.rec, component_, mail_, pdf_, reports_};
     ctx.action = action_;
     ctx.palletLabelOrder = s.palletLabelOrder;
     return ctx;

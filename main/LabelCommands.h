@@ -7,7 +7,7 @@
 // open bill's current values, saving, the meter, the printer and the preview.
 #include "PalletLabels.h"
 #include "PickList.h"
-#include "ReportRunner.h"
+#include "RunReportForm.h"
 
 #include <QWidget>
 
@@ -79,6 +79,7 @@ private:
     report::ReportComponent component_;
     report::MailExport mail_;
     report::PdfExport pdf_;
+    report::WindowReportShow reports_;   // RunReportForm with the main window as the preview's parent
     QString action_ = QStringLiteral("VIEW");
     bool running_ = false;
 

@@ -5,6 +5,7 @@
 #include "PathRows.h"
 #include "PrinterChoice.h"
 #include "RightsMap.h"
+#include "RunReportForm.h"
 #include "TFormLading.h"
 
 #include <QAction>

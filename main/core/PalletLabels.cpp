@@ -198,9 +198,8 @@ LabelRunResult PrintPalletLabels(LabelRunContext& ctx, const LabelBillValues& va
     rr.ReportLink = PalletLabelStyleOf(styleIndex).reportLink;
     rr.Title = QLatin1String(kPalletLabelTitle);
     rr.WorkTable = table;
-    const QString err = report::RunReportForm(ctx.window, ctx.action, ctx.second, ctx.mail, ctx.pdf, true, ctx.main,
-                                              ctx.rec, ctx.component, rr, QStringLiteral("frxDBBOL"), true,
-                                              QLatin1String(kPalletLabelTitle));
+    const QString err = ctx.reports.show(ctx.action, ctx.second, ctx.mail, ctx.pdf, true, ctx.main, ctx.rec,
+                                         ctx.component, rr, QStringLiteral("frxDBBOL"), true, QLatin1String(kPalletLabelTitle));
     if (!err.isEmpty()) {
         showError(err);
         return LabelRunResult::Failed;

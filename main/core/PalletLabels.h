@@ -7,8 +7,8 @@
 // stock ("PalletLabel5164", "PalletLabel5165", "PalletLabel5168") and drops the table afterwards.
 // "Create Bar Code BMP File Only": the shipment-number bar code as a BMP file the user names.
 //
-// The window-side commands (LabelCommands.h) supply the bill's current values, the preview's
-// parent and the printer.
+// The window-side commands (LabelCommands.h) supply the bill's current values, the printer and
+// the report runner with the preview's parent (report::ReportShow, done by RunReportForm).
 #include "BolPrint.h"
 #include "ReportRunner.h"
 #include "SystemRecord.h"
@@ -19,8 +19,6 @@
 #include <functional>
 #include <optional>
 #include <vector>
-
-class QWidget;
 
 namespace hv::mainprog {
 
@@ -101,7 +99,7 @@ struct LabelRunContext {
     report::ReportComponent& component;   // the engine, preview and print options
     report::MailExport& mail;
     report::PdfExport& pdf;
-    QWidget* window = nullptr;            // parent of the preview
+    report::ReportShow& reports;          // prints or previews the work table (RunReportForm)
     QString action = QStringLiteral("VIEW");   // the runner's action ("PRINT" prints without a dialog)
     QString palletLabelOrder = QStringLiteral("0");   // the window's PalletLabelOrder
 };

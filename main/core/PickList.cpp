@@ -303,9 +303,8 @@ LabelRunResult RunPickList(LabelRunContext& ctx, const QString& laNo, const Pick
     rr.ReportLink = QLatin1String(kPickListLink);
     rr.Title = QLatin1String(kPickListTitle);
     rr.WorkTable = table;
-    const QString err = report::RunReportForm(ctx.window, ctx.action, ctx.second, ctx.mail, ctx.pdf, true, ctx.main,
-                                              ctx.rec, ctx.component, rr, QLatin1String(kPickListDataSet), true,
-                                              QLatin1String(kPickListTitle));
+    const QString err = ctx.reports.show(ctx.action, ctx.second, ctx.mail, ctx.pdf, true, ctx.main, ctx.rec,
+                                         ctx.component, rr, QLatin1String(kPickListDataSet), true, QLatin1String(kPickListTitle));
     if (!err.isEmpty()) {
         showError(err);
         return LabelRunResult::Failed;

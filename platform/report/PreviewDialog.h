@@ -2,13 +2,12 @@
 // The modal preview of a laid-out report: page navigation, the four zoom modes, printing with
 // the print dialog, export to PDF and, when the caller provides it, an e-mail command.
 #include "Document.h"
+#include "PreviewOptions.h"
 
 #include <QDialog>
-#include <functional>
 
 class QComboBox;
 class QLabel;
-class QPrinter;
 class QScrollArea;
 class QSpinBox;
 class QToolButton;
@@ -16,20 +15,6 @@ class QToolButton;
 namespace hv::report {
 
 class PageView;
-
-// Zoom modes, numbered as the user preference stores them.
-enum class ZoomMode : int { Percent100 = 0, PageWidth = 1, WholePage = 2, ReportDefault = 3 };
-
-struct PreviewOptions {
-    int zoomMode = 0;             // ZoomMode
-    QString printerName;          // proposed in the print dialog; empty: the default printer
-    int copies = 1;
-    QString exportFolder;         // where the PDF export's save dialog starts
-    // The e-mail command; when empty, the command is hidden.
-    std::function<void(const Document& doc, QWidget* parent)> email;
-    // The print dialog; answers whether to print. Defaults to QPrintDialog.
-    std::function<bool(QPrinter& printer, QWidget* parent)> printDialog;
-};
 
 class PreviewDialog : public QDialog {
     Q_OBJECT

@@ -8,7 +8,8 @@
 #include "ConnectionSettings.h"
 #include "CreateTables.h"
 #include "PathRows.h"
-#include "ReportRunner.h"
+#include "PreviewDialog.h"
+#include "RunReportForm.h"
 
 #include <QApplication>
 #include <QFile>

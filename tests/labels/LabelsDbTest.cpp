@@ -7,6 +7,7 @@
 #include "PalletLabels.h"
 #include "PathRows.h"
 #include "PickList.h"
+#include "RunReportForm.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,7 +71,7 @@ protected:
     LabelRunContext context(const QString& pdfName)
     {
         component.print.outputFile = out.filePath(pdfName);
-        LabelRunContext ctx{conn(), *second, rec, component, mail, pdf};
+        LabelRunContext ctx{conn(), *second, rec, component, mail, pdf, reports};
         ctx.action = QStringLiteral("PRINT");
         return ctx;
     }
@@ -99,6 +100,7 @@ protected:
     report::ReportComponent component;
     report::MailExport mail;
     report::PdfExport pdf;
+    report::WindowReportShow reports;   // prints without a window (the action is "PRINT")
 };
 
 // The 5164 grid: 2 across, 3 down, cells 4.188" apart across and 3.333" down from (0.156", 0.5").
@@ -161,6 +163,68 @@ TEST_P(Labels, PerUnitLabelsSkipCellsOfThePartlyUsedSheet)
     // The second sheet is full: the picture of a label sheet.
     keepScreenshot(hvtest::pdfToPng(file, 2, 80, out.filePath(QStringLiteral("labels-5164"))), QStringLiteral("labels-5164.png"),
                    backend());
+}
+
+// The command itself has no window: it hands the filled and committed work table to the report
+// runner it is given, which owns the table from then on, and shows the runner's error.
+TEST_P(Labels, TheCommittedWorkTableGoesToTheReportRunnerItIsGiven)
+{
+    struct Recorder final : report::ReportShow {
+        QString answer;
+        QString action, link, table, dataSet, title;
+        bool dropTable = false, inTransaction = true;
+        int rows = -1;
+        QString show(const QString& act, db::Connection& connection, report::MailExport&, report::PdfExport&, bool,
+                     db::Connection&, const SystemRecord&, report::ReportComponent&, ReportRecord rr,
+                     const QString& dataSetName, bool drop, const QString& runTitle) override
+        {
+            action = act;
+            link = rr.ReportLink.str();
+            table = rr.WorkTable;
+            dataSet = dataSetName;
+            dropTable = drop;
+            title = runTitle;
+            inTransaction = connection.inTransaction();
+            if (const auto n = connection.query(QStringLiteral("SELECT COUNT(*) AS n FROM ") + db::Dialect::tableRef(table)))
+                rows = n->first().int32(u"n");
+            return answer;
+        }
+    };
+    twelveHandlingUnits();
+    setting("PALLETLABELQTY", QStringLiteral("1"));
+    const struct {
+        const char* name;
+        QString answer;
+        LabelRunResult result;
+    } cases[] = {
+        {"shown", QString(), LabelRunResult::Shown},
+        {"runner error", QStringLiteral("The printer \"Dock 4\" is not there."), LabelRunResult::Failed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        msgs.shown.clear();
+        Recorder recorder;
+        recorder.answer = c.answer;
+        LabelRunContext ctx{conn(), *second, rec, component, mail, pdf, recorder};
+        EXPECT_EQ(PrintPalletLabels(ctx, values(), 1, 0), c.result);
+        EXPECT_EQ(recorder.action, QStringLiteral("VIEW"));
+        EXPECT_EQ(recorder.link, QStringLiteral("PalletLabel5165"));
+        EXPECT_EQ(recorder.dataSet, QStringLiteral("frxDBBOL"));
+        EXPECT_EQ(recorder.title, QStringLiteral("Pallet Labels"));
+        EXPECT_TRUE(recorder.dropTable);
+        EXPECT_FALSE(recorder.inTransaction);
+        EXPECT_EQ(recorder.rows, 12);   // one label per handling unit, committed before the run
+        // The runner owns the table: the command did not drop it behind the runner's back.
+        const QStringList left = workTables();
+        ASSERT_EQ(left.size(), 1);
+        EXPECT_EQ(left.front().compare(recorder.table, Qt::CaseInsensitive), 0) << qPrintable(left.front());
+        if (c.answer.isEmpty())
+            EXPECT_TRUE(msgs.shown.empty()) << qPrintable(msgs.texts().join(u'\n'));
+        else
+            EXPECT_EQ(msgs.texts(), QStringList{c.answer});
+        DropTable(recorder.table, conn());
+    }
+    EXPECT_TRUE(workTables().isEmpty());
 }
 
 TEST_P(Labels, FixedSheetsOfEachStockIgnoreTheSkipField)

@@ -8,7 +8,7 @@
 #include "BolPrintCommand.h"
 #include "HelpService.h"
 #include "PreviewDialog.h"
-#include "ReportMail.h"
+#include "MailExportDialog.h"
 #include "RightsMap.h"
 #include "TFormLading.h"
 #include "TFormPrint.h"

@@ -8,7 +8,7 @@
 #include "Messages.h"
 #include "PathRows.h"
 #include "Report.h"
-#include "ReportMail.h"
+#include "MailExportDialog.h"
 
 #include <QApplication>
 #include <QJsonArray>

@@ -1,11 +1,13 @@
 // HalvernDatasetBuild: creates the empty tables of a new installation and rebuilds tables.
 #include "TFormBuild.h"
+#include "WindowMessages.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    hv::ui::installWindowMessages();   // message boxes and file dialogs as windows
     QApplication::setApplicationDisplayName(QStringLiteral("Halvern Dataset Build"));
     hv::setup::TFormBuild window(QCoreApplication::applicationDirPath());
     window.showMaximized();

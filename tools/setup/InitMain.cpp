@@ -7,6 +7,7 @@
 //                                    1 (failed). An existing database is never touched.
 #include "SetupCore.h"
 #include "TFormInit.h"
+#include "WindowMessages.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -60,6 +61,7 @@ int main(int argc, char** argv)
         }
     }
     QApplication app(argc, argv);
+    hv::ui::installWindowMessages();   // message boxes and file dialogs as windows
     QApplication::setApplicationDisplayName(QStringLiteral("Halvern Database Initialization"));
     const QString folder = QCoreApplication::applicationDirPath();
     hv::setup::TFormInit window(folder, folder);

@@ -1,11 +1,10 @@
 #pragma once
-// The report runner: every printed or previewed report that reads its rows from a work table
-// goes through RunReportForm. The caller fills the work table and describes the run in a
-// ReportRecord; the runner reads the table on the given connection, loads the template named
-// after the report from the report folder, hands the e-mail settings to the mail export, prints
-// or previews, and drops the work table when asked.
+// The report runner without windows: the exports and the report component a window keeps, the
+// "$SYS" e-mail settings, and reading a work table into a laid-out report. Every printed or
+// previewed report that reads its rows from a work table goes through RunReportForm
+// (RunReportForm.h, the window layer), which code without windows reaches through ReportShow.
 #include "DataSet.h"
-#include "PreviewDialog.h"
+#include "PreviewOptions.h"
 #include "Render.h"
 #include "Report.h"
 #include "ReportRecord.h"
@@ -14,8 +13,6 @@
 
 #include <QString>
 #include <QStringList>
-
-class QWidget;
 
 namespace hv::report {
 
@@ -75,28 +72,17 @@ QString prepareWorkTableReport(db::Connection& connection, const QString& report
                                const QString& workTable, const QString& dataSetName, const QString& title,
                                Report& report, Document& out);
 
-// Runs one report, the arguments in the runner's order:
-//  window      the calling window (parent of the preview);
-//  action      "PRINT" (exactly) prints without a dialog on component.print.printerName (empty:
-//              the default printer); any other text shows the preview modally, whose print
-//              command shows the print dialog;
-//  connection  where the work table is read (and dropped);
-//  mail, pdf   the exports: mail gets the title as subject, the four lines and the "$SYS"
-//              sender settings; pdf.showDialog gets `showExportDialog`; unless the component's
-//              preview has an e-mail command of its own, the preview's e-mail command sends the
-//              report with these settings (ReportMail.h);
-//  pathConnection where the "$SYS" rows are read;
-//  rec         the report folder (rec.ReportFolder);
-//  component   the engine; it is loaded with this run's template only;
-//  reportRecord by value: ReportLink names the template, WorkTable the rows;
-//  dataSetName the data set the template reads ("frxDBBOL");
-//  dropTable   drop the work table afterwards, whatever happened (a failed drop is not reported);
-//  title       document title and e-mail subject.
-// Answers an error text, empty on success (a missing template, a field the table lacks, a
-// printer that is not there). The runner shows no message itself.
-QString RunReportForm(QWidget* window, const QString& action, db::Connection& connection, MailExport& mail,
-                      PdfExport& pdf, bool showExportDialog, db::Connection& pathConnection, const SystemRecord& rec,
-                      ReportComponent& component, ReportRecord reportRecord, const QString& dataSetName,
-                      bool dropTable, const QString& title);
+// Runs one report whose rows are in a work table, as RunReportForm (RunReportForm.h) does, with
+// the same arguments but the window: code without windows (the label and pick-list commands)
+// calls this interface, and the window layer implements it with RunReportForm and the window
+// that is the preview's parent. Answers an error text, empty on success.
+class ReportShow {
+public:
+    virtual ~ReportShow() = default;
+    virtual QString show(const QString& action, db::Connection& connection, MailExport& mail, PdfExport& pdf,
+                         bool showExportDialog, db::Connection& pathConnection, const SystemRecord& rec,
+                         ReportComponent& component, ReportRecord reportRecord, const QString& dataSetName,
+                         bool dropTable, const QString& title) = 0;
+};
 
 } // namespace hv::report

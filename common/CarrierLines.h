@@ -18,7 +18,7 @@
 #include <QStringList>
 #include <functional>
 
-namespace hv::mainprog {
+namespace hv {
 
 struct CarrierLineValues {
     std::optional<int> handQty;     // CFHandQty, 0 to 32767
@@ -181,4 +181,4 @@ private:
     db::Connection& conn_;
 };
 
-} // namespace hv::mainprog
+} // namespace hv

@@ -17,7 +17,7 @@
 #include <optional>
 #include <vector>
 
-namespace hv::mainprog {
+namespace hv {
 
 // The outcome of a line command.
 // `message` is the text for the user when !ok; it is empty when the command had nothing to do
@@ -126,4 +126,4 @@ QString quantityRange(const QString& what);
 QVariant TextOrNull(const QString& text);
 QVariant IntOrNull(const std::optional<int>& value);
 
-} // namespace hv::mainprog
+} // namespace hv

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace hv::mainprog {
+namespace hv {
 
 namespace {
 
@@ -508,4 +508,4 @@ PickUse CarrierPick::use(const PickRecord& rec, qint64 handlingUnits, qint64 qua
     return u;
 }
 
-} // namespace hv::mainprog
+} // namespace hv

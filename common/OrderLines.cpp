@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace hv::mainprog {
+namespace hv {
 
 namespace {
 
@@ -379,4 +379,4 @@ LineResult OrderLines::moveDown(const QString& bill, int subNo)
     return LineNumbering(conn_, LineTable::orders()).move(bill, subNo, false);
 }
 
-} // namespace hv::mainprog
+} // namespace hv

@@ -1,0 +1,64 @@
+#include "WindowMessages.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace hv::ui {
+
+MsgAnswer WindowMessages::show(MsgKind kind, const QString& text, MsgButtons buttons, const QString& caption)
+{
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(caption.isEmpty() ? QApplication::applicationDisplayName() : caption);
+    box.setText(text);
+    switch (kind) {
+    case MsgKind::Error: box.setIcon(QMessageBox::Critical); break;
+    case MsgKind::Information: box.setIcon(QMessageBox::Information); break;
+    case MsgKind::Warning: box.setIcon(QMessageBox::Warning); break;
+    case MsgKind::Confirmation: box.setIcon(QMessageBox::Question); break;
+    }
+    switch (buttons) {
+    case MsgButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
+    case MsgButtons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    case MsgButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case MsgButtons::YesNoCancel:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Ok: return MsgAnswer::Ok;
+    case QMessageBox::Yes: return MsgAnswer::Yes;
+    case QMessageBox::No: return MsgAnswer::No;
+    default: return MsgAnswer::Cancel;
+    }
+}
+
+QString WindowMessages::chooseFile(const FileDialogRequest& r)
+{
+    QWidget* parent = QApplication::activeWindow();
+    switch (r.mode) {
+    case FileDialogRequest::Mode::Open:
+        return QFileDialog::getOpenFileName(parent, r.caption, r.folder, r.filter);
+    case FileDialogRequest::Mode::Save: {
+        const QString start = r.fileName.isEmpty() ? r.folder : r.folder + u'/' + r.fileName;
+        return QFileDialog::getSaveFileName(parent, r.caption, start, r.filter, nullptr,
+                                            r.confirmOverwrite ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite);
+    }
+    case FileDialogRequest::Mode::Folder:
+        return QFileDialog::getExistingDirectory(parent, r.caption, r.folder);
+    }
+    return {};
+}
+
+void installWindowMessages()
+{
+    static WindowMessages windows;
+    setWindowMessageService(&windows);
+}
+
+namespace {
+// Whatever loads the widget kit gets message boxes as windows, as before the split.
+const bool registered = (installWindowMessages(), true);
+} // namespace
+
+} // namespace hv::ui

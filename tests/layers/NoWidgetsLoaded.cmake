@@ -1,0 +1,12 @@
+# Reads the libraries each file loads (its NEEDED entries) and fails when one of them has windows.
+set(windowed "libQt6Widgets\\.so|libHvUi\\.so|libHvHelp\\.so|libHvReportUi\\.so|libHvReportRunUi\\.so|libHvModules\\.so")
+foreach(file IN LISTS FILES)
+  execute_process(COMMAND ${READELF} -d ${file} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0 OR NOT out MATCHES "NEEDED")
+    message(FATAL_ERROR "cannot read ${file}: ${err}")
+  endif()
+  if(out MATCHES "(${windowed})")
+    message(FATAL_ERROR "${file} loads ${CMAKE_MATCH_1}")
+  endif()
+  message(STATUS "${file}: no window library")
+endforeach()
