@@ -309,7 +309,7 @@ TEST(CheckedNames, TheRowBuildersNameOnlyTheirWorkTablesColumns)
 
 TEST(CheckedNames, CarrierLookUpListsAreDescribedWithTheirWidths)
 {
-    using mainprog::CarrierLookup;
+    using hv::CarrierLookup;
     for (const CarrierLookup* l : {&CarrierLookup::types(), &CarrierLookup::descriptions(), &CarrierLookup::nmfc(),
                                    &CarrierLookup::classes()}) {
         const QString table = QString::fromLatin1(l->table);

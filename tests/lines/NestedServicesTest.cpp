@@ -8,6 +8,7 @@
 #include "FailureInjection.h"
 #include "LinesFixture.h"
 #include "RowDraft.h"
+#include "TableDefs.h"
 
 #include <functional>
 
@@ -68,7 +69,7 @@ TEST_P(NestedServicesTest, ServicesRunAloneAndInsideACallersTransaction)
         std::function<Result()> call;
     };
     int n = 0;
-    RowDraft draft(QStringLiteral("Cons"), {QStringLiteral("CoNo")});
+    RowDraft draft(schema::requireTable(u"Cons"), {QStringLiteral("CoNo")});
     QString fromKey, toKey;
     bool failing = false;
     bool learningRefused = false;
@@ -105,9 +106,9 @@ TEST_P(NestedServicesTest, ServicesRunAloneAndInsideACallersTransaction)
              fromKey = scalar(QStringLiteral("SELECT CoNo FROM Cons WHERE CoCity = ?"), {QStringLiteral("Omaha")}).toString();
              toKey = QStringLiteral("ACME%1").arg(++n);
              ASSERT_TRUE(draft.open(conn(), {fromKey}));
-             draft.setValue(QStringLiteral("CoNo"), toKey);
+             EXPECT_TRUE(draft.setValue(QStringLiteral("CoNo"), toKey));
              // Failing: a name wider than its column, refused after the cascade was written.
-             draft.setValue(QStringLiteral("CoName"), fail ? QString(31, u'x') : QStringLiteral("Acme %1").arg(n));
+             EXPECT_TRUE(draft.setValue(QStringLiteral("CoName"), fail ? QString(31, u'x') : QStringLiteral("Acme %1").arg(n)));
          },
          [&] {
              const auto cascade = [&](db::Connection& c) {
