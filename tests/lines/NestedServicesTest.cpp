@@ -226,16 +226,18 @@ TEST_P(NestedServicesTest, ACarrierLineCommandRollsItselfBackWhenItsStockMovemen
     for (const bool inside : {false, true}) {
         SCOPED_TRACE(inside ? "delete inside a caller's transaction" : "delete alone");
         const QString before = snapshot();
-        if (inside)
+        if (inside) {
             ASSERT_TRUE(conn().begin());
+        }
         const LineResult r = lines.remove(kBill, 1);
         EXPECT_FALSE(r.ok);
         EXPECT_FALSE(r.message.isEmpty());
         EXPECT_EQ(conn().transactionDepth(), inside ? 1 : 0);
         EXPECT_EQ(carrierLines(), keptLines);
         EXPECT_EQ(snapshot(), before);
-        if (inside)
+        if (inside) {
             ASSERT_TRUE(conn().commit());
+        }
     }
     hvtest::removeFailure(conn(), QStringLiteral("hv_refuse_return"), QStringLiteral("Inventory"));
     ASSERT_TRUE(lines.remove(kBill, 1));
