@@ -3,6 +3,7 @@
 // buffer; saving writes just the changed columns in one short transaction that first checks
 // that the row still exists and that none of those columns was changed by someone else
 // meanwhile. Nothing is held open in the database between opening and saving.
+#include "RowSource.h"
 #include "db/Connection.h"
 
 #include <QStringList>
@@ -11,7 +12,7 @@
 
 namespace hv {
 
-class RowDraft {
+class RowDraft : public RowSource {
 public:
     enum class SaveResult { Saved, NothingToSave, RowGone, Conflict, Failed };
 
@@ -27,14 +28,14 @@ public:
 
     // Column names as the database gave them; look-ups ignore case.
     QStringList columns() const { return columns_; }
-    bool hasColumn(const QString& column) const { return indexOf(column) >= 0; }
-    QVariant value(const QString& column) const;
-    QVariant storedValue(const QString& column) const;
+    bool hasColumn(const QString& column) const override { return indexOf(column) >= 0; }
+    QVariant value(const QString& column) const override;
+    QVariant storedValue(const QString& column) const override;
     // Changes the buffer; false for an unknown column. Setting the stored value again clears
     // the change.
-    bool setValue(const QString& column, const QVariant& value);
-    bool isChanged() const;
-    bool isChanged(const QString& column) const;
+    bool setValue(const QString& column, const QVariant& value) override;
+    bool isChanged() const override;
+    bool isChanged(const QString& column) const override;
     QStringList changedColumns() const;
     // Forgets every edit.
     void revert();
