@@ -215,6 +215,8 @@ QWidget* FieldBinder::control(QStringView column) const
 
 FieldBinder::Binding FieldBinder::textLike(QLineEdit* edit, QStringView column, const char* kind)
 {
+    if (const db::ColumnDef& c = table_.requireColumn(column); !c.isText())
+        wrongKind(table_, c, kind);
     Binding b = add(
         edit, column,
         [edit](const QVariant& v) {
@@ -223,8 +225,6 @@ FieldBinder::Binding FieldBinder::textLike(QLineEdit* edit, QStringView column, 
         },
         [edit] { return QVariant(edit->text()); }, Empty::Text);
     Field& f = fields_[b.index_];
-    if (!f.column->isText())
-        wrongKind(table_, *f.column, kind);
     if (f.column->hasWidth())
         edit->setMaxLength(f.column->size);
     f.setEditable = [edit](bool editable) { edit->setReadOnly(!editable); };
@@ -266,6 +266,12 @@ FieldBinder::Binding FieldBinder::password(QLineEdit* edit, QStringView column, 
 
 FieldBinder::Binding FieldBinder::number(QLineEdit* edit, QStringView column, qint64 minimum, qint64 maximum, db::ColumnType bits)
 {
+    const db::ColumnDef& c = table_.requireColumn(column);
+    const auto [low, high] = integerRange(c.type);
+    // The kind's own bits, and the column must hold every value of the range.
+    const auto [kindLow, kindHigh] = integerRange(bits);
+    if (minimum > 0 || maximum < 0 || minimum < kindLow || maximum > kindHigh || minimum < low || maximum > high)
+        wrongKind(table_, c, bits == db::ColumnType::SmallInt ? "a 16-bit whole number" : "a 32-bit whole number");
     Binding b = add(
         edit, column,
         [edit](const QVariant& v) {
@@ -281,11 +287,6 @@ FieldBinder::Binding FieldBinder::number(QLineEdit* edit, QStringView column, qi
         },
         Empty::Value);
     Field& f = fields_[b.index_];
-    const auto [low, high] = integerRange(f.column->type);
-    // The kind's own bits, and the column must hold every value of the range.
-    const auto [kindLow, kindHigh] = integerRange(bits);
-    if (minimum > 0 || maximum < 0 || minimum < kindLow || maximum > kindHigh || minimum < low || maximum > high)
-        wrongKind(table_, *f.column, bits == db::ColumnType::SmallInt ? "a 16-bit whole number" : "a 32-bit whole number");
     edit->setValidator(new WholeNumberValidator(minimum, maximum, edit));
     edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     f.acceptable = [edit] {
@@ -374,6 +375,8 @@ FieldBinder::Binding FieldBinder::decimal(MoneyEdit* edit, QStringView column)
 
 FieldBinder::Binding FieldBinder::date(DateEdit* edit, QStringView column)
 {
+    if (const db::ColumnDef& c = table_.requireColumn(column); c.type != db::ColumnType::DateTime)
+        wrongKind(table_, c, "a date");
     Binding b = add(
         edit, column,
         [edit](const QVariant& v) {
@@ -383,8 +386,6 @@ FieldBinder::Binding FieldBinder::date(DateEdit* edit, QStringView column)
         },
         {}, Empty::Value);
     Field& f = fields_[b.index_];
-    if (f.column->type != db::ColumnType::DateTime)
-        wrongKind(table_, *f.column, "a date");
     const QString name = f.column->name;
     f.read = [this, edit, name]() -> QVariant {
         const QDate d = edit->date();
@@ -451,6 +452,8 @@ FieldBinder::Binding FieldBinder::radio(QButtonGroup* group, QStringView column,
 
 FieldBinder::Binding FieldBinder::memo(QPlainTextEdit* memo, QStringView column)
 {
+    if (const db::ColumnDef& c = table_.requireColumn(column); !c.isText())
+        wrongKind(table_, c, "a memo");
     Binding b = add(
         memo, column,
         [memo](const QVariant& v) {
@@ -460,8 +463,6 @@ FieldBinder::Binding FieldBinder::memo(QPlainTextEdit* memo, QStringView column)
         },
         [memo] { return QVariant(memo->toPlainText()); }, Empty::Text);
     Field& f = fields_[b.index_];
-    if (!f.column->isText())
-        wrongKind(table_, *f.column, "a memo");
     f.setEditable = [memo](bool editable) { memo->setReadOnly(!editable); };
     const int index = b.index_;
     connect(memo, &QPlainTextEdit::textChanged, this, [this, index] { userEdited(index); });
