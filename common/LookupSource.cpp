@@ -4,33 +4,39 @@ namespace hv {
 
 namespace {
 
+enum class Shape {
+    Values,     // one column of values, in value order
+    Parties,    // number, name and address columns with a prefix, by name (NULLs first) then number
+    Numbered,   // SINo, SIText by number
+};
+
 struct ListDef {
     const char* table;
-    const char* prefix;   // party lists: the column prefix; otherwise the one column
-    bool party;
+    const char* column;   // Values: the column; Parties: the prefix
+    Shape shape;
 };
 
 ListDef definition(LookupList list)
 {
     switch (list) {
     case LookupList::CarrierTypes:
-        return {"LookCarType", "LUCarType", false};
+        return {"LookCarType", "LUCarType", Shape::Values};
     case LookupList::CarrierDescriptions:
-        return {"LookCarDesc", "LUCarDesc", false};
+        return {"LookCarDesc", "LUCarDesc", Shape::Values};
     case LookupList::CarrierNMFC:
-        return {"LookCarLTLNMFC", "LUCarLTLNMFC", false};
+        return {"LookCarLTLNMFC", "LUCarLTLNMFC", Shape::Values};
     case LookupList::CarrierClasses:
-        return {"LookCarLTLClass", "LUCarLTLClass", false};
+        return {"LookCarLTLClass", "LUCarLTLClass", Shape::Values};
     case LookupList::Origins:
-        return {"Origins", "Or", true};
+        return {"Origins", "Or", Shape::Parties};
     case LookupList::Consignees:
-        return {"Cons", "Co", true};
+        return {"Cons", "Co", Shape::Parties};
     case LookupList::Carriers:
-        return {"Carriers", "Ca", true};
+        return {"Carriers", "Ca", Shape::Parties};
     case LookupList::SavedInstructions:
         break;
     }
-    return {"SpclInst", nullptr, false};
+    return {"SpclInst", "SINo", Shape::Numbered};
 }
 
 } // namespace
@@ -43,27 +49,30 @@ QString LookupSource::table(LookupList list)
 QStringList LookupSource::columns(LookupList list)
 {
     const ListDef d = definition(list);
-    if (list == LookupList::SavedInstructions)
-        return {QStringLiteral("SINo"), QStringLiteral("SIText")};
-    const QString p = QString::fromLatin1(d.prefix);
-    if (!d.party)
-        return {p};
-    QStringList l;
-    for (const char* c : {"Name", "No", "Addr1", "City", "State", "Country", "Phone"})
-        l << p + QLatin1String(c);
-    return l;
+    const QString c = QString::fromLatin1(d.column);
+    switch (d.shape) {
+    case Shape::Values:
+        return {c};
+    case Shape::Parties: {
+        QStringList l;
+        for (const char* suffix : {"Name", "No", "Addr1", "City", "State", "Country", "Phone"})
+            l << c + QLatin1String(suffix);
+        return l;
+    }
+    case Shape::Numbered:
+        break;
+    }
+    return {c, QStringLiteral("SIText")};
 }
 
 QString LookupSource::selectSql(LookupList list, const db::Dialect& dialect)
 {
     const ListDef d = definition(list);
     const QStringList c = columns(list);
-    QString order;
-    if (d.party) {
-        const QString p = QString::fromLatin1(d.prefix);
+    QString order = c.first();
+    if (d.shape == Shape::Parties) {
+        const QString p = QString::fromLatin1(d.column);
         order = dialect.orderTerm(QString(p + QStringLiteral("Name"))) + QStringLiteral(", ") + p + QStringLiteral("No");
-    } else {
-        order = c.first();
     }
     return QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(c.join(QStringLiteral(", ")), table(list), order);
 }
