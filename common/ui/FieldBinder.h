@@ -78,6 +78,7 @@ public:
         int index_;
     };
 
+    // `table` (a description of schema/TableDefs, or a test's own) outlives the binder.
     explicit FieldBinder(const db::TableDef& table, QObject* parent = nullptr);
     ~FieldBinder() override;
 
