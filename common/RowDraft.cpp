@@ -84,21 +84,7 @@ QVariant RowDraft::storedValue(const QString& column) const
 
 bool RowDraft::same(const QVariant& a, const QVariant& b)
 {
-    if (a.isNull() || b.isNull())
-        return a.isNull() && b.isNull();
-    if (a.typeId() == b.typeId())
-        return a == b;
-    // Values of different kinds (a typed edit against what the driver returned): compare by
-    // their meaning.
-    if (a.typeId() == QMetaType::QDateTime || b.typeId() == QMetaType::QDateTime || a.typeId() == QMetaType::QDate
-        || b.typeId() == QMetaType::QDate)
-        return db::variantToDateTime(a) == db::variantToDateTime(b);
-    if (a.userType() == qMetaTypeId<Money>() || b.userType() == qMetaTypeId<Money>()
-        || a.typeId() == QMetaType::Double || b.typeId() == QMetaType::Double)
-        return db::variantToMoney(a) == db::variantToMoney(b);
-    if (a.typeId() == QMetaType::Bool || b.typeId() == QMetaType::Bool)
-        return db::variantToFlag(a) == db::variantToFlag(b);
-    return a.toString() == b.toString();
+    return sameValue(a, b);
 }
 
 bool RowDraft::setValue(const QString& column, const QVariant& value)

@@ -8,6 +8,7 @@
 // inner level of it: it commits nothing of the caller's, and a failed save undoes its own
 // statements only. A caller that rolls back after a successful save reopens the draft: its
 // snapshot holds the values the rolled-back save wrote.
+#include "RowSource.h"
 #include "db/Connection.h"
 #include "db/Dialect.h"
 
@@ -17,7 +18,7 @@
 
 namespace hv {
 
-class RowDraft {
+class RowDraft : public RowSource {
 public:
     enum class SaveResult { Saved, NothingToSave, RowGone, Conflict, Failed };
 
@@ -40,15 +41,15 @@ public:
     // Column names as the database gave them; look-ups ignore case.
     QStringList columns() const { return columns_; }
     // Whether the open row has the column; false for a described column the stored table lacks.
-    bool hasColumn(const QString& column) const;
+    bool hasColumn(const QString& column) const override;
     // The values of a described column (nothing while no row is open).
-    QVariant value(const QString& column) const;
-    QVariant storedValue(const QString& column) const;
+    QVariant value(const QString& column) const override;
+    QVariant storedValue(const QString& column) const override;
     // Changes the buffer; false while no row is open or when the stored table lacks the
     // (described) column. Setting the stored value again clears the change.
-    [[nodiscard]] bool setValue(const QString& column, const QVariant& value);
-    bool isChanged() const;
-    bool isChanged(const QString& column) const;
+    [[nodiscard]] bool setValue(const QString& column, const QVariant& value) override;
+    bool isChanged() const override;
+    bool isChanged(const QString& column) const override;
     QStringList changedColumns() const;
     // Forgets every edit.
     void revert();

@@ -2,10 +2,13 @@
 // The bill notebook (NBBill): the open bill's fields on seven pages ("Bill", "Bill 2", "C.O.D.",
 // "Customer", "Carrier Info.", "Print", "Track"), the look-ups of origin, consignee, carrier and
 // third party bill-to, the hazardous-material statement, the special instructions with the file
-// of saved instructions, and the close button. Every edit goes to the bill controller's edit
-// buffer and is told by fieldChanged (the changed marker).
+// of saved instructions, and the close button. Every field is bound to its Lading column by one
+// field binder (ui::FieldBinder) over the open bill; every edit goes to the bill controller's
+// edit buffer and is told by fieldChanged (the changed marker). Each page is built in a file of
+// its own (BillNotebook<Page>.cpp); the look-up lists come from hv::LookupSource.
 #include <QList>
 #include <QTabWidget>
+#include <memory>
 
 class QButtonGroup;
 class QCheckBox;
@@ -20,6 +23,7 @@ class QToolButton;
 namespace hv::ui {
 class DataGrid;
 class DateEdit;
+class FieldBinder;
 class LookupCombo;
 class MoneyEdit;
 class RowsModel;
@@ -89,7 +93,7 @@ signals:
     void saveRequested();
 
 private:
-    struct Binding;
+    class BillRow;
     void buildBillPage();
     void buildBill2Page();
     void buildCODPage();
@@ -110,15 +114,21 @@ private:
     QToolButton* removeButton(QWidget* parent, const char* name, BillParty party, const QString& hint);
     QPushButton* pageButton(QWidget* parent, const char* name, const QString& caption, const QString& hint);
 
-    void load(const Binding& b);
-    void push(const Binding& b);
-    const Binding* bindingOf(const QWidget* widget) const;
+    // A look-up and its remove button are bound together once both are made.
+    void bindParty(BillParty party);
+    // The COD box was clicked (with the bills letter 'E'): false when nothing changed.
+    bool setCODEnabled(bool checked);
     void edited();
 
     MainSession& s_;
     BillController& bills_;
-    QList<Binding> bindings_;
-    bool loading_ = false;
+    std::unique_ptr<BillRow> row_;
+    ui::FieldBinder* fields_ = nullptr;
+    struct PartyControls {
+        ui::LookupCombo* lookup = nullptr;
+        QToolButton* remove = nullptr;
+    };
+    PartyControls parties_[4];
 
     ui::RowsModel* OriginsLU = nullptr;
     ui::RowsModel* ConsLU = nullptr;

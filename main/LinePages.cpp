@@ -4,6 +4,7 @@
 #include "BillNotebook.h"
 #include "CarrierLines.h"
 #include "DataGrid.h"
+#include "FieldEdits.h"
 #include "MainSession.h"
 #include "Messages.h"
 #include "ModuleCommands.h"
@@ -20,7 +21,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -32,34 +32,6 @@
 namespace hv::mainprog {
 
 // ---- shared pieces ----------------------------------------------------------------------------
-
-namespace {
-
-// Whole numbers within a range: anything outside it cannot be typed (a plain QIntValidator lets
-// "40000" through as an intermediate value of 0..32767). Ranges here always include 0.
-class WholeNumberValidator : public QValidator {
-public:
-    WholeNumberValidator(qint64 minimum, qint64 maximum, QObject* parent) : QValidator(parent), min_(minimum), max_(maximum) {}
-
-    State validate(QString& input, int&) const override
-    {
-        const QString t = input.trimmed();
-        if (t.isEmpty() || (t == u"-" && min_ < 0))
-            return Intermediate;
-        for (qsizetype i = 0; i < t.size(); ++i)
-            if (!t.at(i).isDigit() && !(i == 0 && t.at(i) == u'-' && min_ < 0))
-                return Invalid;
-        bool ok = false;
-        const qint64 v = t.toLongLong(&ok);
-        return ok && v >= min_ && v <= max_ ? Acceptable : Invalid;
-    }
-
-private:
-    qint64 min_;
-    qint64 max_;
-};
-
-} // namespace
 
 namespace lines {
 
@@ -103,7 +75,7 @@ QLineEdit* numberField(QWidget* parent, const char* name, qint64 minimum, qint64
 {
     auto* e = new QLineEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
-    e->setValidator(new WholeNumberValidator(minimum, maximum, e));
+    e->setValidator(new ui::WholeNumberValidator(minimum, maximum, e));
     e->setAlignment(Qt::AlignRight);
     fitChars(e, chars);
     return e;

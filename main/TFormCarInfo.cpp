@@ -2,6 +2,7 @@
 
 #include "FieldEdits.h"
 #include "LinePages.h"
+#include "LookupSource.h"
 #include "MainSession.h"
 #include "Messages.h"
 #include "RowsModel.h"
@@ -89,20 +90,16 @@ CarrierLookupLists::CarrierLookupLists(QObject* parent)
 
 void CarrierLookupLists::reload(db::Connection& conn)
 {
-    if (!conn.isOpen())
-        return;
-    const std::pair<ui::RowsModel*, const CarrierLookup*> lists[] = {
-        {types_, &CarrierLookup::types()},
-        {descriptions_, &CarrierLookup::descriptions()},
-        {nmfc_, &CarrierLookup::nmfc()},
-        {classes_, &CarrierLookup::classes()},
+    LookupSource source(conn);
+    const std::pair<ui::RowsModel*, LookupList> lists[] = {
+        {types_, LookupList::CarrierTypes},
+        {descriptions_, LookupList::CarrierDescriptions},
+        {nmfc_, LookupList::CarrierNMFC},
+        {classes_, LookupList::CarrierClasses},
     };
-    for (const auto& [model, lookup] : lists) {
-        const QString column = QString::fromLatin1(lookup->column);
-        // Identifiers are the fixed look-up descriptions.
-        if (const auto rows = conn.query(QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(column, QString::fromLatin1(lookup->table))))
+    for (const auto& [model, list] : lists)
+        if (const auto rows = source.read(list))
             model->setRows(*rows);
-    }
 }
 
 TFormCarInfo::TFormCarInfo(MainSession& session, CarrierLookupLists& lookups, const QString& bill, const QString& mode,

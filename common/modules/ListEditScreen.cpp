@@ -1,14 +1,14 @@
 #include "ListEditScreen.h"
 
 #include "DataGrid.h"
-#include "FieldEdits.h"
+#include "FieldBinder.h"
 #include "Messages.h"
+#include "RowSource.h"
+#include "TableDefs.h"
 #include "TextRoutines.h"
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QButtonGroup>
-#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -28,25 +28,33 @@ namespace {
 // The show command of a maximized window, as the links open.
 constexpr int kShowMaximized = 3;
 
-bool isEmptyValue(const QVariant& v)
-{
-    if (!v.isValid() || v.isNull())
-        return true;
-    if (v.typeId() == QMetaType::QString)
-        return v.toString().isEmpty();
-    if (v.typeId() == QMetaType::Bool)
-        return !v.toBool();
-    return false;
-}
-
 } // namespace
+
+// The controller's edit row as the fields see it: written through the controller, which takes
+// an edit only with the right to edit and tells when the row became (un)changed.
+class ListEditScreen::EditRow : public RowSource {
+public:
+    explicit EditRow(ListEditController& controller) : c_(controller) {}
+    bool hasColumn(const QString&) const override { return c_.hasRow(); }
+    QVariant value(const QString& column) const override { return c_.value(column); }
+    QVariant storedValue(const QString& column) const override { return c_.storedValue(column); }
+    bool setValue(const QString& column, const QVariant& value) override { return c_.setValue(column, value); }
+    bool isChanged(const QString& column) const override { return !sameValue(c_.value(column), c_.storedValue(column)); }
+    bool isChanged() const override { return c_.isDirty(); }
+
+private:
+    ListEditController& c_;
+};
 
 ListEditScreen::ListEditScreen(ListEditDescription description, db::Connection& main, db::Connection& second,
                                SystemRecord& rec, const QString& gridName, QWidget* parent)
     : ModuleScreen(description.caption, description.helpTopic, Save | Add | Delete, parent, description.frame), rec_(rec),
-      controller_(std::move(description), main, second, rec, this)
+      controller_(std::move(description), main, second, rec, this), row_(std::make_unique<EditRow>(controller_))
 {
     const ListEditDescription& d = controller_.description();
+    fields_ = new ui::FieldBinder(*d.tableDef, this);
+    fields_->setRow(row_.get());
+    fields_->setEmptyValues(ui::EmptyValues::NullStaysNull);
     auto* layout = new QHBoxLayout(body());
     layout->setContentsMargins(6, 6, 6, 6);
     layout->setSpacing(6);
@@ -102,88 +110,6 @@ QWidget* ListEditScreen::addPage(const QString& caption, const QString& name)
     return page;
 }
 
-void ListEditScreen::bindText(QLineEdit* edit, const QString& column)
-{
-    Binding b{column, edit, [edit](const QVariant& v) { edit->setText(v.toString()); },
-              [edit] { return QVariant(edit->text()); }};
-    bindings_ << b;
-    if (auto* fe = qobject_cast<ui::FieldEdit*>(edit))
-        connect(fe, &ui::FieldEdit::valueEdited, this, [this, b] { edited(b); });
-    else
-        connect(edit, &QLineEdit::textEdited, this, [this, b] { edited(b); });
-}
-
-void ListEditScreen::bindMoney(ui::MoneyEdit* edit, const QString& column)
-{
-    Binding b{column, edit, [edit](const QVariant& v) { edit->setValue(db::variantToMoney(v)); },
-              [edit] {
-                  const auto m = edit->value();
-                  return m ? QVariant::fromValue(*m) : QVariant();
-              }};
-    bindings_ << b;
-    connect(edit, &ui::FieldEdit::valueEdited, this, [this, b] { edited(b); });
-}
-
-void ListEditScreen::bindFlag(QCheckBox* box, const QString& column)
-{
-    Binding b{column, box, [box](const QVariant& v) { box->setChecked(!v.isNull() && db::variantToFlag(v)); },
-              [box] { return QVariant(box->isChecked()); }};
-    bindings_ << b;
-    connect(box, &QCheckBox::clicked, this, [this, b] { edited(b); });
-}
-
-void ListEditScreen::bindMemo(QPlainTextEdit* memo, const QString& column)
-{
-    Binding b{column, memo, [memo](const QVariant& v) { memo->setPlainText(v.toString()); },
-              [memo] { return QVariant(memo->toPlainText()); }};
-    bindings_ << b;
-    connect(memo, &QPlainTextEdit::textChanged, this, [this, b] { edited(b); });
-}
-
-void ListEditScreen::bindChoice(QButtonGroup* group, const QString& column, const QList<QVariant>& values)
-{
-    Binding b{column, group->buttons().value(0),
-              [group, values](const QVariant& v) {
-                  int id = -1;
-                  if (!v.isNull()) {
-                      for (int i = 0; i < values.size(); ++i) {
-                          const QVariant& want = values[i];
-                          const bool match = want.typeId() == QMetaType::Bool ? db::variantToFlag(v) == want.toBool()
-                                                                             : v.toLongLong() == want.toLongLong();
-                          if (match) {
-                              id = i;
-                              break;
-                          }
-                      }
-                  }
-                  if (id >= 0 && group->button(id)) {
-                      group->button(id)->setChecked(true);
-                  } else {
-                      group->setExclusive(false);
-                      for (QAbstractButton* button : group->buttons())
-                          button->setChecked(false);
-                      group->setExclusive(true);
-                  }
-              },
-              [group, values] {
-                  const int id = group->checkedId();
-                  return id >= 0 && id < values.size() ? values[id] : QVariant();
-              }};
-    bindings_ << b;
-    connect(group, &QButtonGroup::idClicked, this, [this, b] { edited(b); });
-}
-
-void ListEditScreen::edited(const Binding& b)
-{
-    if (loading_)
-        return;
-    QVariant v = b.read();
-    // Clearing a field that was empty in the database leaves it empty (NULL), not "".
-    if (isEmptyValue(v) && controller_.storedValue(b.column).isNull())
-        v = QVariant();
-    controller_.setValue(b.column, v);
-}
-
 QPushButton* ListEditScreen::mailButton(const QString& name, QWidget* parent)
 {
     auto* b = new QPushButton(QStringLiteral("EMail"), parent);
@@ -219,8 +145,7 @@ void ListEditScreen::FormActivate()
 
 bool ListEditScreen::canClose()
 {
-    if (auto* fe = qobject_cast<ui::FieldEdit*>(focusWidget()))
-        fe->commit();
+    fields_->commit(focusWidget());
     return controller_.confirmClose();
 }
 
@@ -248,11 +173,7 @@ void ListEditScreen::syncList()
 
 void ListEditScreen::showRow()
 {
-    loading_ = true;
-    const bool has = controller_.hasRow();
-    for (const Binding& b : bindings_)
-        b.show(has ? controller_.value(b.column) : QVariant());
-    loading_ = false;
+    fields_->load();
     updateCommands();
 }
 
@@ -301,8 +222,7 @@ void ListEditScreen::TitleButtonClick(const QString& column)
 void ListEditScreen::SBSaveClick()
 {
     // The control being edited hands its value over first.
-    if (auto* fe = qobject_cast<ui::FieldEdit*>(focusWidget()))
-        fe->commit();
+    fields_->commit(focusWidget());
     const QStringList& targets = controller_.description().focusTargets;
     if (NBook->isVisible() && NBook->currentIndex() >= 0 && NBook->currentIndex() < targets.size())
         focusControl(targets[NBook->currentIndex()]);

@@ -2,23 +2,20 @@
 // The list-and-edit screen on top of a ListEditController: the read-only list on the left (its
 // titles re-sort it), the edit notebook on the right, Save, Add and Delete on the tool bar, and
 // the "EMail", "Web" and "Notes" buttons. A screen of this family is a description of its table
-// plus a form that lays out the notebook's pages and binds each control to its column.
+// plus a form that lays out the notebook's pages and binds each control to its column through
+// fields() (a ui::FieldBinder over the controller's edit row).
 #include "ListEditController.h"
 #include "ModuleScreen.h"
 
-#include <QList>
 #include <functional>
+#include <memory>
 
-class QButtonGroup;
-class QCheckBox;
-class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 
 namespace hv::ui {
 class DataGrid;
-class MoneyEdit;
+class FieldBinder;
 }
 
 namespace hv::modules {
@@ -58,26 +55,17 @@ protected:
     void closeAttempted(CloseWay way) override;
 
     QWidget* addPage(const QString& caption, const QString& name);
-    // The control shows the column of the edit row and hands every user edit to it.
-    void bindText(QLineEdit* edit, const QString& column);
-    void bindMoney(ui::MoneyEdit* edit, const QString& column);
-    void bindFlag(QCheckBox* box, const QString& column);
-    void bindMemo(QPlainTextEdit* memo, const QString& column);
-    // The group's button ids index `values`: the stored value of each button.
-    void bindChoice(QButtonGroup* group, const QString& column, const QList<QVariant>& values);
+    // The binder of the notebook's controls to the columns of the edit row: each control shows
+    // its column and hands every user edit to it. Clearing a field that was empty (NULL) in the
+    // database leaves it NULL.
+    ui::FieldBinder& fields() const { return *fields_; }
     // The "EMail", "Web" and "Notes" buttons (named as the form names them).
     QPushButton* mailButton(const QString& name, QWidget* parent);
     QPushButton* webButton(const QString& name, QWidget* parent);
     QPushButton* notesButton(const QString& name, QWidget* parent);
 
 private:
-    struct Binding {
-        QString column;
-        QWidget* widget;
-        std::function<void(const QVariant&)> show;
-        std::function<QVariant()> read;
-    };
-    void edited(const Binding& b);
+    class EditRow;
     void syncList();
     void showRow();
     void updateCommands();
@@ -88,9 +76,9 @@ private:
     ListEditController controller_;
     ui::DataGrid* grid_ = nullptr;
     QTabWidget* NBook = nullptr;
-    QList<Binding> bindings_;
+    std::unique_ptr<EditRow> row_;
+    ui::FieldBinder* fields_ = nullptr;
     std::function<bool(const QString&)> launcher_;
-    bool loading_ = false;
     bool listGuard_ = false;
     bool inGridChange_ = false;
 };

@@ -260,6 +260,21 @@ QIcon calendarIcon()
 
 } // namespace
 
+// ---- WholeNumberValidator ------------------------------------------------------------------
+
+QValidator::State WholeNumberValidator::validate(QString& input, int&) const
+{
+    const QString t = input.trimmed();
+    if (t.isEmpty() || (t == u"-" && min_ < 0))
+        return Intermediate;
+    for (qsizetype i = 0; i < t.size(); ++i)
+        if (!t.at(i).isDigit() && !(i == 0 && t.at(i) == u'-' && min_ < 0))
+            return Invalid;
+    bool ok = false;
+    const qint64 v = t.toLongLong(&ok);
+    return ok && v >= min_ && v <= max_ ? Acceptable : Invalid;
+}
+
 // ---- parsing ---------------------------------------------------------------------------------
 
 MoneyInput parseMoneyInput(const QString& text, int decimals, bool allowNegative)

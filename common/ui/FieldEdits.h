@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QLineEdit>
+#include <QValidator>
 #include <optional>
 
 class QCalendarWidget;
@@ -47,6 +48,22 @@ int expandTwoDigitYear(int year);
 // four decimals at every step (half away from zero). Nothing for malformed text, a division by
 // zero or an amount too large.
 std::optional<hv::Money> evaluateArithmetic(const QString& expression);
+
+// Whole numbers within a range: anything outside it cannot be typed (a plain QIntValidator lets
+// "40000" through as an intermediate value of 0..32767). The empty text and a lone "-" (when
+// negative numbers are allowed) are intermediate. Ranges always include 0.
+class WholeNumberValidator : public QValidator {
+public:
+    WholeNumberValidator(qint64 minimum, qint64 maximum, QObject* parent = nullptr)
+        : QValidator(parent), min_(minimum), max_(maximum) {}
+    qint64 minimum() const { return min_; }
+    qint64 maximum() const { return max_; }
+    State validate(QString& input, int& pos) const override;
+
+private:
+    qint64 min_;
+    qint64 max_;
+};
 
 class FieldEdit : public QLineEdit {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "MasterScreen.h"
 
+#include "FieldBinder.h"
 #include "FieldEdits.h"
 
 #include <QGridLayout>
@@ -24,13 +25,19 @@ int MasterScreen::charWidth(int chars) const
     return fontMetrics().averageCharWidth() * chars + 14;
 }
 
-QLineEdit* MasterScreen::textField(QWidget* parent, const QString& column, int maxLength, int chars, bool upperCase)
+QLineEdit* MasterScreen::textField(QWidget* parent, const QString& column, int chars, bool upperCase)
 {
-    QLineEdit* edit = upperCase ? new ui::UpperCaseEdit(maxLength, parent) : new QLineEdit(parent);
+    QLineEdit* edit = nullptr;
+    if (upperCase) {
+        auto* upper = new ui::UpperCaseEdit(parent);
+        fields().upperText(upper, column);
+        edit = upper;
+    } else {
+        edit = new QLineEdit(parent);
+        fields().text(edit, column);
+    }
     edit->setObjectName(QStringLiteral("EF") + column);
-    edit->setMaxLength(maxLength);
     edit->setFixedWidth(charWidth(chars));
-    bindText(edit, column);
     return edit;
 }
 
@@ -39,7 +46,7 @@ QPlainTextEdit* MasterScreen::memoField(QWidget* parent, const QString& name, co
     auto* memo = new QPlainTextEdit(parent);
     memo->setObjectName(name);
     memo->setTabChangesFocus(true);
-    bindMemo(memo, column);
+    fields().memo(memo, column);
     return memo;
 }
 
@@ -73,41 +80,41 @@ void MasterScreen::buildGeneralPage(const GeneralPage& s)
     };
 
     g->addWidget(label(QStringLiteral("Number")), row, 0);
-    g->addLayout(line({textField(page, p + QStringLiteral("No"), 10, 12)}), row++, 1);
+    g->addLayout(line({textField(page, p + QStringLiteral("No"), 12)}), row++, 1);
     g->addWidget(label(QStringLiteral("Name")), row, 0);
-    g->addLayout(line({textField(page, p + QStringLiteral("Name"), 30, 32)}), row++, 1);
+    g->addLayout(line({textField(page, p + QStringLiteral("Name"), 32)}), row++, 1);
     g->addWidget(label(QStringLiteral("Address")), row, 0);
-    g->addLayout(line({textField(page, p + QStringLiteral("Addr1"), 30, 32)}), row++, 1);
-    g->addLayout(line({textField(page, p + QStringLiteral("Addr2"), 30, 32)}), row++, 1);
+    g->addLayout(line({textField(page, p + QStringLiteral("Addr1"), 32)}), row++, 1);
+    g->addLayout(line({textField(page, p + QStringLiteral("Addr2"), 32)}), row++, 1);
     g->addWidget(label(QStringLiteral("City")), row, 0);
-    g->addLayout(line({textField(page, p + QStringLiteral("City"), 25, 26), label(QStringLiteral("State")),
-                       textField(page, p + QStringLiteral("State"), 2, 3, true), label(QStringLiteral("Postal")),
-                       textField(page, p + QStringLiteral("Postal"), 10, 11, true)}),
+    g->addLayout(line({textField(page, p + QStringLiteral("City"), 26), label(QStringLiteral("State")),
+                       textField(page, p + QStringLiteral("State"), 3, true), label(QStringLiteral("Postal")),
+                       textField(page, p + QStringLiteral("Postal"), 11, true)}),
                  row++, 1);
     if (s.county) {
         g->addWidget(label(QStringLiteral("County")), row, 0);
-        auto* h = line({textField(page, p + QStringLiteral("County"), 25, 26)});
+        auto* h = line({textField(page, p + QStringLiteral("County"), 26)});
         if (s.notPrinted)
             h->insertWidget(1, notPrinted());
         g->addLayout(h, row++, 1);
     }
     g->addWidget(label(QStringLiteral("Country")), row, 0);
     {
-        auto* h = line({textField(page, p + QStringLiteral("Country"), 30, 32)});
+        auto* h = line({textField(page, p + QStringLiteral("Country"), 32)});
         if (s.notPrinted)
             h->insertWidget(1, notPrinted());
         g->addLayout(h, row++, 1);
     }
     g->addWidget(label(QStringLiteral("Phone")), row, 0);
-    g->addLayout(line({textField(page, p + QStringLiteral("Phone"), 14, 15), label(QStringLiteral("Fax")),
-                       textField(page, p + QStringLiteral("Fax"), 14, 15)}),
+    g->addLayout(line({textField(page, p + QStringLiteral("Phone"), 15), label(QStringLiteral("Fax")),
+                       textField(page, p + QStringLiteral("Fax"), 15)}),
                  row++, 1);
     QPushButton* mail = mailButton(s.mailButton, page);
     g->addWidget(mail, row, 0);
-    g->addLayout(line({textField(page, p + QStringLiteral("EMail"), 60, 48)}), row++, 1);
+    g->addLayout(line({textField(page, p + QStringLiteral("EMail"), 48)}), row++, 1);
     QPushButton* web = webButton(s.webButton, page);
     g->addWidget(web, row, 0);
-    g->addLayout(line({textField(page, p + QStringLiteral("Web"), 60, 48)}), row++, 1);
+    g->addLayout(line({textField(page, p + QStringLiteral("Web"), 48)}), row++, 1);
     g->setColumnStretch(1, 1);
 
     for (int n = 1; n <= 2; ++n) {
@@ -117,11 +124,11 @@ void MasterScreen::buildGeneralPage(const GeneralPage& s)
         h->setSpacing(8);
         auto* nameLabel = new QLabel(QStringLiteral("Name"), box);
         h->addWidget(nameLabel);
-        h->addWidget(textField(box, p + QStringLiteral("Contact%1").arg(n), 30, 30));
+        h->addWidget(textField(box, p + QStringLiteral("Contact%1").arg(n), 30));
         h->addWidget(new QLabel(QStringLiteral("Phone"), box));
-        h->addWidget(textField(box, p + QStringLiteral("Phone%1").arg(n), 14, 15));
+        h->addWidget(textField(box, p + QStringLiteral("Phone%1").arg(n), 15));
         h->addWidget(new QLabel(QStringLiteral("Ext."), box));
-        h->addWidget(textField(box, p + QStringLiteral("Ext%1").arg(n), 5, 6));
+        h->addWidget(textField(box, p + QStringLiteral("Ext%1").arg(n), 6));
         h->addStretch(1);
         outer->addWidget(box);
     }

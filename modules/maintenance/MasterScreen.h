@@ -26,8 +26,8 @@ protected:
     };
     void buildGeneralPage(const GeneralPage& page);
 
-    // A text field of at most `maxLength` characters, `chars` characters wide, bound to `column`.
-    QLineEdit* textField(QWidget* parent, const QString& column, int maxLength, int chars, bool upperCase = false);
+    // A text field of at most the column's width, `chars` characters wide, bound to `column`.
+    QLineEdit* textField(QWidget* parent, const QString& column, int chars, bool upperCase = false);
     QPlainTextEdit* memoField(QWidget* parent, const QString& name, const QString& column);
     int charWidth(int chars) const;
 };

@@ -1,6 +1,7 @@
 #include "TFormCarriers.h"
 #include "MasterTables.h"
 
+#include "FieldBinder.h"
 #include "FieldEdits.h"
 
 #include <QCheckBox>
@@ -35,16 +36,16 @@ TFormCarriers::TFormCarriers(db::Connection& main, db::Connection& second, Syste
     fee->setRange(Money(), Money::fromRaw(999999900));
     fee->setFixedWidth(charWidth(11));
     fee->setAlignment(Qt::AlignRight);
-    bindMoney(fee, QStringLiteral("CaCODFee"));
+    fields().money(fee, u"CaCODFee");
     g->addWidget(label(QStringLiteral("COD Fee")), 0, 0);
     g->addWidget(fee, 0, 1, Qt::AlignLeft);
     g->addWidget(label(QStringLiteral("Hazmat Reg. #")), 1, 0);
-    g->addWidget(textField(other, QStringLiteral("CaHazmatRegNo"), 15, 16), 1, 1, Qt::AlignLeft);
+    g->addWidget(textField(other, QStringLiteral("CaHazmatRegNo"), 16), 1, 1, Qt::AlignLeft);
     g->addWidget(label(QStringLiteral("SCAC")), 2, 0);
-    g->addWidget(textField(other, QStringLiteral("CaSCAC"), 4, 5, true), 2, 1, Qt::AlignLeft);
+    g->addWidget(textField(other, QStringLiteral("CaSCAC"), 5, true), 2, 1, Qt::AlignLeft);
     auto* nmfc = new QCheckBox(QStringLiteral("NMFC LTL Carrier?"), other);
     nmfc->setObjectName(QStringLiteral("CBxCaNMFC"));
-    bindFlag(nmfc, QStringLiteral("CaNMFC"));
+    fields().flag(nmfc, u"CaNMFC");
     g->addWidget(nmfc, 3, 1);
     g->setColumnStretch(2, 1);
     v->addStretch(1);

@@ -1,6 +1,8 @@
 #include "TFormCons.h"
 #include "MasterTables.h"
 
+#include "FieldBinder.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -45,20 +47,20 @@ TFormCons::TFormCons(db::Connection& main, db::Connection& second, SystemRecord&
 
     auto* cod = new QGroupBox(QStringLiteral("COD Fee"), other);
     cod->setObjectName(QStringLiteral("RGCoCODPrepaid"));
-    bindChoice(radioGroup(cod, {QStringLiteral("Prepaid"), QStringLiteral("Collect")}), QStringLiteral("CoCODPrepaid"),
-               {QVariant(true), QVariant(false)});
+    fields().radio(radioGroup(cod, {QStringLiteral("Prepaid"), QStringLiteral("Collect")}), u"CoCODPrepaid",
+                   {QVariant(true), QVariant(false)}, cod);
     top->addWidget(cod);
 
     auto* freight = new QGroupBox(QStringLiteral("Freight"), other);
     freight->setObjectName(QStringLiteral("RGCoFreightPrepaid"));
-    bindChoice(radioGroup(freight, {QStringLiteral("Prepaid"), QStringLiteral("Collect"), QStringLiteral("3rd Party")}),
-               QStringLiteral("CoFreightPrepaid"), {QVariant(1), QVariant(0), QVariant(2)});
+    fields().radio(radioGroup(freight, {QStringLiteral("Prepaid"), QStringLiteral("Collect"), QStringLiteral("3rd Party")}),
+                   u"CoFreightPrepaid", {QVariant(1), QVariant(0), QVariant(2)}, freight);
     top->addWidget(freight);
     top->addStretch(1);
 
     auto* check = new QCheckBox(QStringLiteral("Accept Checks?"), other);
     check->setObjectName(QStringLiteral("CBxCoAcceptCheck"));
-    bindFlag(check, QStringLiteral("CoAcceptCheck"));
+    fields().flag(check, u"CoAcceptCheck");
     v->addWidget(check);
 
     v->addWidget(new QLabel(QStringLiteral("Special Instructions"), other));

@@ -177,6 +177,45 @@ TEST_P(BillWindowTest, ChoosingAConsigneeShowsItsSettingsAndCodFollowsItsBox)
     EXPECT_TRUE(scalar(QStringLiteral("SELECT LaCaNo FROM Lading WHERE LaNo = ?"), {no}).isNull());
 }
 
+// The fields write the values the Lading columns keep: the remit-to box "Y"/"N", each radio
+// button its number, an emptied memo NULL; the COD box writes nothing without the bills letter 'E'.
+TEST_P(BillWindowTest, FieldsWriteTheStoredValuesOfTheirColumns)
+{
+    start();
+    action("BtnBillAdd")->trigger();
+    ASSERT_TRUE(window->bills().isOpen());
+    const QString no = window->bills().billNo();
+    find<QCheckBox>("CkLaUseCoRefAsRemitTo")->click();
+    for (const auto& [group, caption] : {std::pair{"RGLaPrepaid", "Collect"}, std::pair{"RGLaTrackStatus", "Delivered"},
+                                         std::pair{"RGLaPrintStyle", "No Customer Section"}, std::pair{"RGLaHistory", "Yes"}})
+        for (QRadioButton* r : find<QGroupBox>(group)->findChildren<QRadioButton*>())
+            if (r->text() == QLatin1String(caption))
+                r->click();
+    window->notebook()->setCurrentIndex(6);
+    auto* notes = find<QPlainTextEdit>("MmoLaTrackNotes");
+    notes->setFocus();
+    QTest::keyClicks(notes, QStringLiteral("x"));
+    QTest::keyClick(notes, Qt::Key_Backspace);
+    action("BtnBillPost")->trigger();
+    EXPECT_TRUE(msgs.shown.empty()) << qPrintable(msgs.texts().join(u'\n'));
+    EXPECT_EQ(text(QStringLiteral("LaUseCoRefAsRemitTo"), no), QStringLiteral("Y"));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Lading WHERE LaNo = ? AND LaPrepaid = 0 AND LaTrackStatus = 6 "
+                                   "AND LaPrintStyle = 1 AND LaHistory = 1 AND LaTrackNotes IS NULL"),
+                    {no}),
+              1);
+
+    find<QCheckBox>("CkLaUseCoRefAsRemitTo")->click();
+    window->session().rec.Rights.Bill = 'V';
+    window->notebook()->setCurrentIndex(2);
+    auto* cod = find<QCheckBox>("CkLaCODEnabled");
+    const bool before = window->bills().value(QStringLiteral("LaCODEnabled")).toBool();
+    cod->click();
+    EXPECT_EQ(window->bills().value(QStringLiteral("LaCODEnabled")).toBool(), before);
+    window->session().rec.Rights.Bill = 'E';
+    action("BtnBillPost")->trigger();
+    EXPECT_EQ(text(QStringLiteral("LaUseCoRefAsRemitTo"), no), QStringLiteral("N"));
+}
+
 TEST_P(BillWindowTest, ListSortsByTheClickedTitleAndStandsOnTheSameBill)
 {
     addBill(QStringLiteral("A1"), QStringLiteral("ZED"), QStringLiteral("HOME"));

@@ -328,6 +328,27 @@ TEST_P(ScreensTest, ControlsHandTheirValuesToTheRow)
     EXPECT_TRUE(msgs.shown.empty()) << qPrintable(msgs.texts().join(u'\n'));
 }
 
+// An emptied field that held text is saved as the empty text; one that was NULL stays NULL.
+TEST_P(ScreensTest, EmptiedFieldsKeepNullWhereTheRowHadNull)
+{
+    window->session().rec.ScreenKey1 = QStringLiteral("O1");
+    openScreen("SBOrigins", [&](QDialog* w) {
+        auto* address = child<QLineEdit>(w, "EFOrAddr1");
+        EXPECT_EQ(address->text(), QStringLiteral("1200 Harbor Road"));
+        typeInto(address, QStringLiteral("x"));
+        QTest::keyClick(address, Qt::Key_Backspace);
+        auto* second = child<QLineEdit>(w, "EFOrAddr2");
+        typeInto(second, QStringLiteral("x"));
+        QTest::keyClick(second, Qt::Key_Backspace);
+        click(w, "SBSave");
+    });
+    EXPECT_TRUE(msgs.shown.empty()) << qPrintable(msgs.texts().join(u'\n'));
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT count(*) FROM Origins WHERE OrNo = ? AND OrAddr1 = ? AND OrAddr2 IS NULL"),
+                            {QStringLiteral("O1"), QString("")})
+                  .toInt(),
+              1);
+}
+
 TEST_P(ScreensTest, ARefusedSaveOnARowChangeKeepsTheListOnTheEditedRow)
 {
     window->session().rec.ScreenKey1 = QStringLiteral("O1");
