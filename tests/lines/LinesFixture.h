@@ -109,24 +109,10 @@ protected:
     // Every row of the tables that line commands touch, in key order.
     QString snapshot()
     {
-        QStringList out;
-        for (const char* sql : {"SELECT * FROM Inventory ORDER BY InvItemNo, InvNo, InvLaNo", "SELECT * FROM CarInfoPD ORDER BY CFPDNo",
+        return hvtest::tableSnapshot(conn(), {"SELECT * FROM Inventory ORDER BY InvItemNo, InvNo, InvLaNo", "SELECT * FROM CarInfoPD ORDER BY CFPDNo",
                                 "SELECT * FROM CarInfo ORDER BY CFLaNo, CFSubNo", "SELECT * FROM CustOrderInfo ORDER BY CILaNo, CISubNo",
                                 "SELECT * FROM LookCarType ORDER BY LUCarType", "SELECT * FROM LookCarDesc ORDER BY LUCarDesc",
-                                "SELECT * FROM LookCarLTLNMFC ORDER BY LUCarLTLNMFC", "SELECT * FROM LookCarLTLClass ORDER BY LUCarLTLClass"}) {
-            const auto rows = conn().query(QString::fromLatin1(sql));
-            EXPECT_TRUE(rows) << qPrintable(conn().lastError());
-            if (!rows)
-                continue;
-            out << QString::fromLatin1(sql);
-            for (int i = 0; i < rows->size(); ++i) {
-                QStringList values;
-                for (const QVariant& v : rows->raw(i))
-                    values << (v.isNull() ? QStringLiteral("NULL") : v.toString());
-                out << values.join(u'|');
-            }
-        }
-        return out.join(u'\n');
+                                "SELECT * FROM LookCarLTLNMFC ORDER BY LUCarLTLNMFC", "SELECT * FROM LookCarLTLClass ORDER BY LUCarLTLClass"});
     }
     void expectConsistent(const char* where)
     {

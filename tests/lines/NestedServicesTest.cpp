@@ -26,24 +26,10 @@ protected:
     // Every row of the tables the services write, in key order, as `c` sees them.
     QString state(db::Connection& c)
     {
-        QStringList out;
-        for (const char* sql : {"SELECT * FROM Lading ORDER BY LaNo", "SELECT * FROM Defaults", "SELECT * FROM Cons ORDER BY CoNo",
+        return hvtest::tableSnapshot(c, {"SELECT * FROM Lading ORDER BY LaNo", "SELECT * FROM Defaults", "SELECT * FROM Cons ORDER BY CoNo",
                                 "SELECT * FROM CustOrderInfo ORDER BY CILaNo, CISubNo", "SELECT * FROM CarInfo ORDER BY CFLaNo, CFSubNo",
                                 "SELECT * FROM Inventory ORDER BY InvItemNo, InvNo, InvLaNo", "SELECT * FROM CarInfoPD ORDER BY CFPDNo",
-                                "SELECT * FROM LookCarDesc ORDER BY LUCarDesc"}) {
-            const auto rows = c.query(QString::fromLatin1(sql));
-            EXPECT_TRUE(rows) << sql << ": " << qPrintable(c.lastError());
-            if (!rows)
-                continue;
-            out << QString::fromLatin1(sql);
-            for (int i = 0; i < rows->size(); ++i) {
-                QStringList values;
-                for (const QVariant& v : rows->raw(i))
-                    values << (v.isNull() ? QStringLiteral("NULL") : v.toString());
-                out << values.join(u'|');
-            }
-        }
-        return out.join(u'\n');
+                                "SELECT * FROM LookCarDesc ORDER BY LUCarDesc"});
     }
     // The caller's own work: a row in a table no service touches.
     void callerWrites(const QString& key)

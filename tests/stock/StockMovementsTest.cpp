@@ -95,23 +95,9 @@ protected:
     // Every row of the tables that stock movements touch, in key order.
     QString snapshot()
     {
-        QStringList out;
-        for (const char* sql : {"SELECT * FROM Inventory ORDER BY InvItemNo, InvNo, InvLaNo", "SELECT * FROM CarInfoPD ORDER BY CFPDNo",
+        return hvtest::tableSnapshot(conn(), {"SELECT * FROM Inventory ORDER BY InvItemNo, InvNo, InvLaNo", "SELECT * FROM CarInfoPD ORDER BY CFPDNo",
                                 "SELECT * FROM CarInfo ORDER BY CFLaNo, CFSubNo", "SELECT * FROM InvenSupp ORDER BY InvSNo",
-                                "SELECT * FROM InvenLoc ORDER BY InvLNo", "SELECT * FROM Lading ORDER BY LaNo"}) {
-            const auto rows = conn().query(QString::fromLatin1(sql));
-            EXPECT_TRUE(rows) << qPrintable(conn().lastError());
-            if (!rows)
-                continue;
-            out << QString::fromLatin1(sql);
-            for (int i = 0; i < rows->size(); ++i) {
-                QStringList values;
-                for (const QVariant& v : rows->raw(i))
-                    values << (v.isNull() ? QStringLiteral("NULL") : v.toString());
-                out << values.join(u'|');
-            }
-        }
-        return out.join(u'\n');
+                                "SELECT * FROM InvenLoc ORDER BY InvLNo", "SELECT * FROM Lading ORDER BY LaNo"});
     }
     void expectConsistent(bool linesNeedUsage = true)
     {

@@ -121,4 +121,23 @@ std::string backendTestName(const ::testing::TestParamInfo<hv::db::Backend>& inf
     return info.param == hv::db::Backend::SQLite ? "SQLite" : "PostgreSQL";
 }
 
+QString tableSnapshot(hv::db::Connection& c, std::initializer_list<const char*> queries)
+{
+    QStringList out;
+    for (const char* sql : queries) {
+        const auto rows = c.query(QString::fromLatin1(sql));
+        EXPECT_TRUE(rows) << sql << ": " << qPrintable(c.lastError());
+        if (!rows)
+            continue;
+        out << QString::fromLatin1(sql);
+        for (int i = 0; i < rows->size(); ++i) {
+            QStringList values;
+            for (const QVariant& v : rows->raw(i))
+                values << (v.isNull() ? QStringLiteral("NULL") : v.toString());
+            out << values.join(u'|');
+        }
+    }
+    return out.join(u'\n');
+}
+
 } // namespace hvtest

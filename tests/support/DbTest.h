@@ -6,6 +6,7 @@
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <memory>
 
 namespace hvtest {
@@ -50,6 +51,10 @@ private:
     std::unique_ptr<TestDatabase> db_;
     std::unique_ptr<hv::db::Connection> conn_;
 };
+
+// Every row the queries give (each with its ORDER BY), as one text: the query, then a line of
+// values per row ("NULL" for NULL). Two snapshots compare equal when nothing changed.
+QString tableSnapshot(hv::db::Connection& c, std::initializer_list<const char*> queries);
 
 std::string backendTestName(const ::testing::TestParamInfo<hv::db::Backend>& info);
 
