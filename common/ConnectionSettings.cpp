@@ -23,12 +23,26 @@ std::optional<QString> FindSettingsFile(const QString& startFolder)
     }
 }
 
+QString SettingsNotFoundText()
+{
+    return QStringLiteral("\"HalvernConnect.ini\" file not found. This file must be present in the Halvern SQL "
+                          "folder (or in the folder that this program is running from). Contact Support for "
+                          "assistance.");
+}
+
 ConnectSettings ReadConnectSettings(const QString& iniPath)
 {
     IniFile ini;
-    ini.load(iniPath);
     const QString section = QStringLiteral("Connect");
     ConnectSettings s;
+    if (!ini.load(iniPath)) {
+        s.problem = QStringLiteral("\"%1\" cannot be read.").arg(QDir::toNativeSeparators(iniPath));
+        return s;
+    }
+    if (!ini.hasSection(section)) {
+        s.problem = QStringLiteral("\"%1\" has no [Connect] section.").arg(QDir::toNativeSeparators(iniPath));
+        return s;
+    }
     s.folder = QFileInfo(iniPath).absolutePath();
     s.serverName = ini.value(section, QStringLiteral("ServerName"), QLatin1String(kLocalServer));
     s.network = ini.value(section, QStringLiteral("Network"), QStringLiteral("No"));
@@ -85,8 +99,10 @@ void ConnectDatabase(SystemRecord& rec, db::Connection& connection)
     rec.Password.clear();
     rec.Connected = false;
 
+    QString problem;
     if (const auto path = FindSettingsFile(QDir::currentPath())) {
         const ConnectSettings s = ReadConnectSettings(*path);
+        problem = s.problem;
         rec.ServerName = s.serverName;
         rec.DatabaseName = s.databaseName;
         rec.SqlUserID = s.userId;
@@ -94,9 +110,7 @@ void ConnectDatabase(SystemRecord& rec, db::Connection& connection)
         rec.SettingsFolder = s.folder;
     }
     if (rec.ServerName.isEmpty()) {
-        showError(QStringLiteral("\"HalvernConnect.ini\" file not found. This file must be present in the Halvern SQL "
-                                 "folder (or in the folder that this program is running from). Contact Support for "
-                                 "assistance."));
+        showError(problem.isEmpty() ? SettingsNotFoundText() : SettingsNotFoundText() + QStringLiteral("\n\n") + problem);
         return;
     }
     if (!connection.open(ConnectParamsFor(rec, rec.DatabaseName))) {

@@ -21,13 +21,20 @@ struct ConnectSettings {
     QString userId;
     QString password;     // plain
     QString folder;       // where the file was found
+    // Empty when the file was read and has its Connect section; otherwise why it cannot be used
+    // (the other fields are then empty).
+    QString problem;
 };
+
+// The message shown when no usable settings file is found.
+QString SettingsNotFoundText();
 
 // Looks for the settings file in `startFolder` and each folder above it up to "/". The process's
 // current folder is left where the search ended (the file's folder, or "/"). Answers the file's
 // full path.
 std::optional<QString> FindSettingsFile(const QString& startFolder);
-// Reads the Connect section with the defaults of a missing key.
+// Reads the Connect section with the defaults of a missing key. A file that cannot be read or
+// has no Connect section answers `problem`, never the defaults.
 ConnectSettings ReadConnectSettings(const QString& iniPath);
 // Where the embedded database of these settings lies: <folder>/<DatabaseName>.db.
 QString EmbeddedDatabaseFile(const QString& folder, const QString& databaseName);

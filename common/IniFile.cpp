@@ -19,24 +19,69 @@ bool IniFile::load(const QString& path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return false;
-    setText(QString::fromLatin1(f.readAll()));
+    const QByteArray bytes = f.readAll();
+    QString text;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        encoding_ = Encoding::Utf8Bom;
+        text = QString::fromUtf8(bytes.mid(3));
+    } else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        const bool little = bytes.startsWith("\xFF\xFE");
+        encoding_ = little ? Encoding::Utf16LE : Encoding::Utf16BE;
+        const QByteArray body = bytes.mid(2);
+        QString decoded(body.size() / 2, Qt::Uninitialized);
+        for (qsizetype i = 0; i + 1 < body.size(); i += 2) {
+            const auto lo = static_cast<uchar>(body[little ? i : i + 1]);
+            const auto hi = static_cast<uchar>(body[little ? i + 1 : i]);
+            decoded[i / 2] = QChar(static_cast<char16_t>(hi << 8 | lo));
+        }
+        text = decoded;
+    } else {
+        encoding_ = Encoding::SingleByte;
+        text = QString::fromLatin1(bytes);
+    }
+    setText(text);
     return true;
 }
 
 void IniFile::setText(const QString& text)
 {
-    crlf_ = text.contains(QLatin1String("\r\n"));
-    QString t = text;
-    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    lines_ = t.split(u'\n');
-    if (!lines_.isEmpty() && lines_.last().isEmpty())
-        lines_.removeLast();
+    // The first line end decides how new lines are ended; every kind ends a line.
+    eol_ = QStringLiteral("\n");
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\n')
+            break;
+        if (text[i] == u'\r') {
+            eol_ = i + 1 < text.size() && text[i + 1] == u'\n' ? QStringLiteral("\r\n") : QStringLiteral("\r");
+            break;
+        }
+    }
+    lines_.clear();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'\r' && text[i] != u'\n')
+            continue;
+        lines_ << text.mid(start, i - start);
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        lines_ << text.mid(start);
 }
 
 QString IniFile::text() const
 {
-    const QString eol = crlf_ ? QStringLiteral("\r\n") : QStringLiteral("\n");
-    return lines_.isEmpty() ? QString() : lines_.join(eol) + eol;
+    return lines_.isEmpty() ? QString() : lines_.join(eol_) + eol_;
+}
+
+bool IniFile::hasSection(const QString& section) const
+{
+    for (const QString& line : lines_) {
+        const QString t = line.trimmed();
+        if (isSectionLine(t) && sectionName(t).compare(section, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
 }
 
 bool IniFile::save(const QString& path) const
@@ -44,7 +89,30 @@ bool IniFile::save(const QString& path) const
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return false;
-    f.write(text().toLatin1());
+    const QString t = text();
+    QByteArray bytes;
+    switch (encoding_) {
+    case Encoding::SingleByte:
+        bytes = t.toLatin1();
+        break;
+    case Encoding::Utf8Bom:
+        bytes = "\xEF\xBB\xBF" + t.toUtf8();
+        break;
+    case Encoding::Utf16LE:
+    case Encoding::Utf16BE: {
+        const bool little = encoding_ == Encoding::Utf16LE;
+        bytes = little ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+        for (const QChar c : t) {
+            const char16_t u = c.unicode();
+            const char lo = static_cast<char>(u & 0xFF);
+            const char hi = static_cast<char>(u >> 8);
+            bytes.append(little ? lo : hi);
+            bytes.append(little ? hi : lo);
+        }
+        break;
+    }
+    }
+    f.write(bytes);
     return f.commit();
 }
 

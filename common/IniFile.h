@@ -1,7 +1,9 @@
 #pragma once
 // Settings files of the "[Section]" / "Key=Value" form. Sections and keys match without regard
 // to case; writing changes only the line of the key concerned and keeps every other line,
-// comment and blank line as it was.
+// comment and blank line as it was. Files are read as single-byte text unless they begin with a
+// UTF-8 or UTF-16 byte-order mark; lines may end in CR LF, LF or CR alone. A save writes the
+// file back in the encoding and with the line ends it was read with.
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -15,6 +17,8 @@ public:
     bool load(const QString& path);
     void setText(const QString& text);
     QString text() const;
+    // True when the file has a "[section]" line (compared without regard to case).
+    bool hasSection(const QString& section) const;
     // Writes through a temporary file that replaces the old one only when complete.
     bool save(const QString& path) const;
 
@@ -31,8 +35,10 @@ private:
     // Index of the key's line, or -1; `sectionEnd` gets the line after the section's last entry
     // (-1 when the section is missing).
     qsizetype find(const QString& section, const QString& key, qsizetype* sectionEnd) const;
+    enum class Encoding { SingleByte, Utf8Bom, Utf16LE, Utf16BE };
     QStringList lines_;
-    bool crlf_ = false;
+    QString eol_ = QStringLiteral("\n");
+    Encoding encoding_ = Encoding::SingleByte;
 };
 
 } // namespace hv

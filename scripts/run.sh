@@ -23,12 +23,21 @@ find_settings() {
     d=$(dirname "$d")
   done
 }
-# A key of the [Connect] section (without regard to case), or the default when it is missing.
+# The settings file as plain text with one line end: a UTF-8 or UTF-16 byte-order mark is taken
+# off and CR LF or CR alone become LF, as the programs read it.
+ini_text() {
+  case "$(head -c2 "$1" | od -An -tx1 | tr -d ' \n')" in
+    fffe) tail -c +3 "$1" | iconv -f UTF-16LE -t UTF-8 ;;
+    feff) tail -c +3 "$1" | iconv -f UTF-16BE -t UTF-8 ;;
+    *) sed '1s/^\xEF\xBB\xBF//' "$1" ;;
+  esac | tr '\r' '\n'
+}
+# A key of the [Connect] section (without regard to case), or the default when it is missing;
+# "no-section" when the file has no [Connect] section at all.
 ini_value() {
-  awk -v key="$2" -v def="$3" '
-    { sub(/\r$/, "") }
-    /^[ \t]*\[/ { section = tolower($0); gsub(/[ \t]/, "", section); next }
-    section == "[connect]" && index($0, "=") > 0 && $0 !~ /^[ \t]*;/ {
+  ini_text "$1" | awk -v key="$2" -v def="$3" '
+    /^[ \t]*\[/ { section = tolower($0); gsub(/[ \t]/, "", section); if (section ~ /^\[connect\]/) seen = 1; next }
+    section ~ /^\[connect\]/ && index($0, "=") > 0 && $0 !~ /^[ \t]*;/ {
       k = substr($0, 1, index($0, "=") - 1); gsub(/^[ \t]+|[ \t]+$/, "", k)
       if (tolower(k) == tolower(key)) {
         v = substr($0, index($0, "=") + 1); gsub(/^[ \t]+|[ \t]+$/, "", v)
@@ -36,7 +45,7 @@ ini_value() {
         found = 1; value = v
       }
     }
-    END { print (found ? value : def) }' "$1"
+    END { print (!seen ? "no-section" : found ? value : def) }'
 }
 
 if ! ini=$(find_settings); then
@@ -45,6 +54,10 @@ if ! ini=$(find_settings); then
   echo "Wrote $ini for the embedded database."
 fi
 server=$(ini_value "$ini" ServerName "(local)")
+if [ "$server" = no-section ]; then
+  # The program reports the file; nothing is created for it.
+  echo "$ini has no [Connect] section; no database is created."
+fi
 name=$(ini_value "$ini" DatabaseName lading)
 database=$(dirname "$ini")/$name.db
 if [ "$(echo "$server" | tr '[:upper:]' '[:lower:]')" = "(local)" ] && [ ! -f "$database" ]; then

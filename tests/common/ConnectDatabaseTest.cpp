@@ -139,6 +139,37 @@ TEST(ConnectDatabase, MissingEmbeddedDatabaseFailsWithoutCreatingIt)
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Ship.db"))));
 }
 
+// A file that exists but has no usable Connect section is reported as not found, with the
+// reason; nothing falls back to the embedded database and nothing is created.
+TEST(ConnectDatabase, SettingsFileWithoutConnectSectionIsReported)
+{
+    const QByteArray bodies[] = {
+        "[Other]\nServerName=db1\n",
+        "",
+        "\xEF\xBB\xBF[Konnect]\r\nServerName=db1\r\n",
+    };
+    for (const QByteArray& body : bodies) {
+        CurrentFolderGuard guard;
+        QTemporaryDir dir;
+        {
+            QFile f(QDir(dir.path()).filePath(QLatin1String(kSettingsFileName)));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(body);
+        }
+        hvtest::ScriptedMessages msgs;
+        SystemRecord rec;
+        rec.ProgramFolder = dir.path();
+        db::Connection c;
+        ConnectDatabase(rec, c);
+        EXPECT_FALSE(rec.Connected) << body.constData();
+        EXPECT_FALSE(c.isOpen()) << body.constData();
+        ASSERT_EQ(msgs.texts().size(), 1) << body.constData();
+        EXPECT_TRUE(msgs.texts().first().startsWith(kNotFound + QStringLiteral("\n\n"))) << qPrintable(msgs.texts().first());
+        EXPECT_TRUE(msgs.texts().first().endsWith(QStringLiteral("has no [Connect] section."))) << qPrintable(msgs.texts().first());
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QLatin1String(kSettingsFileName)}) << body.constData();
+    }
+}
+
 class ConnectDatabaseBoth : public ::testing::TestWithParam<db::Backend> {
 protected:
     // A settings file in `folder` that names the test database.
@@ -177,6 +208,53 @@ TEST_P(ConnectDatabaseBoth, ConnectsAndReadsTheDataVersion)
     EXPECT_TRUE(c.isOpen());
     EXPECT_EQ(rec.DataVersion.str(), QStringLiteral("3.2"));
     EXPECT_EQ(QDir(QDir::currentPath()).canonicalPath(), QDir(dir.path()).canonicalPath());
+}
+
+// Settings files saved with a byte-order mark or with CR-only line ends reach the database they
+// name (a network workstation must never fall back to a private embedded database).
+TEST_P(ConnectDatabaseBoth, SettingsFileWithByteOrderMarkReachesItsDatabase)
+{
+    hvtest::TestDatabase tdb(GetParam());
+    {
+        auto c = tdb.connect();
+        ASSERT_TRUE(c->exec(QStringLiteral("CREATE TABLE Control (Ctrl_Key INTEGER, Ctrl_Junk03 VARCHAR(37))")));
+        ASSERT_TRUE(c->exec(QStringLiteral("INSERT INTO Control VALUES (?, ?)"), {1, ScrambleText(QStringLiteral("3.2"))}));
+    }
+    const char* encodings[] = {"utf8-bom", "utf16le", "cr-only"};
+    for (const char* encoding : encodings) {
+        CurrentFolderGuard guard;
+        QTemporaryDir dir;
+        writeSettingsFor(tdb, dir.path());
+        const QString path = QDir(dir.path()).filePath(QLatin1String(kSettingsFileName));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QString text = QString::fromLatin1(f.readAll());
+        f.close();
+        QByteArray bytes;
+        if (qstrcmp(encoding, "utf8-bom") == 0) {
+            bytes = "\xEF\xBB\xBF" + text.replace(QStringLiteral("\n"), QStringLiteral("\r\n")).toUtf8();
+        } else if (qstrcmp(encoding, "utf16le") == 0) {
+            bytes = "\xFF\xFE";
+            for (const QChar ch : text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"))) {
+                bytes.append(static_cast<char>(ch.unicode() & 0xFF));
+                bytes.append(static_cast<char>(ch.unicode() >> 8));
+            }
+        } else {
+            bytes = text.replace(QStringLiteral("\n"), QStringLiteral("\r")).toLatin1();
+        }
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        hvtest::ScriptedMessages msgs;
+        SystemRecord rec;
+        rec.ProgramFolder = dir.path();
+        db::Connection c;
+        ConnectDatabase(rec, c);
+        EXPECT_TRUE(msgs.shown.empty()) << encoding << qPrintable(msgs.texts().join(u'\n'));
+        EXPECT_TRUE(rec.Connected) << encoding;
+        EXPECT_EQ(rec.DataVersion.str(), QStringLiteral("3.2")) << encoding;
+        EXPECT_FALSE(QFile::exists(QDir(dir.path()).filePath(QStringLiteral("lading.db")))) << encoding;
+    }
 }
 
 TEST_P(ConnectDatabaseBoth, MissingControlTableFailsAndKeepsTheConnectionOpen)

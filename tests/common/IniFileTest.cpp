@@ -1,5 +1,6 @@
 #include "IniFile.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -43,4 +44,60 @@ TEST(IniFile, SavesAndLoads)
     ASSERT_TRUE(back.load(dir.filePath(QStringLiteral("a.ini"))));
     EXPECT_EQ(back.value(QStringLiteral("Connect"), QStringLiteral("DatabaseName"), QString()), QStringLiteral("lading"));
     EXPECT_FALSE(back.load(dir.filePath(QStringLiteral("missing.ini"))));
+}
+
+namespace {
+
+QByteArray encodeAs(const QString& text, const char* encoding)
+{
+    const QByteArray e(encoding);
+    if (e == "utf8-bom")
+        return "\xEF\xBB\xBF" + text.toUtf8();
+    if (e == "utf16le" || e == "utf16be") {
+        const bool little = e == "utf16le";
+        QByteArray out = little ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+        for (const QChar c : text) {
+            const char lo = static_cast<char>(c.unicode() & 0xFF);
+            const char hi = static_cast<char>(c.unicode() >> 8);
+            out.append(little ? lo : hi);
+            out.append(little ? hi : lo);
+        }
+        return out;
+    }
+    return text.toLatin1();
+}
+
+} // namespace
+
+// A settings file saved by an editor with a byte-order mark, or with other line ends, is read as
+// any other, and a change is written back in the same encoding and with the same line ends.
+TEST(IniFile, ReadsEveryEncodingAndLineEndAndWritesThemBack)
+{
+    const char* encodings[] = {"latin1", "utf8-bom", "utf16le", "utf16be"};
+    const char* lineEnds[] = {"\r\n", "\n", "\r"};
+    QTemporaryDir dir;
+    for (const char* encoding : encodings) {
+        for (const char* eol : lineEnds) {
+            const QString e = QString::fromLatin1(eol);
+            const QString body = QStringLiteral("; note") + e + QStringLiteral("[Connect]") + e + QStringLiteral("ServerName=db1") + e
+                                 + QStringLiteral("DatabaseName=Ship") + e;
+            const QString path = dir.filePath(QStringLiteral("c.ini"));
+            {
+                QFile f(path);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(encodeAs(body, encoding));
+            }
+            const std::string what = std::string(encoding) + (e == QStringLiteral("\r") ? " CR" : e == QStringLiteral("\n") ? " LF" : " CRLF");
+            IniFile ini;
+            ASSERT_TRUE(ini.load(path)) << what;
+            EXPECT_TRUE(ini.hasSection(QStringLiteral("connect"))) << what;
+            EXPECT_EQ(ini.value(QStringLiteral("Connect"), QStringLiteral("ServerName"), QString()), QStringLiteral("db1")) << what;
+            EXPECT_EQ(ini.value(QStringLiteral("Connect"), QStringLiteral("DatabaseName"), QString()), QStringLiteral("Ship")) << what;
+            ini.setValue(QStringLiteral("Connect"), QStringLiteral("ServerName"), QStringLiteral("db2"));
+            ASSERT_TRUE(ini.save(path)) << what;
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), encodeAs(QString(body).replace(QStringLiteral("db1"), QStringLiteral("db2")), encoding)) << what;
+        }
+    }
 }

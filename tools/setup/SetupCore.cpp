@@ -17,10 +17,6 @@ namespace hv::setup {
 
 namespace {
 
-const QString kSettingsNotFound = QStringLiteral(
-    "\"HalvernConnect.ini\" file not found. This file must be present in the Halvern SQL folder (or in the folder "
-    "that this program is running from). Contact Support for assistance.");
-
 // The system's message, followed by the reason when there is one.
 QString withReason(const QString& text, const QString& why)
 {
@@ -371,8 +367,10 @@ InitOutcome Initializer::run(InitMode mode, InitObserver* observer)
     rec_.ServerName.clear();
     rec_.Password.clear();
     const auto path = FindSettingsFile(programFolder_);
+    QString problem;
     if (path) {
         const ConnectSettings s = ReadConnectSettings(*path);
+        problem = s.problem;
         rec_.ServerName = s.serverName;
         rec_.DatabaseName = s.databaseName;
         rec_.SqlUserID = s.userId;
@@ -380,7 +378,7 @@ InitOutcome Initializer::run(InitMode mode, InitObserver* observer)
         rec_.SettingsFolder = s.folder;
     }
     if (rec_.ServerName.isEmpty()) {
-        showError(kSettingsNotFound);
+        showError(withReason(SettingsNotFoundText(), problem));
         return InitOutcome::Failed;
     }
 
