@@ -109,6 +109,8 @@ TEST_F(PasswordTest, EntriesAreCheckedBeforeAnythingIsWritten)
         {"x", " ", PasswordResult::EmptyRetype, "Please re-enter the password."},
         {"abc", "abd", PasswordResult::Mismatch, "You entered 2 different passwords. Please try again."},
         {"abc", "ABC", PasswordResult::Mismatch, "You entered 2 different passwords. Please try again."},
+        {"abcdefghijklmnopqrstuvwxyz", "abcdefghijklmnopqrstuvwxyz", PasswordResult::TooLong,
+         "The password may have at most 25 characters."},
     };
     for (const Case& c : cases) {
         messages.clear();
@@ -119,6 +121,17 @@ TEST_F(PasswordTest, EntriesAreCheckedBeforeAnythingIsWritten)
         EXPECT_EQ(messages.shown[0].kind, MsgKind::Error);
     }
     EXPECT_EQ(settingsText(), original);
+}
+
+// The longest password the connection keeps is stored whole and read back whole.
+TEST_F(PasswordTest, TwentyFiveCharactersAreKeptWhole)
+{
+    const QString longest = QStringLiteral("abcdefghijklmnopqrstuvwxy");
+    EXPECT_EQ(UpdateSettingsPassword(program, PasswordAction::Update, longest, longest, QStringLiteral("done")),
+              PasswordResult::Written);
+    SystemRecord rec;
+    rec.Password = ReadConnectSettings(top.filePath(QLatin1String(kSettingsFileName))).password;
+    EXPECT_EQ(rec.Password.str(), longest);
 }
 
 TEST_F(PasswordTest, NoSettingsFileUpToTheRoot)

@@ -74,6 +74,11 @@ PasswordResult UpdateSettingsPassword(const QString& programFolder, PasswordActi
             showError(QStringLiteral("You entered 2 different passwords. Please try again."));
             return PasswordResult::Mismatch;
         }
+        // The connection keeps this many characters: a longer password would be stored and never work.
+        if (first.size() > kMaxSettingsPasswordLength) {
+            showError(QStringLiteral("The password may have at most %1 characters.").arg(kMaxSettingsPasswordLength));
+            return PasswordResult::TooLong;
+        }
         // Scrambled text carries single-byte characters only.
         if (!IsSingleByteText(first)) {
             showError(SingleByteOnlyMessage(QStringLiteral("The password")));

@@ -26,7 +26,9 @@ QString MinimumDataFile(const QString& folder, const QString& table);
 // ---- The password in the settings file ------------------------------------------------------
 
 enum class PasswordAction { Update, Remove };
-enum class PasswordResult { Written, NotFound, EmptyPassword, EmptyRetype, Mismatch, NotSingleByte };
+enum class PasswordResult { Written, NotFound, EmptyPassword, EmptyRetype, Mismatch, NotSingleByte, TooLong };
+// The longest password a connection keeps.
+inline constexpr int kMaxSettingsPasswordLength = 25;
 
 // "Update INI File" and "Remove Password From INI File": checks the two entries (Update only;
 // blanks around them are trimmed), then finds HalvernConnect.ini from `programFolder` upwards

@@ -260,7 +260,8 @@ void TFormBuild::BtnUpdateINIClick()
                                                          "try to connect again."));
     if (r == PasswordResult::EmptyRetype)
         pnlPswd_->retype()->setFocus();
-    else if (r == PasswordResult::EmptyPassword || r == PasswordResult::Mismatch || r == PasswordResult::NotSingleByte)
+    else if (r == PasswordResult::EmptyPassword || r == PasswordResult::Mismatch || r == PasswordResult::NotSingleByte
+             || r == PasswordResult::TooLong)
         pnlPswd_->password()->setFocus();
 }
 

@@ -131,7 +131,8 @@ void TFormInit::BtnUpdateINIClick()
                                                          "may proceed with the initialization."));
     if (r == PasswordResult::EmptyRetype)
         pnlPswd_->retype()->setFocus();
-    else if (r == PasswordResult::EmptyPassword || r == PasswordResult::Mismatch || r == PasswordResult::NotSingleByte)
+    else if (r == PasswordResult::EmptyPassword || r == PasswordResult::Mismatch || r == PasswordResult::NotSingleByte
+             || r == PasswordResult::TooLong)
         pnlPswd_->password()->setFocus();
 }
 
