@@ -52,9 +52,18 @@ std::optional<PathRow> FindPathRow(db::Connection& conn, const QString& userId, 
     PathRow p;
     p.userId = userId;
     p.reportLink = key;
-    p.path = defaultPath.left(kPathWidth);
-    p.fileName = defaultFileName.left(kPathFileNameWidth);
+    p.path = defaultPath;
+    p.fileName = defaultFileName;
     p.runDate = runDate;
+    // A cut folder would point somewhere else: such a default is used for this run only.
+    if (defaultPath.size() > kPathWidth || defaultFileName.size() > kPathFileNameWidth) {
+        const bool folder = defaultPath.size() > kPathWidth;
+        showError(QStringLiteral("The setting \"%1\" could not be stored: its %2 \"%3\" is longer than %4 characters.")
+                      .arg(key, folder ? QStringLiteral("folder") : QStringLiteral("file name"),
+                           folder ? defaultPath : defaultFileName)
+                      .arg(folder ? kPathWidth : kPathFileNameWidth));
+        return p;
+    }
     const bool ok = conn.exec(QStringLiteral("INSERT INTO Path (Path_UserID, Path_ReportLink, Path_Path, Path_FileName, Path_RunDate) "
                                              "VALUES (?, ?, ?, ?, ?)"),
                               {p.userId, p.reportLink, p.path, p.fileName, runDate.isValid() ? QVariant(runDate) : QVariant()});

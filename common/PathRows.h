@@ -25,7 +25,9 @@ struct PathRow {
 
 // Finds the row of (user, key). When it is missing and `create` is set, inserts it with the
 // defaults (and the run date when valid) and answers the new row. Nothing when the row is
-// missing and not created, or when the insert failed. Runs in the caller's transaction if any.
+// missing and not created, or when the insert failed. A default folder or file name too long for
+// its column is never stored cut: the message names the setting, nothing is written, and the
+// answer holds the whole default for this run. Runs in the caller's transaction if any.
 std::optional<PathRow> FindPathRow(db::Connection& conn, const QString& userId, const QString& key,
                                    const QString& defaultPath = {}, const QString& defaultFileName = {},
                                    const QDateTime& runDate = {}, bool create = false);

@@ -41,6 +41,32 @@ TEST_P(BillsDbTest, PathRowCreatedOnceAndOnlyWhenAsked)
     EXPECT_TRUE(FindPathRow(conn(), QStringLiteral("$sys"), QStringLiteral("palletlabel")));
 }
 
+// A default folder longer than the column is never stored cut; the message names the setting.
+TEST_P(BillsDbTest, TooLongDefaultIsUsedButNotStored)
+{
+    struct Case { int folder; int file; bool stored; };
+    const Case cases[] = {{100, 60, true}, {101, 0, false}, {10, 61, false}};
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString key = QStringLiteral("KEY%1").arg(++n);
+        const QString folder = u'/' + QString(c.folder - 1, u'f');
+        const QString file = QString(c.file, u'n');
+        hvtest::ScriptedMessages msgs;
+        const auto row = FindPathRow(conn(), QStringLiteral("$SYS"), key, folder, file, {}, true);
+        ASSERT_TRUE(row) << n;
+        EXPECT_EQ(row->path, folder) << n;
+        EXPECT_EQ(row->fileName, file) << n;
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Path WHERE Path_ReportLink = ?"), {key}), c.stored ? 1 : 0) << n;
+        if (c.stored) {
+            EXPECT_TRUE(msgs.shown.empty()) << n;
+        } else {
+            ASSERT_EQ(msgs.texts().size(), 1) << n;
+            EXPECT_TRUE(msgs.texts().first().startsWith(QStringLiteral("The setting \"%1\" could not be stored").arg(key)))
+                << qPrintable(msgs.texts().first());
+        }
+    }
+}
+
 TEST_P(BillsDbTest, SavePathRowWritesAndKeepsTheDateWhenNoneIsGiven)
 {
     const QDateTime run(QDate(2026, 3, 4), QTime(5, 6, 7, 8));
