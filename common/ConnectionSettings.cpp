@@ -1,4 +1,5 @@
 #include "ConnectionSettings.h"
+#include "DatabaseAdmin.h"
 #include "IniFile.h"
 #include "Messages.h"
 #include "TextRoutines.h"
@@ -111,6 +112,11 @@ void ConnectDatabase(SystemRecord& rec, db::Connection& connection)
     }
     if (rec.ServerName.isEmpty()) {
         showError(problem.isEmpty() ? SettingsNotFoundText() : SettingsNotFoundText() + QStringLiteral("\n\n") + problem);
+        return;
+    }
+    // The same names as the setup programs create: "../x" never opens a file elsewhere.
+    if (!IsSafeDatabaseName(rec.DatabaseName.str())) {
+        showError(UnsafeDatabaseNameText(rec.DatabaseName.str()));
         return;
     }
     if (!connection.open(ConnectParamsFor(rec, rec.DatabaseName))) {

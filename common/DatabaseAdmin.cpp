@@ -28,7 +28,7 @@ bool checkName(const SystemRecord& rec, QString* message)
 {
     if (IsSafeDatabaseName(nameOf(rec)))
         return true;
-    say(message, QStringLiteral("The database name \"%1\" may hold only letters, digits and underscores.").arg(nameOf(rec)));
+    say(message, UnsafeDatabaseNameText(nameOf(rec)));
     return false;
 }
 
@@ -169,6 +169,11 @@ bool IsSafeDatabaseName(const QString& name)
             return false;
     }
     return true;
+}
+
+QString UnsafeDatabaseNameText(const QString& name)
+{
+    return QStringLiteral("The database name \"%1\" may hold only letters, digits and underscores.").arg(name);
 }
 
 QString DatabaseFileOf(const SystemRecord& rec)

@@ -21,6 +21,8 @@ namespace hv {
 // Letters, digits and "_" only, 1 to 63 characters: the only database names the setup programs
 // create, drop or look for.
 bool IsSafeDatabaseName(const QString& name);
+// The message for a name IsSafeDatabaseName refuses; every program shows this one.
+QString UnsafeDatabaseNameText(const QString& name);
 
 // The embedded database's file of the record (empty when the record names a server or no
 // settings folder is known).

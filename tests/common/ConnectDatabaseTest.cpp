@@ -124,6 +124,29 @@ TEST(ConnectDatabase, LongServerNameIsCutToFifty)
     EXPECT_EQ(msgs.texts(), QStringList{QStringLiteral("Connection to Halvern failed.")});
 }
 
+// A database name the setup programs would refuse is refused here too, before anything opens.
+TEST(ConnectDatabase, UnsafeDatabaseNameIsRefused)
+{
+    const char* names[] = {"../x", "a b", "x;y", "lading.db"};
+    for (const char* name : names) {
+        CurrentFolderGuard guard;
+        QTemporaryDir dir;
+        QDir(dir.path()).mkpath(QStringLiteral("sub"));
+        writeIni(dir.path() + QStringLiteral("/sub"), QStringLiteral("[Connect]\nServerName=(local)\nDatabaseName=%1\n").arg(QLatin1String(name)));
+        // A database file that the name would reach if it were used as a path.
+        QFile(dir.filePath(QStringLiteral("x.db"))).open(QIODevice::WriteOnly);
+        hvtest::ScriptedMessages msgs;
+        SystemRecord rec;
+        rec.ProgramFolder = dir.path() + QStringLiteral("/sub");
+        db::Connection c;
+        ConnectDatabase(rec, c);
+        EXPECT_FALSE(rec.Connected) << name;
+        EXPECT_FALSE(c.isOpen()) << name;
+        EXPECT_EQ(msgs.texts(), QStringList{QStringLiteral("The database name \"%1\" may hold only letters, digits and underscores.")
+                                                .arg(QLatin1String(name))}) << name;
+    }
+}
+
 TEST(ConnectDatabase, MissingEmbeddedDatabaseFailsWithoutCreatingIt)
 {
     CurrentFolderGuard guard;

@@ -396,7 +396,7 @@ InitOutcome Initializer::run(InitMode mode, InitObserver* observer)
     const QString name = rec_.DatabaseName.str();
     obs.status(InitStep::Database, QStringLiteral("Looking for ") + name);
     if (!IsSafeDatabaseName(name)) {
-        showError(QStringLiteral("The database name \"%1\" may hold only letters, digits and underscores.").arg(name));
+        showError(UnsafeDatabaseNameText(name));
         return InitOutcome::Failed;
     }
     const auto exists = DatabaseExists(rec_, &why);
