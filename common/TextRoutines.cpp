@@ -3,6 +3,7 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QProcess>
 #include <QFile>
 #include <QMutex>
 #include <QRandomGenerator>
@@ -185,25 +186,38 @@ bool LaunchProgram(QWidget* window, const QString& fileOrLink, const QString& pa
                    int showCommand)
 {
     (void)window;
-    (void)parameters;
     (void)showCommand;
-    QUrl url;
+    const auto failed = [&] {
+        showError(QStringLiteral("Program %1 in directory %2 was not successfully launched. Please contact support.")
+                      .arg(fileOrLink, folder));
+        return false;
+    };
     const QString target = fileOrLink.trimmed();
+    QUrl url;
     if (target.startsWith(u"mailto:", Qt::CaseInsensitive)) {
         url = QUrl(QStringLiteral("mailto:") + target.mid(7).trimmed());
     } else if (target.contains(u"://")) {
         url = QUrl(target);
     } else {
+        // A program or a document: it must exist; nothing is guessed to be a web address.
         QString path = target;
         if (!folder.isEmpty() && QDir::isRelativePath(path))
             path = QDir(folder).filePath(path);
-        url = QFileInfo::exists(path) ? QUrl::fromLocalFile(path) : QUrl::fromUserInput(target);
+        const QFileInfo info(path);
+        if (target.isEmpty() || !info.exists())
+            return failed();
+        if (info.isFile() && info.isExecutable()) {
+            // A program runs with its parameters in the working folder (its own folder when none is given).
+            const QString workFolder = folder.isEmpty() ? info.absolutePath() : folder;
+            if (QProcess::startDetached(info.absoluteFilePath(), QProcess::splitCommand(parameters), workFolder))
+                return true;
+            return failed();
+        }
+        url = QUrl::fromLocalFile(info.absoluteFilePath());
     }
     if (url.isValid() && QDesktopServices::openUrl(url))
         return true;
-    showError(QStringLiteral("Program %1 in directory %2 was not successfully launched. Please contact support.")
-                  .arg(fileOrLink, folder));
-    return false;
+    return failed();
 }
 
 QString PadRight(const QString& text, int length)

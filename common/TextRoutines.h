@@ -35,7 +35,8 @@ QString TimeStampText(const QDateTime& when);
 int DaysInMonth(int month, int year);
 bool DeleteFileIfExists(const QString& fileName);
 // Opens a file, a web address or a mail link ("MAILTO:" + address) with the desktop's default
-// program. On failure shows "Program <file> in directory <folder> was not successfully
+// program; a program file runs with `parameters` in `folder` (its own folder when empty). A file
+// that does not exist is a failure, never taken for a web address. On failure shows "Program <file> in directory <folder> was not successfully
 // launched. Please contact support." and answers false.
 bool LaunchProgram(QWidget* window, const QString& fileOrLink, const QString& parameters = {},
                    const QString& folder = {}, int showCommand = 1);

@@ -1,7 +1,11 @@
 #include "TextRoutines.h"
 #include "TestSupport.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QThread>
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -143,4 +147,37 @@ TEST(Routines, DeleteFileIfExists)
     QFile(f).open(QIODevice::WriteOnly);
     EXPECT_TRUE(DeleteFileIfExists(f));
     EXPECT_FALSE(QFile::exists(f));
+}
+
+// A program runs with its parameters in the given working folder; a document that does not
+// exist is reported with the system's message and never opened as a web address.
+TEST(Routines, LaunchProgramPassesParametersAndFolder)
+{
+    QTemporaryDir dir;
+    const QString script = dir.filePath(QStringLiteral("tool.sh"));
+    const QString out = dir.filePath(QStringLiteral("out.txt"));
+    {
+        QFile f(script);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("#!/bin/sh\necho \"$PWD|$1|$2\" > '%1'\n").arg(out).toUtf8());
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    }
+    const QString work = dir.filePath(QStringLiteral("work"));
+    QDir().mkpath(work);
+    hvtest::ScriptedMessages msgs;
+    EXPECT_TRUE(hv::LaunchProgram(nullptr, script, QStringLiteral("first \"second word\""), work, 3));
+    for (int i = 0; i < 100 && !QFileInfo(out).size(); ++i)
+        QThread::msleep(20);
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()).trimmed(), QDir(work).canonicalPath() + QStringLiteral("|first|second word"));
+    EXPECT_TRUE(msgs.shown.empty());
+
+    const char* missing[] = {"nothere.pdf", "www.example.invalid", ""};
+    for (const char* name : missing) {
+        msgs.clear();
+        EXPECT_FALSE(hv::LaunchProgram(nullptr, QString::fromLatin1(name), {}, dir.path(), 3)) << name;
+        EXPECT_EQ(msgs.texts(), QStringList{QStringLiteral("Program %1 in directory %2 was not successfully launched. Please contact support.")
+                                                .arg(QString::fromLatin1(name), dir.path())}) << name;
+    }
 }
