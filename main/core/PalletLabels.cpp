@@ -267,8 +267,8 @@ BarcodeFileResult CreateBarcodeFile(db::Connection& main, const QString& laNo, c
         showError(QStringLiteral("Cannot create barcode. Return code = %1").arg(code));
         return BarcodeFileResult::Failed;
     }
-    if (!barcode::saveBmp(*image, path, &why)) {
-        showError(QStringLiteral("Cannot create bitmap for barcode. Return code = %1\n\n%2").arg(barcode::ErrorEncoding).arg(why));
+    if (!barcode::saveBmp(*image, path, &why, &code)) {
+        showError(QStringLiteral("Cannot create bitmap for barcode. Return code = %1").arg(code));
         return BarcodeFileResult::Failed;
     }
     if (written)

@@ -255,23 +255,27 @@ QByteArray toBmp(const QImage& image)
     return bytes;
 }
 
-bool saveBmp(const QImage& image, const QString& path, QString* error)
+bool saveBmp(const QImage& image, const QString& path, QString* error, int* code)
 {
-    auto fail = [&](const QString& text) {
+    auto fail = [&](int failCode, const QString& text) {
         if (error)
             *error = text;
+        if (code)
+            *code = failCode;
         return false;
     };
     const QByteArray bytes = toBmp(image);
     if (bytes.isEmpty())
-        return fail(QStringLiteral("There is no bar-code image to write to \"%1\".").arg(path));
+        return fail(ErrorEncoding, QStringLiteral("There is no bar-code image to write to \"%1\".").arg(path));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("\"%1\" cannot be written: %2").arg(path, file.errorString()));
+        return fail(ErrorFileAccess, QStringLiteral("\"%1\" cannot be written: %2").arg(path, file.errorString()));
     if (file.write(bytes) != bytes.size() || !file.commit())
-        return fail(QStringLiteral("\"%1\" cannot be written: %2").arg(path, file.errorString()));
+        return fail(ErrorFileAccess, QStringLiteral("\"%1\" cannot be written: %2").arg(path, file.errorString()));
     if (error)
         error->clear();
+    if (code)
+        *code = 0;
     return true;
 }
 

@@ -36,6 +36,7 @@ inline constexpr int ErrorTooLong = 5;     // data too long for the symbology
 inline constexpr int ErrorInvalidData = 6; // no data, or characters the symbology cannot carry
 inline constexpr int ErrorInvalidOption = 8; // sizes or resolution out of range
 inline constexpr int ErrorEncoding = 9;    // any other failure of the encoder or of drawing
+inline constexpr int ErrorFileAccess = 10;  // the output file cannot be opened or written
 inline constexpr int ErrorNonCompliant = 14; // GS1 data breaking the rules of its AI (check digit, ...)
 
 // The narrowest bar in pixels for the request (at least 1).
@@ -67,7 +68,8 @@ BarcodeRequest proBarcode(const QString& scac, const QString& pro, int dpi = Def
 QByteArray toBmp(const QImage& image);
 
 // Writes toBmp(image) to `path` (replacing the file only when the whole file was written).
-// False with `error` set when it could not.
-bool saveBmp(const QImage& image, const QString& path, QString* error = nullptr);
+// False with `error` set when it could not, and `code` the encoder library's return code of the
+// failure (ErrorFileAccess for a file that cannot be written, ErrorEncoding for no image).
+bool saveBmp(const QImage& image, const QString& path, QString* error = nullptr, int* code = nullptr);
 
 } // namespace hv::barcode

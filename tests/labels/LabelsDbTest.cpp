@@ -425,7 +425,7 @@ TEST_P(Labels, BarcodeFailuresAreToldInTheirOwnWords)
     msgs.chooseFileAnswer(folder.filePath(QStringLiteral("no-such-folder/code.bmp")));
     EXPECT_EQ(CreateBarcodeFile(conn(), hvtest::billNumber(17)), BarcodeFileResult::Failed);
     ASSERT_EQ(msgs.shown.size(), 1u);
-    EXPECT_TRUE(msgs.last().startsWith(QStringLiteral("Cannot create bitmap for barcode. Return code = "))) << qPrintable(msgs.last());
+    EXPECT_EQ(msgs.last(), QStringLiteral("Cannot create bitmap for barcode. Return code = 10"));
 
     EXPECT_EQ(CreateBarcodeFile(conn(), QString()), BarcodeFileResult::NoBill);
 }
