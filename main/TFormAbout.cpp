@@ -1,4 +1,5 @@
 #include "TFormAbout.h"
+#include "Product.h"
 
 #include "MainSession.h"
 #include "TextRoutines.h"
@@ -38,8 +39,7 @@ QString TFormAbout::WebAddress()
 
 QString TFormAbout::CopyrightLine()
 {
-    return QStringLiteral("Copyright \u00A9 1999-2024 Halvern Systems. All rights reserved. Halvern and Halvern SQL are "
-                          "trademarks of Halvern Systems.");
+    return hv::CopyrightLine();
 }
 
 QString TFormAbout::ReleaseText(const QString& dataVersion)

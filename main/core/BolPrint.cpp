@@ -1,4 +1,5 @@
 #include "BolPrint.h"
+#include "Product.h"
 
 #include "Barcode.h"
 #include "ConnectionSettings.h"
@@ -312,7 +313,7 @@ std::optional<BolAddress> ReadBolAddress(db::Connection& conn, BolAddressOf whos
 
 QString BolCopyrightLine()
 {
-    return QStringLiteral("Printed with Halvern (tm) bill of lading software. Copyright (c) Halvern. All rights reserved.");
+    return CopyrightLine();
 }
 
 namespace {

@@ -1,3 +1,5 @@
+#include "Product.h"
+#include "TextRoutines.h"
 // The page plan and the row builder of the BOL pages, without a database.
 #include "BolPrint.h"
 #include "TestSupport.h"
@@ -389,6 +391,11 @@ TEST(BolRows, SettingsLabelsAndTexts)
     for (const BolRow& row : {r, l})
         EXPECT_LE(v(row, "BOLLiabilityLbl").toString().size(), 130);
     EXPECT_LE(BolCopyrightLine().size(), 200);
+    // One copyright line for the About window, the bill and the report extracts (100 characters).
+    EXPECT_EQ(BolCopyrightLine(), hv::CopyrightLine());
+    EXPECT_LE(hv::CopyrightLine().size(), 100);
+    EXPECT_TRUE(hv::CopyrightLine().contains(QStringLiteral("Vestrel, Inc.")));
+    EXPECT_TRUE(hv::IsSingleByteText(hv::CopyrightLine()));
 }
 
 TEST(BolRows, AddressesDatesAndEmptyFields)
