@@ -356,6 +356,28 @@ TEST_F(BolTemplates, SupplementPages)
     expectTidy(n.pdf);
 }
 
+// A bill without a declared value prints blank lines to fill in by hand, not "not exceeding  per .".
+TEST_F(BolTemplates, EmptyDeclaredValuePrintsFillInLines)
+{
+    for (const char* name : {"BOLBoth", "BOLNoCust"}) {
+        const DataSet full = QLatin1String(name) == QLatin1String("BOLBoth") ? page(1, 5, ciLines(2), 0, cfLines(2), 0)
+                                                                             : page(1, 13, {}, 0, cfLines(2), 0);
+        DataSet rows(full.name(), full.columns());
+        const int v1 = full.columnIndex(QStringLiteral("BOLLaDecVal1"));
+        const int v2 = full.columnIndex(QStringLiteral("BOLLaDecVal2"));
+        for (int r = 0; r < full.rowCount(); ++r) {
+            QVariantList values;
+            for (int c = 0; c < full.columnCount(); ++c)
+                values << (c == v1 ? QVariant() : c == v2 ? QVariant(QStringLiteral("  ")) : full.value(r, c));
+            rows.addRow(values);
+        }
+        const Rendered r = render(QString::fromLatin1(name), rows);
+        const QString flat = hvtest::pdfText(r.pdf, false).simplified();
+        EXPECT_TRUE(flat.contains(QStringLiteral("not exceeding ______________ per ______________."))) << name << qPrintable(flat);
+        EXPECT_FALSE(flat.contains(QStringLiteral("not exceeding per"))) << name;
+    }
+}
+
 TEST_F(BolTemplates, MainPageMarksAndBlankRows)
 {
     // A bill whose customer order lines moved to the supplement: the marks in rows 2 and 3,
