@@ -237,7 +237,8 @@ BarcodeRequest proBarcode(const QString& scac, const QString& pro, int dpi)
     BarcodeRequest r;
     r.symbology = gs1 ? Symbology::Gs1_128 : Symbology::Code128;
     r.data = (gs1 ? QStringLiteral("[90]") : QStringLiteral("90")) + value;
-    r.text = QStringLiteral("(9012K) ") + paddedScac(scac) + pro;
+    // The readable line shows what the bars hold: the AI in brackets for GS1, the plain data else.
+    r.text = gs1 ? QStringLiteral("(9012K) ") + paddedScac(scac) + pro : r.data;
     r.dpi = dpi;
     return r;
 }

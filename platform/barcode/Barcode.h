@@ -56,7 +56,8 @@ BarcodeRequest shipmentBarcode(const QString& bolNo, int dpi = DefaultDpi);
 // The SCAC as printed and encoded: followed by "-" up to four characters ("AB" -> "AB--").
 QString paddedScac(const QString& scac);
 
-// The PRO-number bar code: data "9012K" + SCAC + PRO, readable text "(9012K) " + SCAC + PRO.
+// The PRO-number bar code: data "9012K" + SCAC + PRO, readable text "(9012K) " + SCAC + PRO (the
+// plain data when it falls back to Code 128).
 // Encoded as GS1-128 with application identifier 90 and the value "12K" + SCAC + PRO, so that a
 // scanner returns exactly "9012K" + SCAC + PRO; when the value is longer than AI 90 allows (30)
 // or holds a character outside the GS1 set (a blank, "#", "@", ...), as plain Code 128 of the

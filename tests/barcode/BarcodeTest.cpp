@@ -169,7 +169,8 @@ TEST_F(BarcodeTest, ShipmentNumberDecodesAsAi402)
 }
 
 // "9012K" + SCAC padded to four with "-" + PRO: GS1 (AI 90) when the GS1 set allows it, else
-// plain Code 128 of the same characters. The readable text is the same either way.
+// plain Code 128 of the same characters. The readable text shows what the bars hold: "(9012K) "
+// and the rest for GS1, the plain data for Code 128.
 TEST_F(BarcodeTest, ProNumberGs1OrPlainCode128)
 {
     struct Case { const char* scac; const char* pro; bool gs1; const char* data; };
@@ -188,7 +189,7 @@ TEST_F(BarcodeTest, ProNumberGs1OrPlainCode128)
         const QString scac = QString::fromLatin1(c.scac), pro = QString::fromLatin1(c.pro);
         const BarcodeRequest r = proBarcode(scac, pro);
         EXPECT_EQ(r.symbology, c.gs1 ? Symbology::Gs1_128 : Symbology::Code128);
-        EXPECT_EQ(r.text, QStringLiteral("(9012K) ") + QString::fromLatin1(c.data + 5));
+        EXPECT_EQ(r.text, c.gs1 ? QStringLiteral("(9012K) ") + QString::fromLatin1(c.data + 5) : QString::fromLatin1(c.data));
         const Decoded d = renderAndScan(r, QStringLiteral("pro-") + QString::number(&c - cases));
         EXPECT_EQ(d.type, QStringLiteral("CODE-128"));
         EXPECT_EQ(d.gs1, c.gs1);
