@@ -1,4 +1,5 @@
 #include "TFormLogon.h"
+#include "ui/PasswordEcho.h"
 #include "LogonCheck.h"
 
 #include <QDialogButtonBox>
@@ -42,7 +43,7 @@ TFormLogon::TFormLogon(MainSession& session, QWidget* parent)
     Password = new QLineEdit(this);
     Password->setObjectName(QStringLiteral("Password"));
     Password->setToolTip(QStringLiteral("Your Password"));
-    Password->setEchoMode(QLineEdit::Password);
+    ui::showStarsForPassword(Password);
     Password->setMaxLength(10);
     upperCaseAsTyped(Password);
     auto* lblUser = new QLabel(QStringLiteral("User I.D."), this);

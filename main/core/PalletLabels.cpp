@@ -230,10 +230,10 @@ BarcodeFileResult CreateBarcodeFile(db::Connection& main, const QString& laNo, c
     for (;;) {
         FileDialogRequest request;
         request.mode = FileDialogRequest::Mode::Save;
-        request.caption = QStringLiteral("Create Bar Code BMP File");
+        request.caption = QStringLiteral("Choose Folder");
         request.folder = folder;
         request.fileName = fileName;
-        request.filter = QStringLiteral("Bitmap files (*.bmp)");
+        request.filter = QStringLiteral("Bitmap Files (*.BMP);;All Files (*.*)");
         request.confirmOverwrite = false;   // asked below, after ".bmp" was added
         path = messages().chooseFile(request);
         if (path.isEmpty())

@@ -362,6 +362,8 @@ TEST_P(Labels, TheBarcodeFileDecodesToTheShipmentNumberAndItsFolderIsRemembered)
     EXPECT_EQ(r0.folder, DocumentsFolder());
     EXPECT_FALSE(r0.folder.contains(u'\\'));
     EXPECT_EQ(r0.fileName, laNo + QStringLiteral(".bmp"));
+    EXPECT_EQ(r0.caption, QStringLiteral("Choose Folder"));
+    EXPECT_EQ(r0.filter, QStringLiteral("Bitmap Files (*.BMP);;All Files (*.*)"));
     EXPECT_EQ(SystemSettingOr(conn(), QStringLiteral("BOLBARCODE"), QString()), DocumentsFolder());
 
     // A name without a suffix gets ".bmp"; the folder is stored with its trailing "/".

@@ -1,11 +1,13 @@
 // Money, date, upper-case and calculator fields: what typing gives, what is refused, and that
 // only the user's edits are reported.
 #include "FieldEdits.h"
+#include "PasswordEcho.h"
 #include "TestSupport.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -375,3 +377,23 @@ TEST(CalcEdit, GroupingAndRange)
 }
 
 } // namespace
+
+// A password field draws one "*" for each character: exactly what a plain field holding as many
+// stars draws, whatever the style's own masking character.
+TEST(PasswordEcho, ShowsOneStarPerCharacter)
+{
+    for (const char* typed : {"a", "tulip", "TULIPBED12"}) {
+        QLineEdit password;
+        showStarsForPassword(&password);
+        password.setText(QString::fromLatin1(typed));
+        QLineEdit plain;
+        plain.setStyleSheet(password.styleSheet());
+        plain.setText(QString(static_cast<int>(qstrlen(typed)), u'*'));
+        for (QLineEdit* e : {&password, &plain}) {
+            e->resize(200, 28);
+            e->ensurePolished();
+        }
+        EXPECT_EQ(password.grab().toImage(), plain.grab().toImage()) << typed;
+        EXPECT_EQ(password.text(), QString::fromLatin1(typed));
+    }
+}

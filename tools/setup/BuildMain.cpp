@@ -8,7 +8,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     hv::ui::installWindowMessages();   // message boxes and file dialogs as windows
-    QApplication::setApplicationDisplayName(QStringLiteral("Halvern Dataset Build"));
+    QApplication::setApplicationName(QStringLiteral("HalvernDatasetBuild"));
     hv::setup::TFormBuild window(QCoreApplication::applicationDirPath());
     window.showMaximized();
     return app.exec();

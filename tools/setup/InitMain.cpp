@@ -62,7 +62,7 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     hv::ui::installWindowMessages();   // message boxes and file dialogs as windows
-    QApplication::setApplicationDisplayName(QStringLiteral("Halvern Database Initialization"));
+    QApplication::setApplicationName(QStringLiteral("HalvernInitialize"));
     const QString folder = QCoreApplication::applicationDirPath();
     hv::setup::TFormInit window(folder, folder);
     window.show();

@@ -8,7 +8,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     hv::ui::installWindowMessages();   // message boxes and file dialogs as windows
-    QApplication::setApplicationDisplayName(QStringLiteral("Halvern Load Datasets"));
+    QApplication::setApplicationName(QStringLiteral("HalvernLoadFiles"));
     hv::setup::TFormLoad window(QCoreApplication::applicationDirPath());
     window.showMaximized();
     return app.exec();

@@ -1,4 +1,5 @@
 #include "SetupWidgets.h"
+#include "ui/PasswordEcho.h"
 
 #include <QApplication>
 #include <QFormLayout>
@@ -102,7 +103,7 @@ PasswordPanel::PasswordPanel(const QString& title, QWidget* parent) : QGroupBox(
     pswd2_ = new QLineEdit(this);
     pswd2_->setObjectName(QStringLiteral("EFPswd2"));
     for (QLineEdit* e : {pswd1_, pswd2_}) {
-        e->setEchoMode(QLineEdit::Password);
+        ui::showStarsForPassword(e);
         e->setMaxLength(100);
         e->setMaximumWidth(260);
     }
