@@ -52,10 +52,10 @@ bool openServer(const SystemRecord& rec, db::Connection& c, QString* message)
     return false;
 }
 
-bool prepare(const SystemRecord& rec, QString* message)
+bool prepare(const SystemRecord& rec, const db::ConnectParams& params, QString* message)
 {
     db::Connection c(QStringLiteral("setup"));
-    if (!c.open(ConnectParamsFor(rec, nameOf(rec)))) {
+    if (!c.open(params)) {
         say(message, QStringLiteral("Cannot connect to the new database \"%1\": %2").arg(nameOf(rec), c.lastError()));
         return false;
     }
@@ -74,9 +74,9 @@ void removeSideFiles(const QString& file)
     QFile::remove(file + QStringLiteral("-shm"));
 }
 
-bool createFile(const SystemRecord& rec, QString* message)
+// Creates the empty database file `file` (the database's own file or its partial file).
+bool createFile(const SystemRecord& rec, const QString& file, QString* message)
 {
-    const QString file = DatabaseFileOf(rec);
     if (file.isEmpty()) {
         say(message, QStringLiteral("The folder of the settings file is not known."));
         return false;
@@ -94,7 +94,9 @@ bool createFile(const SystemRecord& rec, QString* message)
         return false;
     }
     f.close();
-    if (!prepare(rec, message)) {
+    db::ConnectParams params = ConnectParamsFor(rec, nameOf(rec));
+    params.sqliteFile = file;
+    if (!prepare(rec, params, message)) {
         QFile::remove(file);
         removeSideFiles(file);
         return false;
@@ -102,9 +104,9 @@ bool createFile(const SystemRecord& rec, QString* message)
     return true;
 }
 
-bool dropFile(const SystemRecord& rec, QString* message)
+// Deletes the database file `file` (the database's own file or its partial file).
+bool dropFile(const SystemRecord& rec, const QString& file, QString* message)
 {
-    const QString file = DatabaseFileOf(rec);
     if (file.isEmpty() || !QFileInfo(file).isFile()) {
         say(message, QStringLiteral("The database \"%1\" does not exist.").arg(nameOf(rec)));
         return false;
@@ -226,7 +228,7 @@ bool CreateDatabase(const SystemRecord& rec, QString* message)
         return false;
     const db::Dialect& d = dialectOf(rec);
     if (d.databaseIsFile())
-        return createFile(rec, message);
+        return createFile(rec, DatabaseFileOf(rec), message);
     {
         db::Connection c(QStringLiteral("setup"));
         if (!openServer(rec, c, message))
@@ -245,7 +247,7 @@ bool CreateDatabase(const SystemRecord& rec, QString* message)
             return false;
         }
     }
-    if (prepare(rec, message))
+    if (prepare(rec, ConnectParamsFor(rec, nameOf(rec)), message))
         return true;
     // A database that cannot take the tables is of no use: remove it again.
     db::Connection c(QStringLiteral("setup"));
@@ -260,7 +262,7 @@ bool DropDatabase(const SystemRecord& rec, QString* message)
         return false;
     const db::Dialect& d = dialectOf(rec);
     if (d.databaseIsFile())
-        return dropFile(rec, message);
+        return dropFile(rec, DatabaseFileOf(rec), message);
     db::Connection c(QStringLiteral("setup"));
     if (!openServer(rec, c, message))
         return false;
@@ -284,6 +286,66 @@ bool DropDatabase(const SystemRecord& rec, QString* message)
     const QVariant others = c.scalar(d.otherSessionsSql(), {nameOf(rec)});
     say(message, others.toLongLong() > 0 ? inUse(nameOf(rec)) : error);
     return false;
+}
+
+QString PartialDatabaseFileOf(const SystemRecord& rec)
+{
+    const QString file = DatabaseFileOf(rec);
+    return file.isEmpty() ? QString() : file + QStringLiteral(".partial");
+}
+
+db::ConnectParams PartialDatabaseParams(const SystemRecord& rec)
+{
+    db::ConnectParams params = ConnectParamsFor(rec, nameOf(rec));
+    params.sqliteFile = PartialDatabaseFileOf(rec);
+    return params;
+}
+
+Result CreatePartialDatabase(const SystemRecord& rec)
+{
+    QString message;
+    if (!checkName(rec, &message))
+        return Result::failure(message);
+    const QString partial = PartialDatabaseFileOf(rec);
+    if (partial.isEmpty())
+        return Result::failure(QStringLiteral("The folder of the settings file is not known."));
+    if (QFileInfo::exists(DatabaseFileOf(rec)))
+        return Result::failure(QStringLiteral("The database \"%1\" already exists.").arg(nameOf(rec)));
+    // What an interrupted build left is of no use; a build still running keeps its file.
+    if (QFileInfo::exists(partial) && !dropFile(rec, partial, &message))
+        return Result::failure(message);
+    removeSideFiles(partial);
+    if (!createFile(rec, partial, &message))
+        return Result::failure(message);
+    return Result::success();
+}
+
+Result FinishPartialDatabase(const SystemRecord& rec)
+{
+    const QString file = DatabaseFileOf(rec);
+    const QString partial = PartialDatabaseFileOf(rec);
+    if (partial.isEmpty() || !QFileInfo(partial).isFile())
+        return Result::failure(QStringLiteral("The new database file %1 is missing.").arg(partial));
+    // Closing its last connection writes the log into the file and removes it; a log that is
+    // still there belongs to a connection still open.
+    if (QFileInfo(partial + QStringLiteral("-wal")).size() > 0)
+        return Result::failure(inUse(nameOf(rec)));
+    removeSideFiles(partial);
+    // Log files left behind without their database would be read as part of this one.
+    if (!QFileInfo::exists(file))
+        removeSideFiles(file);
+    // Never replaces a database made meanwhile.
+    QFile f(partial);
+    if (!f.rename(file))
+        return Result::failure(QStringLiteral("The new database file %1 cannot be renamed to %2: %3").arg(partial, file, f.errorString()));
+    return Result::success();
+}
+
+void DiscardPartialDatabase(const SystemRecord& rec)
+{
+    const QString partial = PartialDatabaseFileOf(rec);
+    if (!partial.isEmpty() && QFileInfo::exists(partial))
+        dropFile(rec, partial, nullptr);
 }
 
 bool DisconnectDatabase(SystemRecord& rec, db::Connection& connection)

@@ -10,6 +10,7 @@
 //
 // The routines show nothing: they answer false (or nothing) with a message for the user in
 // `message`, and the setup programs show it with their own texts.
+#include "Result.h"
 #include "SystemRecord.h"
 #include "db/Connection.h"
 
@@ -42,6 +43,24 @@ bool CreateDatabase(const SystemRecord& rec, QString* message = nullptr);
 // Drops the database. Refused while another connection (of this or any other program) has it
 // open; the database then stays as it was.
 bool DropDatabase(const SystemRecord& rec, QString* message = nullptr);
+
+// ---- A new embedded database ----------------------------------------------------------------
+// A new embedded database is built in a file of its own beside the database's file
+// (<file>.partial) and takes the database's name only when it is complete, so that an
+// interrupted build never leaves a file that passes for a finished database.
+
+// The partial file of the record's embedded database (empty as DatabaseFileOf is).
+QString PartialDatabaseFileOf(const SystemRecord& rec);
+// The connection parameters of the partial file.
+db::ConnectParams PartialDatabaseParams(const SystemRecord& rec);
+// Deletes a partial file that an interrupted build left (refused while a program has it open)
+// and creates an empty one, made ready for the tables. Refused when the database exists.
+Result CreatePartialDatabase(const SystemRecord& rec);
+// Gives the partial file the database's name. Every connection to it must be closed; refused
+// when a database of that name exists meanwhile (it is never replaced).
+Result FinishPartialDatabase(const SystemRecord& rec);
+// Deletes the partial file, unless a program has it open.
+void DiscardPartialDatabase(const SystemRecord& rec);
 
 // Closes the connection and clears rec.Connected. When the connection does not close, shows
 // "Disonnect from Halvern failed." and leaves the flag as it was.

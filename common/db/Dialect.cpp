@@ -289,9 +289,26 @@ public:
         case ColumnType::SmallInt: s = n + u' ' + columnTypeSql(c) + between(n, -32768, 32767); break;
         case ColumnType::TinyInt: s = n + u' ' + columnTypeSql(c) + between(n, 0, 255); break;
         case ColumnType::Bit: s = n + u' ' + columnTypeSql(c) + QStringLiteral(" CHECK (%1 IN (0, 1))").arg(n); break;
+        // Numeric affinity keeps text that is no number as text: refused, as the server refuses
+        // it, and so is a number with more whole digits than the column holds.
+        case ColumnType::Money: s = n + u' ' + columnTypeSql(c) + numberCheck(n, 15); break;
+        case ColumnType::Decimal: s = n + u' ' + columnTypeSql(c) + numberCheck(n, c.size - c.scale); break;
+        // Only the canonical text of a real date and time: SQLite normalises a date through a
+        // modifier, so a day or hour out of range comes back different and is refused.
+        case ColumnType::DateTime:
+            s = n + u' ' + columnTypeSql(c)
+                + QStringLiteral(" CHECK (%1 IS NULL OR strftime('%Y-%m-%d %H:%M:%f', %1, '+0 seconds') IS %1)").arg(n);
+            break;
         default: s = n + u' ' + columnTypeSql(c); break;
         }
         return s + nullAndDefault(c, keyColumn);
+    }
+
+    static QString numberCheck(const QString& column, int wholeDigits)
+    {
+        return QStringLiteral(" CHECK (typeof(%1) IN ('integer', 'real', 'null') AND abs(%1) < 1e%2)")
+            .arg(column)
+            .arg(wholeDigits);
     }
 
     QStringList prepareDatabaseStatements() const override { return {}; }

@@ -4,7 +4,12 @@
 //   HalvernInitialize --unattended   no window: creates the database named in the settings file
 //                                    only when it is missing, prints the progress and messages,
 //                                    and exits with 0 (done, or the database already exists) or
-//                                    1 (failed). An existing database is never touched.
+//                                    1 (failed). An existing database is never touched; one
+//                                    without the minimum data is reported (exit code 1).
+//
+// The tests stop an unattended run at a given moment: with HV_INITIALIZE_PAUSE_AT set to a
+// progress line ("Create Files: Step Complete"), the program prints "Paused." after that line
+// and waits until it is killed.
 #include "SetupCore.h"
 #include "TFormInit.h"
 #include "WindowMessages.h"
@@ -12,6 +17,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QTextStream>
+#include <QThread>
 #include <cstdio>
 #include <cstring>
 
@@ -21,8 +27,17 @@ class TerminalProgress final : public hv::setup::InitObserver {
 public:
     void status(hv::setup::InitStep step, const QString& text) override
     {
-        QTextStream(stdout) << hv::setup::StepCaption(step) << ": " << text << Qt::endl;
+        const QString line = hv::setup::StepCaption(step) + QStringLiteral(": ") + text;
+        QTextStream(stdout) << line << Qt::endl;
+        if (line == pauseAt_) {
+            QTextStream(stdout) << "Paused." << Qt::endl;
+            for (;;)
+                QThread::sleep(60);
+        }
     }
+
+private:
+    const QString pauseAt_ = qEnvironmentVariable("HV_INITIALIZE_PAUSE_AT");
 };
 
 int unattended(int argc, char** argv)
@@ -55,7 +70,7 @@ int main(int argc, char** argv)
             std::fputs("usage: HalvernInitialize [--unattended]\n"
                        "  --unattended  create the database named in HalvernConnect.ini when it is missing, without a\n"
                        "                window; an existing database is left as it is. Exit code 0: done or already\n"
-                       "                there; 1: failed.\n",
+                       "                there; 1: failed, or the existing database lacks its minimum data.\n",
                        stdout);
             return 0;
         }

@@ -6,11 +6,13 @@
 #include "IniFile.h"
 #include "Messages.h"
 #include "RecordSet.h"
+#include "Result.h"
 #include "TableDefs.h"
 #include "TextRoutines.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 #include <algorithm>
 
 namespace hv::setup {
@@ -27,6 +29,20 @@ void setWhy(QString* why, const QString& text)
 {
     if (why)
         *why = text;
+}
+
+// The file's fields that name a column of the table must include each key column that the
+// database does not fill itself (numbered, or with a default).
+Result fileFitsTable(const db::TableDef& def, const QStringList& columns)
+{
+    if (columns.isEmpty())
+        return Result::failure(QStringLiteral("none of its fields is a column of the table %1.").arg(def.name));
+    for (const QString& key : def.key) {
+        const db::ColumnDef& c = def.requireColumn(key);
+        if (!c.identity && !c.defaultValue && !columns.contains(c.name))
+            return Result::failure(QStringLiteral("it has no field %1, the key of the table %2.").arg(c.name, def.name));
+    }
+    return Result::success();
 }
 
 } // namespace
@@ -160,6 +176,14 @@ bool LoadTable(const QString& table, const QString& dataFolder, db::Connection& 
         fieldIndexes << i;
         columns << column;
     }
+    // A file of another table would empty this one and put nothing in its place.
+    if (const Result fits = fileFitsTable(*def, columns); !fits) {
+        showError(QStringLiteral("The file %1 cannot be loaded: %2").arg(file, fits.message));
+        return false;
+    }
+    QList<bool> trimmed;   // key text is stored without trailing blanks
+    for (const QString& column : columns)
+        trimmed << (def->isKeyColumn(column) && def->requireColumn(column).isText());
 
     const QString tableRef = db::Dialect::tableRef(def->name);
     db::Transaction tx(connection);
@@ -175,8 +199,10 @@ bool LoadTable(const QString& table, const QString& dataFolder, db::Connection& 
         const QString insert = db::Dialect::insertSql(*def, columns);
         for (size_t r = 0; r < rs->rows.size(); ++r) {
             QVariantList values;
-            for (const int i : fieldIndexes)
-                values << rs->rows[r].value(i);
+            for (int k = 0; k < fieldIndexes.size(); ++k) {
+                const QVariant v = rs->rows[r].value(fieldIndexes[k]);
+                values << (trimmed[k] && !v.isNull() ? QVariant(TrimTrailingBlanks(v.toString())) : v);
+            }
             if (!connection.exec(insert, values)) {
                 showError(QStringLiteral("The table %1 was not loaded: row %2 of %3 cannot be stored: %4")
                               .arg(table).arg(r + 1).arg(file, connection.lastError()));
@@ -405,8 +431,17 @@ InitOutcome Initializer::run(InitMode mode, InitObserver* observer)
         return InitOutcome::Failed;
     }
     if (*exists) {
-        if (mode == InitMode::CreateMissingOnly)
+        if (mode == InitMode::CreateMissingOnly) {
+            // Taken as it is only when it holds what every program needs to start on it.
+            const Result complete = checkExistingDatabase();
+            if (!complete) {
+                showError(QStringLiteral("The database \"%1\" exists but is not complete: %2 It was left as it is; "
+                                         "drop it, or create it again with HalvernInitialize.")
+                              .arg(name, complete.message));
+                return InitOutcome::Failed;
+            }
             return InitOutcome::AlreadyExists;
+        }
         obs.status(InitStep::Database, QStringLiteral("Deleting ") + name);
         if (!DropDatabase(rec_, &why)) {
             showError(withReason(name + QStringLiteral(" database delete failed."), why));
@@ -415,15 +450,28 @@ InitOutcome Initializer::run(InitMode mode, InitObserver* observer)
         obs.status(InitStep::Database, name + QStringLiteral(" deleted"));
     }
     obs.status(InitStep::Database, QStringLiteral("Creating ") + name);
-    if (!CreateDatabase(rec_, &why)) {
+    // The embedded database is built in its partial file and takes its name when complete.
+    const bool embedded = IsEmbeddedServer(rec_.ServerName);
+    if (embedded) {
+        const Result created = CreatePartialDatabase(rec_);
+        why = created.message;
+        if (!created) {
+            showError(withReason(name + QStringLiteral(" database create failed."), why));
+            return InitOutcome::Failed;
+        }
+    } else if (!CreateDatabase(rec_, &why)) {
         showError(withReason(name + QStringLiteral(" database create failed."), why));
         return InitOutcome::Failed;
     }
     obs.status(InitStep::Database, name + QStringLiteral(" Created"));
-    if (!conn_.open(ConnectParamsFor(rec_, name))) {
-        showError(withReason(QStringLiteral("After creation, connection to Halvern failed."), conn_.lastError()));
+    // From here on, a run that stops leaves no database that passes for finished.
+    auto failed = [&](const QString& text) {
+        showError(text);
+        abandonBuild(mode);
         return InitOutcome::Failed;
-    }
+    };
+    if (!conn_.open(embedded ? PartialDatabaseParams(rec_) : ConnectParamsFor(rec_, name)))
+        return failed(withReason(QStringLiteral("After creation, connection to Halvern failed."), conn_.lastError()));
     rec_.Connected = true;
     obs.status(InitStep::Database, QStringLiteral("Step Complete"));
     obs.stepDone(InitStep::Database);
@@ -433,10 +481,8 @@ InitOutcome Initializer::run(InitMode mode, InitObserver* observer)
     for (const QString& table : schema::permanentTableNames()) {
         QString created = table;
         const CreateTableRoutine create = FindTableRoutine(table);
-        if (!create || !create(created, false, true, conn_)) {
-            showError(QStringLiteral("Table \"%1\" create failed.").arg(table));
-            return InitOutcome::Failed;
-        }
+        if (!create || !create(created, false, true, conn_))
+            return failed(QStringLiteral("Table \"%1\" create failed.").arg(table));
     }
     obs.status(InitStep::Tables, QStringLiteral("Step Complete"));
     obs.stepDone(InitStep::Tables);
@@ -444,15 +490,78 @@ InitOutcome Initializer::run(InitMode mode, InitObserver* observer)
     obs.stepStarted(InitStep::Load);
     obs.status(InitStep::Load, QStringLiteral("Loading Files"));
     for (const QString& table : MinimumDataTables()) {
-        if (!LoadTable(table, dataFolder_, conn_, FileCheck::BeforeStart)) {
-            showError(QStringLiteral("Table \"%1\" load failed.").arg(table));
-            return InitOutcome::Failed;
-        }
+        if (!LoadTable(table, dataFolder_, conn_, FileCheck::BeforeStart))
+            return failed(QStringLiteral("Table \"%1\" load failed.").arg(table));
     }
     obs.status(InitStep::Load, QStringLiteral("Step Complete"));
     obs.stepDone(InitStep::Load);
+    if (embedded) {
+        close();
+        if (const Result finished = FinishPartialDatabase(rec_); !finished)
+            return failed(withReason(name + QStringLiteral(" database create failed."), finished.message));
+        if (!conn_.open(ConnectParamsFor(rec_, name))) {
+            showError(withReason(QStringLiteral("After creation, connection to Halvern failed."), conn_.lastError()));
+            return InitOutcome::Failed;
+        }
+        rec_.Connected = true;
+    }
     showInfo(QStringLiteral("Successful. Please close this program. The Halvern is ready to go."));
     return InitOutcome::Done;
+}
+
+void Initializer::abandonBuild(InitMode mode)
+{
+    const bool embedded = IsEmbeddedServer(rec_.ServerName);
+    if (mode == InitMode::Recreate) {
+        // The window leaves the database as far as it got, under its own name, and stays on it.
+        if (embedded) {
+            close();
+            if (FinishPartialDatabase(rec_) && conn_.open(ConnectParamsFor(rec_, rec_.DatabaseName)))
+                rec_.Connected = true;
+        }
+        return;
+    }
+    close();
+    if (embedded) {
+        DiscardPartialDatabase(rec_);
+        return;
+    }
+    // The server may still count this program's closed session for a moment.
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        if (DropDatabase(rec_))
+            return;
+        const auto exists = DatabaseExists(rec_);
+        if (!exists || !*exists)
+            return;
+        QThread::msleep(250);
+    }
+}
+
+Result Initializer::checkExistingDatabase()
+{
+    db::Connection c(QStringLiteral("check"));
+    if (!c.open(ConnectParamsFor(rec_, rec_.DatabaseName)))
+        return Result::failure(QStringLiteral("it cannot be opened."), c.lastError());
+    return CheckMinimumData(c);
+}
+
+Result CheckMinimumData(db::Connection& connection)
+{
+    const QString version = schema::requireColumn(u"Control", u"Ctrl_Junk03").name;
+    const auto control = connection.query(QStringLiteral("SELECT %1 FROM Control ORDER BY %2")
+                                              .arg(version, schema::requireColumn(u"Control", u"Ctrl_Key").name));
+    if (!control || control->empty() || UnscrambleText(control->first().text(version)).trimmed().isEmpty())
+        return Result::failure(QStringLiteral("the Control row with the data version is missing."), connection.lastError());
+    const auto defaults = connection.scalar(QStringLiteral("SELECT count(*) FROM Defaults"));
+    if (defaults.isNull() || defaults.toLongLong() == 0)
+        return Result::failure(QStringLiteral("the Defaults row is missing."), connection.lastError());
+    const QString userId = schema::requireColumn(u"Users", u"User_ID").name;
+    for (const QString& user : {QStringLiteral("$SYS"), QStringLiteral("$NOUSERID")}) {
+        const auto found = connection.scalar(QStringLiteral("SELECT count(*) FROM Users WHERE %1 = ?").arg(userId), {user});
+        if (found.isNull() || found.toLongLong() == 0)
+            return Result::failure(QStringLiteral("the user \"%1\" is missing.").arg(user), connection.lastError());
+    }
+    return Result::success();
 }
 
 } // namespace hv::setup

@@ -4,6 +4,7 @@
 // (HalvernLoadFiles). The windows render and forward; tests drive these routines directly.
 //
 // Messages, questions and answers go through hv::messages() (common/Messages.h).
+#include "Result.h"
 #include "SystemRecord.h"
 #include "db/Connection.h"
 #include "db/Dialect.h"
@@ -84,6 +85,11 @@ bool ConnectForBuild(SystemRecord& rec, db::Connection& connection);
 
 // ---- The initialization ----------------------------------------------------------------------
 
+// Whether a database holds what every program needs to start on it: the Control row with the
+// data version, the Defaults row, and the users "$SYS" and "$NOUSERID". The failure's message
+// says what is missing.
+Result CheckMinimumData(db::Connection& connection);
+
 enum class InitStep { Database, Tables, Load };
 
 // The step captions of the initialization window.
@@ -99,7 +105,8 @@ public:
 
 enum class InitMode {
     Recreate,           // the window: an existing database is dropped and created again
-    CreateMissingOnly,  // unattended: an existing database is never touched
+    CreateMissingOnly,  // unattended: an existing database is never touched, and taken only when it
+                        // holds the minimum data; a database the run cannot finish is removed again
 };
 enum class InitOutcome { Done, AlreadyExists, Failed };
 
@@ -118,6 +125,13 @@ public:
     void close() { conn_.close(); rec_.Connected = false; }
 
 private:
+    // After a failure past the database's creation: the window leaves the database as far as it
+    // got; the unattended run leaves none (the embedded partial file is deleted, the server's
+    // database that this run created is dropped).
+    void abandonBuild(InitMode mode);
+    // An existing database that the unattended run would take as it is must hold the minimum data.
+    Result checkExistingDatabase();
+
     QString programFolder_;
     QString dataFolder_;
     SystemRecord rec_;
