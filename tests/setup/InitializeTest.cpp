@@ -110,6 +110,41 @@ TEST_P(InitTest, UnattendedNeverDropsAnExistingDatabase)
     EXPECT_EQ(hvtest::rowCount(*c, QStringLiteral("Origins")), 1);
 }
 
+TEST_P(InitTest, UnattendedReportsAnExistingDatabaseWithoutItsMinimumData)
+{
+    struct Case {
+        const char* what;
+        const char* statement;
+        const char* missing;
+    };
+    const Case cases[] = {
+        {"no Control row", "DELETE FROM Control", "the Control row with the data version is missing."},
+        {"no data version", "UPDATE Control SET Ctrl_Junk03 = NULL", "the Control row with the data version is missing."},
+        {"no Defaults row", "DELETE FROM Defaults", "the Defaults row is missing."},
+        {"no $SYS", "DELETE FROM Users WHERE User_ID = '$SYS'", "the user \"$SYS\" is missing."},
+        {"no $NOUSERID", "DELETE FROM Users WHERE User_ID = '$NOUSERID'", "the user \"$NOUSERID\" is missing."},
+        {"no Users table", "DROP TABLE Users", "the user \"$SYS\" is missing."},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(run(InitMode::Recreate, hvtest::programDir()), InitOutcome::Done) << c.what;
+        {
+            auto conn = folder.connect();
+            ASSERT_TRUE(conn->exec(QString::fromLatin1(c.statement))) << c.what;
+        }
+        messages.clear();
+        EXPECT_EQ(run(InitMode::CreateMissingOnly, hvtest::programDir()), InitOutcome::Failed) << c.what;
+        EXPECT_EQ(messages.last(), QStringLiteral("The database \"%1\" exists but is not complete: %2 It was left as it "
+                                                  "is; drop it, or create it again with HalvernInitialize.")
+                                       .arg(folder.databaseName(), QLatin1String(c.missing)))
+            << c.what;
+        // Left as it is: the rest of the data is still there.
+        auto conn = folder.connect();
+        EXPECT_EQ(hvtest::rowCount(*conn, QStringLiteral("LookCarType")),
+                  static_cast<qint64>(recordset::readRecordSetFile(MinimumDataFile(hvtest::programDir(), QStringLiteral("LookCarType")))->rows.size()))
+            << c.what;
+    }
+}
+
 TEST_P(InitTest, AMissingUsersFileFailsAfterTheOtherLoads)
 {
     QTemporaryDir data;
