@@ -452,14 +452,15 @@ InitOutcome Initializer::run(InitMode mode, InitObserver* observer)
     obs.status(InitStep::Database, QStringLiteral("Creating ") + name);
     // The embedded database is built in its partial file and takes its name when complete.
     const bool embedded = IsEmbeddedServer(rec_.ServerName);
+    bool created = false;
     if (embedded) {
-        const Result created = CreatePartialDatabase(rec_);
-        why = created.message;
-        if (!created) {
-            showError(withReason(name + QStringLiteral(" database create failed."), why));
-            return InitOutcome::Failed;
-        }
-    } else if (!CreateDatabase(rec_, &why)) {
+        const Result partial = CreatePartialDatabase(rec_);
+        created = partial.ok;
+        why = partial.message;
+    } else {
+        created = CreateDatabase(rec_, &why);
+    }
+    if (!created) {
         showError(withReason(name + QStringLiteral(" database create failed."), why));
         return InitOutcome::Failed;
     }
