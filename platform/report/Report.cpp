@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <algorithm>
 #include <functional>
 
 namespace hv::report {
@@ -362,9 +363,10 @@ private:
     }
 
     // How a band with stretching texts stands: each stretching text grows downwards until its
-    // wrapped text fits, but not below `room` (the space left to the page's body bottom); what
-    // starts at or below a stretching text's bottom moves down by that text's growth; the band
-    // grows by the most any object's bottom moved.
+    // wrapped text fits; what starts at or below a stretching text's bottom moves down by that
+    // text's growth; the band grows by the most any object's bottom moved. No text grows by more
+    // than the band may (`room`, the space left to the page's body bottom, less the band's own
+    // height), so the lines that would run past the page are left out.
     struct BandFit {
         double height = 0;
         std::vector<double> grow;    // per object: extra height
@@ -382,8 +384,7 @@ private:
             if (!o.stretch || (o.visible && !o.visible->eval(*this).truthy()))
                 continue;
             const double need = wrappedTextHeight(o.text.eval(*this), o.font, o.geom.width(), o.padding);
-            const double most = std::max(o.geom.height(), room - o.geom.top());
-            f.grow[i] = std::max(0.0, std::min(need, most) - o.geom.height());
+            f.grow[i] = std::clamp(need - o.geom.height(), 0.0, std::max(0.0, room - b.height));
         }
         double moved = 0;
         for (size_t j = 0; j < n; ++j) {
