@@ -171,14 +171,15 @@ TEST_P(Labels, TheCommittedWorkTableGoesToTheReportRunnerItIsGiven)
 {
     struct Recorder final : report::ReportShow {
         QString answer;
-        QString action, link, table, dataSet, title;
+        QString action, link, table, dataSet, title, pdfName;
         bool dropTable = false, inTransaction = true;
         int rows = -1;
-        QString show(const QString& act, db::Connection& connection, report::MailExport&, report::PdfExport&, bool,
+        QString show(const QString& act, db::Connection& connection, report::MailExport&, report::PdfExport& pdfExport, bool,
                      db::Connection&, const SystemRecord&, report::ReportComponent&, ReportRecord rr,
                      const QString& dataSetName, bool drop, const QString& runTitle) override
         {
             action = act;
+            pdfName = pdfExport.fileName;
             link = rr.ReportLink.str();
             table = rr.WorkTable;
             dataSet = dataSetName;
@@ -209,6 +210,7 @@ TEST_P(Labels, TheCommittedWorkTableGoesToTheReportRunnerItIsGiven)
         EXPECT_EQ(PrintPalletLabels(ctx, values(), 1, 0), c.result);
         EXPECT_EQ(recorder.action, QStringLiteral("VIEW"));
         EXPECT_EQ(recorder.link, QStringLiteral("PalletLabel5165"));
+        EXPECT_EQ(recorder.pdfName, QStringLiteral("PalletLabel5165-") + hvtest::billNumber(17) + QStringLiteral(".pdf"));
         EXPECT_EQ(recorder.dataSet, QStringLiteral("frxDBBOL"));
         EXPECT_EQ(recorder.title, QStringLiteral("Pallet Labels"));
         EXPECT_TRUE(recorder.dropTable);
@@ -543,6 +545,7 @@ TEST_P(PickList, PrintsTheLinesToPickAndDropsTheTable)
     };
     ASSERT_EQ(RunPickList(ctx, hvtest::billNumber(17), hooks), LabelRunResult::Shown);
     EXPECT_EQ(saves, 1);
+    EXPECT_EQ(pdf.fileName, QStringLiteral("InvPickList-") + hvtest::billNumber(17) + QStringLiteral(".pdf"));   // proposed by the preview's export
     EXPECT_TRUE(msgs.shown.empty()) << qPrintable(msgs.texts().join(u'\n'));
     EXPECT_TRUE(tableWhileWriting.startsWith(QLatin1String("WorkRpt"), Qt::CaseInsensitive)) << qPrintable(tableWhileWriting);
     EXPECT_TRUE(workTables().isEmpty()) << qPrintable(workTables().join(u' '));
