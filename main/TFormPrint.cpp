@@ -419,6 +419,7 @@ QString TFormPrint::runPage(const BolPrintPage& page, const QString& action)
     component_.print.copies = 1;
     component_.preview.printerName = printer;
     component_.preview.zoomMode = s_.rec.ReportZoom;
+    pdf_.fileName = report::exportFileName(page.reportLink, control_.billNo());
     const bool print = action == QLatin1String("PRINT");
     const QString err = report::RunReportForm(this, action, s_.second, mail_, pdf_, !print, s_.main, s_.rec, component_, rr,
                                               kDataSet, false, QStringLiteral("BOL"));

@@ -10,6 +10,12 @@ QStringList reportMailLines(const QString& title)
             QStringLiteral("(This report was produced from Halvern software. %1)").arg(QLatin1String(kMakerWebAddress))};
 }
 
+QString exportFileName(const QString& reportLink, const QString& billNo)
+{
+    const QString bill = billNo.trimmed();
+    return reportLink.trimmed() + (bill.isEmpty() ? QString() : QStringLiteral("-") + bill) + QStringLiteral(".pdf");
+}
+
 void readMailSettings(db::Connection& pathConnection, MailExport& mail)
 {
     const auto copy = [&](const char* key, QString& into) {

@@ -38,8 +38,13 @@ struct MailExport {
 // The PDF export of the preview.
 struct PdfExport {
     bool showDialog = true;   // ask for the file name (the preview's export always asks)
-    QString folder;           // where the export's save dialog starts
+    QString folder;           // where the export's save dialog starts (empty: the Documents folder)
+    QString fileName;         // the name it proposes (empty: the title + ".pdf"); see exportFileName
 };
+
+// The PDF file name a bill's report proposes, so that one bill's file does not replace another's:
+// "<report>-<bill>.pdf" ("BOLBoth-06141410000000012.pdf"); "<report>.pdf" without a bill.
+QString exportFileName(const QString& reportLink, const QString& billNo);
 
 // The report component a window keeps: the engine, how the preview and printing behave, and
 // the document of the last run.

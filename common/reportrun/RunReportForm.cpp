@@ -2,6 +2,7 @@
 
 #include "ConnectionSettings.h"
 #include "MailExportDialog.h"
+#include "PathRows.h"
 #include "ReportRun.h"
 
 #include <QScopeGuard>
@@ -35,7 +36,9 @@ QString RunReportForm(QWidget* window, const QString& action, db::Connection& co
     options.title = title;
     options.preview = component.preview;
     if (options.preview.exportFolder.isEmpty())
-        options.preview.exportFolder = pdf.folder;
+        options.preview.exportFolder = pdf.folder.isEmpty() ? DocumentsFolder() : pdf.folder;
+    if (options.preview.exportFileName.isEmpty())
+        options.preview.exportFileName = pdf.fileName;
     options.print = component.print;
     if (!options.preview.email) {
         const MailExport settings = mail;

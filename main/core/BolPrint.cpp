@@ -9,6 +9,8 @@
 #include "ReportRunner.h"
 #include "TableDefs.h"
 
+#include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QScopeGuard>
 #include <algorithm>
@@ -238,6 +240,16 @@ std::optional<BolBarcodes> MakeBolBarcodes(const BolBill& bill, QString* error, 
     return out;
 }
 
+QByteArray ReadBlankBarcode(const QString& programFolder)
+{
+    if (programFolder.isEmpty())
+        return {};
+    QFile file(QDir(programFolder).filePath(QLatin1String(kBlankBarcodeFile)));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
 // ---- Rows ---------------------------------------------------------------------------------
 
 WorkRowColumns::WorkRowColumns(const db::TableDef& table) : table_(table)
@@ -334,10 +346,13 @@ BolRow pageHeader(const BolBill& b, const BolSettings& s, const BolBarcodes& cod
     if (!b.caSCAC.isEmpty())
         row.set(u"BOLCaSCAC", barcode::paddedScac(b.caSCAC));
     row.set(u"BOLCaProNo", textOrNull(b.caProNo));
-    if (b.printBolBarcode && !codes.shipment.isEmpty())
-        row.set(u"BOLLaBarcode", codes.shipment);
-    if (!codes.pro.isEmpty())
-        row.set(u"BOLCaProNoBarcode", codes.pro);
+    // A bar code that is not printed shows the blank picture, when the program folder has one.
+    const QByteArray& shipment = b.printBolBarcode && !codes.shipment.isEmpty() ? codes.shipment : codes.blank;
+    if (!shipment.isEmpty())
+        row.set(u"BOLLaBarcode", shipment);
+    const QByteArray& pro = !codes.pro.isEmpty() ? codes.pro : codes.blank;
+    if (!pro.isEmpty())
+        row.set(u"BOLCaProNoBarcode", pro);
     if (b.laDate.isValid() && b.laDate > kZeroDate)
         row.set(u"BOLLaDate", b.laDate);
 
@@ -620,9 +635,10 @@ BolPrintResult RunBolPrint(BolPrintContext& ctx, const QString& laNo, const BolP
     const auto bill = ReadBolBill(ctx.main, laNo, &error);
     if (!bill)
         return failed(error);
-    const auto codes = MakeBolBarcodes(*bill, &error);
+    auto codes = MakeBolBarcodes(*bill, &error);
     if (!codes)
         return failed(error);
+    codes->blank = ReadBlankBarcode(ctx.programFolder);
     BolPrintJob job(ctx.main, ctx.second);
     job.progress = hooks.progress;
     job.beforeWrite = hooks.beforeWrite;

@@ -194,8 +194,16 @@ BolSettings ReadBolSettings(db::Connection& conn, const QString& programFolder =
 // PRO number and DefProBarcode is set.
 struct BolBarcodes {
     QByteArray shipment;
-    QByteArray pro;   // empty when no PRO code was made
+    QByteArray pro;     // empty when no PRO code was made
+    QByteArray blank;   // the program folder's blank bar-code picture, printed where a code is
+                        // not; empty when the folder has none (the column stays NULL)
 };
+
+// The picture printed in place of a bar code that is not printed: the file BlankBarcode.bmp of
+// the program folder, shipped with the program.
+inline constexpr const char* kBlankBarcodeFile = "BlankBarcode.bmp";
+// Its bytes; empty when the file does not exist or cannot be read.
+QByteArray ReadBlankBarcode(const QString& programFolder);
 // Nothing, with the message in `error` ("Cannot create barcode. Return code = 6", ...), when a
 // bar code cannot be made.
 std::optional<BolBarcodes> MakeBolBarcodes(const BolBill& bill, QString* error, int dpi = 600);

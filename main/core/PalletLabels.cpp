@@ -198,6 +198,7 @@ LabelRunResult PrintPalletLabels(LabelRunContext& ctx, const LabelBillValues& va
     rr.ReportLink = PalletLabelStyleOf(styleIndex).reportLink;
     rr.Title = QLatin1String(kPalletLabelTitle);
     rr.WorkTable = table;
+    ctx.pdf.fileName = report::exportFileName(rr.ReportLink.str(), values.laNo);
     const QString err = ctx.reports.show(ctx.action, ctx.second, ctx.mail, ctx.pdf, true, ctx.main, ctx.rec,
                                          ctx.component, rr, QStringLiteral("frxDBBOL"), true, QLatin1String(kPalletLabelTitle));
     if (!err.isEmpty()) {

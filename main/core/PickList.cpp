@@ -303,6 +303,7 @@ LabelRunResult RunPickList(LabelRunContext& ctx, const QString& laNo, const Pick
     rr.ReportLink = QLatin1String(kPickListLink);
     rr.Title = QLatin1String(kPickListTitle);
     rr.WorkTable = table;
+    ctx.pdf.fileName = report::exportFileName(rr.ReportLink.str(), laNo);
     const QString err = ctx.reports.show(ctx.action, ctx.second, ctx.mail, ctx.pdf, true, ctx.main, ctx.rec,
                                          ctx.component, rr, QLatin1String(kPickListDataSet), true, QLatin1String(kPickListTitle));
     if (!err.isEmpty()) {

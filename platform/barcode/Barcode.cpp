@@ -243,6 +243,19 @@ BarcodeRequest proBarcode(const QString& scac, const QString& pro, int dpi)
     return r;
 }
 
+QImage blankImage(int widthPx, int heightPx, int dpi)
+{
+    QImage image(std::max(1, widthPx), std::max(1, heightPx), QImage::Format_Mono);
+    image.setColorCount(2);
+    image.setColor(0, qRgb(255, 255, 255));
+    image.setColor(1, qRgb(0, 0, 0));
+    image.fill(0);
+    const int dotsPerMeter = int(std::lround(dpi / MmPerInch * 1000.0));
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+    return image;
+}
+
 QByteArray toBmp(const QImage& image)
 {
     // Qt's BMP writer keeps a Format_Mono image at 1 bit a pixel with its two-colour palette and

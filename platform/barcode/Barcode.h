@@ -64,6 +64,10 @@ QString paddedScac(const QString& scac);
 // same data.
 BarcodeRequest proBarcode(const QString& scac, const QString& pro, int dpi = DefaultDpi);
 
+// A white picture in the bar codes' format (Format_Mono, colour 0 white, resolution `dpi`),
+// printed where a bar code is not: `widthPx` by `heightPx` pixels.
+QImage blankImage(int widthPx = 64, int heightPx = 64, int dpi = DefaultDpi);
+
 // The bytes of a BMP file of the image (Format_Mono: 1 bit a pixel with its palette and
 // resolution). Empty for a null image.
 QByteArray toBmp(const QImage& image);

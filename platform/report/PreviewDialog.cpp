@@ -305,10 +305,12 @@ void PreviewDialog::exportPdf()
     req.mode = FileDialogRequest::Mode::Save;
     req.caption = QStringLiteral("Export to PDF");
     req.folder = options_.exportFolder.isEmpty() ? QDir::homePath() : options_.exportFolder;
-    QString name = doc_.title.isEmpty() ? QStringLiteral("report") : doc_.title;
+    QString name = options_.exportFileName;
+    if (name.isEmpty())
+        name = (doc_.title.isEmpty() ? QStringLiteral("report") : doc_.title) + QStringLiteral(".pdf");
     for (const QChar c : QStringLiteral("/\\:*?\"<>|"))
         name.replace(c, QLatin1Char('_'));
-    req.fileName = name + QStringLiteral(".pdf");
+    req.fileName = name;
     req.filter = QStringLiteral("PDF files (*.pdf)");
     QString path = hv::messages().chooseFile(req);
     if (path.isEmpty())

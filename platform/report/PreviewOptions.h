@@ -18,7 +18,8 @@ struct PreviewOptions {
     int zoomMode = 0;             // ZoomMode
     QString printerName;          // proposed in the print dialog; empty: the default printer
     int copies = 1;
-    QString exportFolder;         // where the PDF export's save dialog starts
+    QString exportFolder;         // where the PDF export's save dialog starts (empty: home)
+    QString exportFileName;       // the name the PDF export proposes (empty: the title + ".pdf")
     // The e-mail command; when empty, the command is hidden.
     std::function<void(const Document& doc, QWidget* parent)> email;
     // The print dialog; answers whether to print. Defaults to QPrintDialog.

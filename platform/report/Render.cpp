@@ -221,6 +221,26 @@ QString writePdfTo(const Document& doc, QPdfWriter& writer, const QString& targe
 
 } // namespace
 
+double wrappedTextHeight(const QString& text, const FontSpec& font, double width, double padding)
+{
+    if (text.isEmpty())
+        return 0;
+    const double innerWidth = width - 2 * padding;
+    if (innerWidth <= 0)
+        return 0;
+    // Laid out exactly as drawTextItem lays it out for the PDF (the font is sized per device so
+    // that its size in points is the same on every device).
+    static QImage device = [] {
+        QImage img(1, 1, QImage::Format_Mono);
+        img.setDotsPerMeterX(qRound(1200 / 0.0254));
+        img.setDotsPerMeterY(qRound(1200 / 0.0254));
+        return img;
+    }();
+    const LaidText lt = layoutText(text, makeFont(font, font.size, device.logicalDpiY()), &device,
+                                   QRectF(0, 0, innerWidth, 1e9), true, Qt::AlignLeft);
+    return lt.height + 2 * padding;
+}
+
 void renderPage(QPainter& painter, const Page& page, double zoom)
 {
     QPaintDevice* dev = painter.device();

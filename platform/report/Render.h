@@ -14,6 +14,10 @@ namespace hv::report {
 // its physical size on the painter's device (fonts, lines and pictures in points).
 void renderPage(QPainter& painter, const Page& page, double zoom = 1.0);
 
+// The height a box `width` points wide needs to show all of a wrapped text (`padding` points
+// inside on every side), measured as the text is drawn.
+double wrappedTextHeight(const QString& text, const FontSpec& font, double width, double padding);
+
 // Writes the document as a PDF file (text stays text, fonts are embedded). Answers an error
 // text, empty on success.
 QString writePdf(const Document& doc, const QString& path);

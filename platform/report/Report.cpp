@@ -1,10 +1,12 @@
 #include "Report.h"
 
+#include "Render.h"
 #include "Template.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <algorithm>
 #include <functional>
 
 namespace hv::report {
@@ -303,22 +305,17 @@ private:
             if (a.scope == Accum::Scope::Page)
                 a.reset();
         y_ = def_.margins.top();
+        bottom_ = paperHeight_ - def_.margins.bottom() - (def_.pageFooter ? def_.pageFooter->height : 0.0);
         if (def_.overlay)
             drawBand(*def_.overlay, QPointF(def_.margins.left(), def_.margins.top()));
         // The report title opens the first page, above the page header.
-        if (pageNo_ == 1 && def_.title_ && bandVisible(*def_.title_)) {
-            drawBand(*def_.title_, QPointF(def_.margins.left(), y_));
-            y_ += def_.title_->height;
-        }
-        if (def_.pageHeader && (pageNo_ > 1 || def_.pageHeader->firstPage) && bandVisible(*def_.pageHeader)) {
-            drawBand(*def_.pageHeader, QPointF(def_.margins.left(), y_));
-            y_ += def_.pageHeader->height;
-        }
-        bottom_ = paperHeight_ - def_.margins.bottom() - (def_.pageFooter ? def_.pageFooter->height : 0.0);
+        if (pageNo_ == 1 && def_.title_ && bandVisible(*def_.title_))
+            placeBand(*def_.title_);
+        if (def_.pageHeader && (pageNo_ > 1 || def_.pageHeader->firstPage) && bandVisible(*def_.pageHeader))
+            placeBand(*def_.pageHeader);
         bodyTop_ = y_;
         if (repeatHeader_ && bandVisible(*repeatHeader_)) {
-            drawBand(*repeatHeader_, QPointF(def_.margins.left(), y_));
-            y_ += repeatHeader_->height;
+            placeBand(*repeatHeader_);
             bodyTop_ = y_;
         }
     }
@@ -342,12 +339,64 @@ private:
     {
         if (!bandVisible(b))
             return;
-        if (y_ + b.height + keepWith > bottom_ + 0.01 && y_ > bodyTop_ + 0.01)
+        // A stretching band is measured as it would stand at the top of a page's body.
+        const double height = b.stretches ? fitBand(b, bottom_ - bodyTop_).height : b.height;
+        if (y_ + height + keepWith > bottom_ + 0.01 && y_ > bodyTop_ + 0.01)
             newPage();
         if (beforeDraw)
             beforeDraw();
-        drawBand(b, QPointF(def_.margins.left(), y_));
-        y_ += b.height;
+        placeBand(b);
+    }
+
+    // Draws a band at the flow's position and moves the flow below it.
+    void placeBand(const BandDef& b)
+    {
+        const QPointF origin(def_.margins.left(), y_);
+        if (!b.stretches) {
+            drawBand(b, origin);
+            y_ += b.height;
+            return;
+        }
+        const BandFit fit = fitBand(b, bottom_ - y_);
+        drawBand(b, origin, &fit);
+        y_ += fit.height;
+    }
+
+    // How a band with stretching texts stands: each stretching text grows downwards until its
+    // wrapped text fits; what starts at or below a stretching text's bottom moves down by that
+    // text's growth; the band grows by the most any object's bottom moved. No text grows by more
+    // than the band may (`room`, the space left to the page's body bottom, less the band's own
+    // height), so the lines that would run past the page are left out.
+    struct BandFit {
+        double height = 0;
+        std::vector<double> grow;    // per object: extra height
+        std::vector<double> shift;   // per object: moved down by
+    };
+    BandFit fitBand(const BandDef& b, double room) const
+    {
+        BandFit f;
+        f.height = b.height;
+        const size_t n = b.objects.size();
+        f.grow.assign(n, 0.0);
+        f.shift.assign(n, 0.0);
+        for (size_t i = 0; i < n; ++i) {
+            const ObjectDef& o = b.objects[i];
+            if (!o.stretch || (o.visible && !o.visible->eval(*this).truthy()))
+                continue;
+            const double need = wrappedTextHeight(o.text.eval(*this), o.font, o.geom.width(), o.padding);
+            f.grow[i] = std::clamp(need - o.geom.height(), 0.0, std::max(0.0, room - b.height));
+        }
+        double moved = 0;
+        for (size_t j = 0; j < n; ++j) {
+            const QRectF& g = b.objects[j].geom;
+            const double top = std::min(g.top(), g.bottom());   // a line may run upwards
+            for (size_t i = 0; i < n; ++i)
+                if (f.grow[i] > 0 && i != j && top >= b.objects[i].geom.bottom() - 0.01)
+                    f.shift[j] = std::max(f.shift[j], f.grow[i]);
+            moved = std::max(moved, f.shift[j] + f.grow[j]);
+        }
+        f.height = b.height + moved;
+        return f;
     }
 
     void accumulate(int section)
@@ -517,14 +566,19 @@ private:
         return out;
     }
 
-    void drawBand(const BandDef& b, QPointF origin)
+    void drawBand(const BandDef& b, QPointF origin, const BandFit* fit = nullptr)
     {
         auto& items = doc_.pages.back().items;
-        for (const ObjectDef& o : b.objects) {
+        for (size_t i = 0; i < b.objects.size(); ++i) {
+            const ObjectDef& o = b.objects[i];
             if (o.visible && !o.visible->eval(*this).truthy())
                 continue;
             DrawItem it;
             it.rect = o.geom.translated(origin);
+            if (fit) {
+                it.rect.translate(0, fit->shift[i]);
+                it.rect.setHeight(it.rect.height() + fit->grow[i]);
+            }
             switch (o.kind) {
             case ObjectDef::Kind::Text:
                 it.kind = DrawItem::Kind::Text;

@@ -363,8 +363,15 @@ private:
         b.firstPage = boolean(e, QStringLiteral("firstPage"), true);
         b.repeat = boolean(e, QStringLiteral("repeat"), false);
         b.newPage = boolean(e, QStringLiteral("newPage"), false);
-        for (QDomElement o = e.firstChildElement(); !o.isNull(); o = o.nextSiblingElement())
+        for (QDomElement o = e.firstChildElement(); !o.isNull(); o = o.nextSiblingElement()) {
             b.objects.push_back(readObject(o));
+            if (b.objects.back().stretch) {
+                // The overlay and the page footer have a fixed place on the page.
+                if (kind == BandDef::Kind::Overlay || kind == BandDef::Kind::PageFooter)
+                    throw ParseError(o.lineNumber(), QStringLiteral("a text in the <%1> cannot stretch").arg(e.tagName()));
+                b.stretches = true;
+            }
+        }
         return b;
     }
 
@@ -436,6 +443,8 @@ private:
             throw ParseError(e.lineNumber(), QStringLiteral("<data> needs a <detail>"));
         if (s.labels && (s.header || s.footer || !s.groups.empty()))
             throw ParseError(e.lineNumber(), QStringLiteral("a label section has only a <detail> and <labels>"));
+        if (s.labels && s.detail.stretches)
+            throw ParseError(s.detail.line, QStringLiteral("a text on a label cannot stretch (the cells have a fixed size)"));
         return s;
     }
 
@@ -528,7 +537,7 @@ private:
         const QString tag = e.tagName();
         if (tag == QLatin1String("text") || tag == QLatin1String("memo")) {
             checkAttributes(e, {"x", "y", "w", "h", "style", "visible", "family", "size", "bold", "italic", "underline",
-                                "color", "fill", "align", "valign", "wrap", "shrink", "padding", "frame", "frameColor", "pen"});
+                                "color", "fill", "align", "valign", "wrap", "shrink", "stretch", "padding", "frame", "frameColor", "pen"});
             o.kind = ObjectDef::Kind::Text;
             const bool memo = tag == QLatin1String("memo");
             readGeometry(e, o);
@@ -539,6 +548,11 @@ private:
             o.align = alignment(e, memo ? (Qt::AlignLeft | Qt::AlignTop) : (Qt::AlignLeft | Qt::AlignVCenter));
             o.wrap = boolean(e, QStringLiteral("wrap"), memo);
             o.shrink = boolean(e, QStringLiteral("shrink"), false);
+            o.stretch = boolean(e, QStringLiteral("stretch"), false);
+            if (o.stretch && !o.wrap)
+                throw ParseError(e.lineNumber(), QStringLiteral("stretch needs wrapped text (a memo, or wrap=\"true\")"));
+            if (o.stretch && o.shrink)
+                throw ParseError(e.lineNumber(), QStringLiteral("a text cannot both stretch and shrink"));
             o.padding = points(e, QStringLiteral("padding"), 1.0);
             o.frameSides = frameSides(e);
             o.frameColor = color(e, QStringLiteral("frameColor"), Qt::black);

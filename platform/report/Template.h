@@ -23,6 +23,7 @@ struct ObjectDef {
     int align = Qt::AlignLeft | Qt::AlignVCenter;
     bool wrap = false;
     bool shrink = false;
+    bool stretch = false;         // grows downwards until its wrapped text fits (its band grows too)
     double padding = 1;
 
     // Frames, fills, pens
@@ -44,6 +45,7 @@ struct BandDef {
     int line = 0;
     double height = 0;            // points
     std::vector<ObjectDef> objects;
+    bool stretches = false;       // some object stretches: the band's height depends on its texts
     std::shared_ptr<Expr> visible;
     bool firstPage = true;        // page header: also on the first page
     bool repeat = false;          // data header: again on every page the data continues on

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -380,32 +381,99 @@ TEST_P(BolPrintDb, WithoutTheCustomerSectionAndWithoutBarcodeDefaults)
 {
     store({.printStyle = 1, .customerLines = 8, .carrierLines = 14, .bolBarcode = false, .proBarcode = false});
     const QString laNo = hvtest::billNumber(17);
+
+    // The program folder holds the blank bar-code picture the build made: a white 1-bit bitmap.
+    const QByteArray shipped = ReadBlankBarcode(hvtest::programDir());
+    ASSERT_FALSE(shipped.isEmpty()) << "no " << kBlankBarcodeFile << " in " << qPrintable(hvtest::programDir());
+    const QImage blankImage = QImage::fromData(shipped, "BMP");
+    ASSERT_FALSE(blankImage.isNull());
+    EXPECT_EQ(blankImage.depth(), 1);
+    for (int y = 0; y < blankImage.height(); ++y)
+        for (int x = 0; x < blankImage.width(); ++x)
+            ASSERT_EQ(blankImage.pixel(x, y) | 0xff000000, 0xffffffffu) << x << "," << y;
+
+    // Both bar codes not printed: the rows carry the program folder's blank picture, or NULL when
+    // the folder has none.
+    const QTemporaryDir bare;
+    const struct Case {
+        const char* name;
+        QString programFolder;
+        QByteArray blank;
+    } cases[] = {{"without BlankBarcode.bmp", bare.path(), {}}, {"with BlankBarcode.bmp", hvtest::programDir(), shipped}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BolPrintContext ctx{conn(), *second, c.programFolder, reportFolder()};
+        BolPrintHooks hooks;
+        const QString pdf = out.filePath(QStringLiteral("nocust-%1.pdf").arg(c.blank.isEmpty() ? 0 : 1));
+        hooks.showPages = [&](const std::vector<BolPrintPage>& pages) {
+            ASSERT_EQ(pages.size(), 2u);
+            EXPECT_EQ(pages[0].reportLink, QStringLiteral("BOLNoCust"));
+            EXPECT_EQ(pages[0].rows, 13);
+            EXPECT_EQ(pages[1].reportLink, QStringLiteral("BOLSuppNoCust"));
+            EXPECT_EQ(pages[1].rows, 46);
+            if (c.blank.isEmpty()) {
+                const auto images = conn().query(QStringLiteral("SELECT COUNT(*) AS n FROM ") + db::Dialect::tableRef(pages[0].table)
+                                                 + QStringLiteral(" WHERE BOLLaBarcode IS NOT NULL OR BOLCaProNoBarcode IS NOT NULL"));
+                ASSERT_TRUE(images);
+                EXPECT_EQ(images->first().int32(u"n"), 0);
+            } else {
+                for (const BolPrintPage& page : pages) {
+                    const auto rows = conn().query(QStringLiteral("SELECT BOLNo, BOLLaBarcode, BOLCaProNoBarcode FROM ")
+                                                   + db::Dialect::tableRef(page.table) + QStringLiteral(" ORDER BY BOLNo"));
+                    ASSERT_TRUE(rows);
+                    EXPECT_EQ(rows->size(), page.rows);
+                    for (const db::Row row : *rows) {
+                        EXPECT_EQ(row.bytes(u"BOLLaBarcode"), c.blank);
+                        EXPECT_EQ(row.bytes(u"BOLCaProNoBarcode"), c.blank);
+                    }
+                }
+            }
+            report::Document doc;
+            ASSERT_EQ(BuildBolDocument(*second, reportFolder(), pages, doc), QString());
+            ASSERT_EQ(report::writePdf(doc, pdf), QString());
+        };
+        ASSERT_EQ(RunBolPrint(ctx, laNo, hooks), BolPrintResult::Shown);
+        ASSERT_EQ(hvtest::pdfPageCount(pdf), 2);
+        const QString text = hvtest::pdfText(pdf, false).simplified();
+        EXPECT_FALSE(text.contains(QStringLiteral("CUSTOMER ORDER INFORMATION")));
+        EXPECT_FALSE(text.contains(hvtest::orderNo(1)));
+        EXPECT_TRUE(text.contains(hvtest::carrierDesc(14)));
+        EXPECT_TRUE(text.contains(QStringLiteral("SEE ATTACHED")));
+        EXPECT_TRUE(decode(hvtest::pdfToPng(pdf, 1, 300, out.filePath(QStringLiteral("nocust")))).isEmpty());
+        EXPECT_TRUE(workTables().isEmpty());
+    }
+}
+
+// A PRO code that is not made (no PRO number) prints the blank picture, and the shipment code
+// beside it still scans.
+TEST_P(BolPrintDb, AProCodeNotMadePrintsTheBlankPicture)
+{
+    store({});
+    ASSERT_TRUE(conn().exec(QStringLiteral("UPDATE Lading SET LaCaProNo = NULL WHERE LaNo = ?"), {hvtest::billNumber(17)}));
+    const QByteArray shipped = ReadBlankBarcode(hvtest::programDir());
+    ASSERT_FALSE(shipped.isEmpty());
     BolPrintContext ctx{conn(), *second, hvtest::programDir(), reportFolder()};
     BolPrintHooks hooks;
-    const QString pdf = out.filePath(QStringLiteral("nocust.pdf"));
+    const QString pdf = out.filePath(QStringLiteral("no-pro.pdf"));
     hooks.showPages = [&](const std::vector<BolPrintPage>& pages) {
-        ASSERT_EQ(pages.size(), 2u);
-        EXPECT_EQ(pages[0].reportLink, QStringLiteral("BOLNoCust"));
-        EXPECT_EQ(pages[0].rows, 13);
-        EXPECT_EQ(pages[1].reportLink, QStringLiteral("BOLSuppNoCust"));
-        EXPECT_EQ(pages[1].rows, 46);
-        const auto images = conn().query(QStringLiteral("SELECT COUNT(*) AS n FROM ") + db::Dialect::tableRef(pages[0].table)
-                                         + QStringLiteral(" WHERE BOLLaBarcode IS NOT NULL OR BOLCaProNoBarcode IS NOT NULL"));
-        ASSERT_TRUE(images);
-        EXPECT_EQ(images->first().int32(u"n"), 0);
+        ASSERT_EQ(pages.size(), 1u);
+        const auto rows = conn().query(QStringLiteral("SELECT BOLNo, BOLLaBarcode, BOLCaProNoBarcode FROM ")
+                                       + db::Dialect::tableRef(pages[0].table) + QStringLiteral(" ORDER BY BOLNo"));
+        ASSERT_TRUE(rows);
+        ASSERT_EQ(rows->size(), 5);
+        for (const db::Row row : *rows) {
+            EXPECT_NE(row.bytes(u"BOLLaBarcode"), shipped);
+            EXPECT_TRUE(row.bytes(u"BOLLaBarcode").startsWith("BM"));
+            EXPECT_EQ(row.bytes(u"BOLCaProNoBarcode"), shipped);
+        }
         report::Document doc;
         ASSERT_EQ(BuildBolDocument(*second, reportFolder(), pages, doc), QString());
         ASSERT_EQ(report::writePdf(doc, pdf), QString());
     };
-    ASSERT_EQ(RunBolPrint(ctx, laNo, hooks), BolPrintResult::Shown);
-    ASSERT_EQ(hvtest::pdfPageCount(pdf), 2);
-    const QString text = hvtest::pdfText(pdf, false).simplified();
-    EXPECT_FALSE(text.contains(QStringLiteral("CUSTOMER ORDER INFORMATION")));
-    EXPECT_FALSE(text.contains(hvtest::orderNo(1)));
-    EXPECT_TRUE(text.contains(hvtest::carrierDesc(14)));
-    EXPECT_TRUE(text.contains(QStringLiteral("SEE ATTACHED")));
-    EXPECT_TRUE(decode(hvtest::pdfToPng(pdf, 1, 300, out.filePath(QStringLiteral("nocust")))).isEmpty());
-    EXPECT_TRUE(workTables().isEmpty());
+    ASSERT_EQ(RunBolPrint(ctx, hvtest::billNumber(17), hooks), BolPrintResult::Shown);
+    EXPECT_TRUE(msgs.shown.empty()) << qPrintable(msgs.texts().join(u'\n'));
+    EXPECT_EQ(decode(hvtest::pdfToPng(pdf, 1, 600, out.filePath(QStringLiteral("no-pro")))),
+              QStringList{QStringLiteral("402") + hvtest::billNumber(17)});
 }
 
 HV_BOTH_BACKENDS(BolPrintDb);

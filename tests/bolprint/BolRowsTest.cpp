@@ -7,7 +7,10 @@
 #include "Barcode.h"
 #include "BillNumbering.h"
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace hv;
@@ -465,6 +468,62 @@ TEST(BolBarcodes, ShipmentAlwaysProOnlyWhenWanted)
     EXPECT_FALSE(MakeBolBarcodes(bad, &err));
     EXPECT_TRUE(err.startsWith(QStringLiteral("Cannot create barcode. Return code = "))) << err.toStdString();
     EXPECT_NE(err, QStringLiteral("Cannot create barcode. Return code = 0"));
+}
+
+// A bar code that is not printed shows the program folder's blank picture, or nothing when the
+// folder has none; every row of every page carries the same pictures.
+TEST(BolBarcodes, TheBlankPictureStandsForCodesNotPrinted)
+{
+    const QByteArray shipment("shipment bmp"), pro("pro bmp"), blank("blank bmp");
+    const struct Case {
+        bool printBolBarcode;   // DefBOLBarcode
+        bool proMade;
+        bool blankFile;
+        QByteArray shipmentColumn, proColumn;   // empty: NULL
+    } cases[] = {
+        {true, true, true, shipment, pro},
+        {true, true, false, shipment, pro},
+        {false, true, true, blank, pro},
+        {false, true, false, {}, pro},
+        {true, false, true, shipment, blank},
+        {true, false, false, shipment, {}},
+        {false, false, true, blank, blank},
+        {false, false, false, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "print " << c.printBolBarcode << " pro " << c.proMade << " blank " << c.blankFile);
+        BolBill b = sampleBill(2, 30);
+        b.printBolBarcode = c.printBolBarcode;
+        const BolBarcodes codes{shipment, c.proMade ? pro : QByteArray(), c.blankFile ? blank : QByteArray()};
+        const BolPagePlan plan = PlanBolPages(b.printStyle, int(b.customerLines.size()), int(b.carrierLines.size()));
+        ASSERT_EQ(plan.pageCount(), 3);
+        for (int page = 1; page <= plan.pageCount(); ++page)
+            for (const BolRow& row : BuildBolPageRows(b, kSettings, codes, plan, page)) {
+                const QVariant s = v(row, "BOLLaBarcode"), p = v(row, "BOLCaProNoBarcode");
+                EXPECT_EQ(s.isNull(), c.shipmentColumn.isEmpty());
+                EXPECT_EQ(s.toByteArray(), c.shipmentColumn);
+                EXPECT_EQ(p.isNull(), c.proColumn.isEmpty());
+                EXPECT_EQ(p.toByteArray(), c.proColumn);
+            }
+    }
+}
+
+TEST(BolBarcodes, TheBlankPictureIsReadFromTheProgramFolder)
+{
+    QTemporaryDir folder;
+    EXPECT_TRUE(ReadBlankBarcode(folder.path()).isEmpty());
+    EXPECT_TRUE(ReadBlankBarcode(QString()).isEmpty());
+    const QByteArray bytes = barcode::toBmp(barcode::blankImage());
+    QFile f(QDir(folder.path()).filePath(QLatin1String(kBlankBarcodeFile)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    EXPECT_EQ(ReadBlankBarcode(folder.path()), bytes);
+    const QImage img = QImage::fromData(bytes, "BMP");
+    EXPECT_EQ(img.depth(), 1);
+    EXPECT_EQ(qRound(img.dotsPerMeterX() * 0.0254), 600);
+    EXPECT_EQ(img.pixel(0, 0) | 0xff000000, 0xffffffffu);
+    EXPECT_EQ(img.pixel(img.width() - 1, img.height() - 1) | 0xff000000, 0xffffffffu);
 }
 
 } // namespace

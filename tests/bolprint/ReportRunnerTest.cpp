@@ -154,6 +154,43 @@ TEST_P(ReportRunner, AnyOtherActionPreviews)
     EXPECT_FALSE(TableExists(conn(), table));
 }
 
+// The preview's PDF export proposes the name and folder the caller's export gives, else the
+// title in the Documents folder.
+TEST_P(ReportRunner, ThePreviewsExportProposesTheCallersNameAndFolder)
+{
+    const struct Case {
+        QString fileName, folder;
+        QString proposed, proposedFolder;
+    } cases[] = {
+        {QString(), QString(), QStringLiteral("Rows.pdf"), DocumentsFolder()},
+        {QStringLiteral("WorkList-06141410000000012.pdf"), QString(), QStringLiteral("WorkList-06141410000000012.pdf"),
+         DocumentsFolder()},
+        {QStringLiteral("WorkList-06141410000000012.pdf"), folder.path(), QStringLiteral("WorkList-06141410000000012.pdf"),
+         folder.path()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fileName.toStdString() + " in " + c.folder.toStdString());
+        msgs.fileRequests.clear();
+        component.preview.exportFolder.clear();
+        component.preview.exportFileName.clear();
+        pdf.fileName = c.fileName;
+        pdf.folder = c.folder;
+        QTimer::singleShot(0, [] {
+            auto* dlg = qobject_cast<PreviewDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dlg, nullptr);
+            dlg->findChild<QToolButton*>(QStringLiteral("BtnExportPdf"))->click();   // cancelled
+            dlg->findChild<QToolButton*>(QStringLiteral("BtnClose"))->click();
+        });
+        ASSERT_EQ(run(QStringLiteral("VIEW"), QStringLiteral("WorkList"), makeTable(), true, QStringLiteral("Rows")), QString());
+        ASSERT_EQ(msgs.fileRequests.size(), 1u);
+        EXPECT_EQ(msgs.fileRequests[0].fileName, c.proposed);
+        EXPECT_EQ(msgs.fileRequests[0].folder, c.proposedFolder);
+    }
+    EXPECT_EQ(exportFileName(QStringLiteral("BOLBoth"), QStringLiteral("06141410000000012")),
+              QStringLiteral("BOLBoth-06141410000000012.pdf"));
+    EXPECT_EQ(exportFileName(QStringLiteral("InvPickList"), QString()), QStringLiteral("InvPickList.pdf"));
+}
+
 TEST_P(ReportRunner, MailExportGetsTitleLinesAndTheSenderSettingsThatExist)
 {
     mail.fromName = QStringLiteral("Kept");

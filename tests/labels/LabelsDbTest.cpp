@@ -171,14 +171,15 @@ TEST_P(Labels, TheCommittedWorkTableGoesToTheReportRunnerItIsGiven)
 {
     struct Recorder final : report::ReportShow {
         QString answer;
-        QString action, link, table, dataSet, title;
+        QString action, link, table, dataSet, title, pdfName;
         bool dropTable = false, inTransaction = true;
         int rows = -1;
-        QString show(const QString& act, db::Connection& connection, report::MailExport&, report::PdfExport&, bool,
+        QString show(const QString& act, db::Connection& connection, report::MailExport&, report::PdfExport& pdfExport, bool,
                      db::Connection&, const SystemRecord&, report::ReportComponent&, ReportRecord rr,
                      const QString& dataSetName, bool drop, const QString& runTitle) override
         {
             action = act;
+            pdfName = pdfExport.fileName;
             link = rr.ReportLink.str();
             table = rr.WorkTable;
             dataSet = dataSetName;
@@ -209,6 +210,7 @@ TEST_P(Labels, TheCommittedWorkTableGoesToTheReportRunnerItIsGiven)
         EXPECT_EQ(PrintPalletLabels(ctx, values(), 1, 0), c.result);
         EXPECT_EQ(recorder.action, QStringLiteral("VIEW"));
         EXPECT_EQ(recorder.link, QStringLiteral("PalletLabel5165"));
+        EXPECT_EQ(recorder.pdfName, QStringLiteral("PalletLabel5165-") + hvtest::billNumber(17) + QStringLiteral(".pdf"));
         EXPECT_EQ(recorder.dataSet, QStringLiteral("frxDBBOL"));
         EXPECT_EQ(recorder.title, QStringLiteral("Pallet Labels"));
         EXPECT_TRUE(recorder.dropTable);
@@ -543,6 +545,7 @@ TEST_P(PickList, PrintsTheLinesToPickAndDropsTheTable)
     };
     ASSERT_EQ(RunPickList(ctx, hvtest::billNumber(17), hooks), LabelRunResult::Shown);
     EXPECT_EQ(saves, 1);
+    EXPECT_EQ(pdf.fileName, QStringLiteral("InvPickList-") + hvtest::billNumber(17) + QStringLiteral(".pdf"));   // proposed by the preview's export
     EXPECT_TRUE(msgs.shown.empty()) << qPrintable(msgs.texts().join(u'\n'));
     EXPECT_TRUE(tableWhileWriting.startsWith(QLatin1String("WorkRpt"), Qt::CaseInsensitive)) << qPrintable(tableWhileWriting);
     EXPECT_TRUE(workTables().isEmpty()) << qPrintable(workTables().join(u' '));
@@ -571,6 +574,63 @@ TEST_P(PickList, PrintsTheLinesToPickAndDropsTheTable)
     expectNoOverlap(words);
 
     keepScreenshot(hvtest::pdfToPng(file, 1, 90, out.filePath(QStringLiteral("pick-list"))), QStringLiteral("pick-list.png"), backend());
+}
+
+// The special instructions and the hazardous-materials statement grow with their text: every word
+// prints on the first page, above the lines' titles, and nothing overlaps.
+TEST_P(PickList, LongInstructionsAndHazardStatementsPrintWhole)
+{
+    pickLines();
+    // Numbered words "<stem>01" ... written as `lines` lines of `perLine` words, or as one
+    // paragraph that wraps (perLine 0).
+    const auto words = [](const char* stem, int count, int perLine) {
+        QStringList out;
+        for (int i = 1; i <= count; ++i) {
+            out << QStringLiteral("%1%2").arg(QLatin1String(stem)).arg(i, 2, 10, QLatin1Char('0'));
+            if (perLine > 0 && i % perLine == 0 && i < count)
+                out.last() += u'\n';
+        }
+        return out.join(u' ').replace(QStringLiteral("\n "), QStringLiteral("\n"));
+    };
+    const struct Case {
+        const char* name;
+        int instWords, instPerLine, hazWords, hazPerLine;
+    } cases[] = {
+        {"short", 3, 0, 2, 0},                  // fits the first lines as before
+        {"ten lines", 30, 3, 24, 3},            // 10 and 8 lines of their own
+        {"one long paragraph", 90, 0, 70, 0},   // wraps to well over 8 lines
+        {"forty lines", 40, 1, 8, 1},           // the title takes half the page
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("UPDATE Lading SET LaSpclInst = ?, LaOrHazmatStmt = ? WHERE LaNo = ?"),
+             {words("Spcl", c.instWords, c.instPerLine), words("Haz", c.hazWords, c.hazPerLine), hvtest::billNumber(17)});
+        LabelRunContext ctx = context(QStringLiteral("pick-list-%1.pdf").arg(QLatin1String(c.name)));
+        ASSERT_EQ(RunPickList(ctx, hvtest::billNumber(17)), LabelRunResult::Shown);
+        const QString file = component.print.outputFile;
+        const auto found = hvtest::pdfWords(file);
+        const hvtest::PdfWord titles = hvtest::findWord(found, QStringLiteral("Picked"), 1);
+        ASSERT_FALSE(titles.text.isEmpty());
+        const auto expectAll = [&](const char* stem, int count, double left, double right) {
+            for (int i = 1; i <= count; ++i) {
+                const QString w = QStringLiteral("%1%2").arg(QLatin1String(stem)).arg(i, 2, 10, QLatin1Char('0'));
+                const hvtest::PdfWord at = hvtest::findWord(found, w);
+                ASSERT_FALSE(at.text.isEmpty()) << qPrintable(w) << " is missing";
+                EXPECT_EQ(at.page, 1) << qPrintable(w);
+                EXPECT_LT(at.box.bottom(), titles.box.top()) << qPrintable(w) << " runs into the lines";
+                EXPECT_GE(at.box.left(), left - 1) << qPrintable(w);
+                EXPECT_LE(at.box.right(), right + 1) << qPrintable(w);
+            }
+        };
+        // The memos stand 0.4" from the left edge: instructions 0"-5.05", statement 5.15"-10.2".
+        expectAll("Spcl", c.instWords, 0.4 * 72, (0.4 + 5.05) * 72);
+        expectAll("Haz", c.hazWords, (0.4 + 5.15) * 72, (0.4 + 10.2) * 72);
+        EXPECT_TRUE(hvtest::pdfText(file).contains(QStringLiteral("3 line(s) to pick")));
+        expectNoOverlap(found);
+        if (QLatin1String(c.name) == QLatin1String("ten lines"))
+            keepScreenshot(hvtest::pdfToPng(file, 1, 90, out.filePath(QStringLiteral("pick-list-long"))),
+                           QStringLiteral("pick-list-long.png"), backend());
+    }
 }
 
 TEST_P(PickList, ABillWithoutInventoryLinesSaysSo)

@@ -378,6 +378,36 @@ TEST_P(PrintWindow, ViewShowsThePageWhosePreviewMailsItWithTheRunnersSettings)
     EXPECT_TRUE(server.partData(parts[1].toObject()).startsWith("%PDF"));
 }
 
+// The preview's PDF export proposes the page's report and the bill in the Documents folder, so
+// one bill's or page's file does not replace another's.
+TEST_P(PrintWindow, ThePreviewsExportProposesTheReportAndTheBill)
+{
+    pagesOfRun = makePages();
+    ASSERT_EQ(pagesOfRun.size(), 3u);
+    TFormPrint& w = open(bill());
+    const QString laNo = hvtest::billNumber(17);
+    const struct Case {
+        int row;
+        QString proposed;
+    } cases[] = {{0, QStringLiteral("BOLBoth-") + laNo + QStringLiteral(".pdf")},
+                 {1, QStringLiteral("BOLSupp-") + laNo + QStringLiteral(".pdf")},
+                 {2, QStringLiteral("BOLSupp-") + laNo + QStringLiteral(".pdf")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        msgs.fileRequests.clear();
+        onModal<report::PreviewDialog>([](report::PreviewDialog* dlg) {
+            dlg->findChild<QToolButton*>(QStringLiteral("BtnExportPdf"))->click();   // the dialog is cancelled
+        });
+        child<QListWidget>(w, "LBPrintFiles")->setCurrentRow(c.row);
+        child<QPushButton>(w, "BtnView")->click();
+        ASSERT_EQ(msgs.fileRequests.size(), 1u);
+        EXPECT_EQ(msgs.fileRequests[0].mode, FileDialogRequest::Mode::Save);
+        EXPECT_EQ(msgs.fileRequests[0].fileName, c.proposed);
+        EXPECT_EQ(msgs.fileRequests[0].folder, DocumentsFolder());
+    }
+    EXPECT_TRUE(msgs.shown.empty()) << qPrintable(msgs.texts().join(u'\n'));
+}
+
 TEST_P(PrintWindow, SendingDisablesTheCommandsAndClosingIsRefused)
 {
     hvtest::SmtpTestServer server;

@@ -333,6 +333,15 @@ TEST_F(ReportEngine, ErrorsNameTheProblem)
         {"<report><summary height='1'><text x='0' y='0' w='1' h='1'>[SUM(d.Qty, Other)]</text></summary>"
          "<data dataset='d'><detail height='1'/></data></report>",
          nullptr, "data section \"Other\""},
+        {"<report><title height='1'><text x='0' y='0' w='1' h='1' stretch='true'>x</text></title></report>", "stretch needs wrapped text",
+         nullptr},
+        {"<report><title height='1'><memo x='0' y='0' w='1' h='1' stretch='true' shrink='true'>x</memo></title></report>",
+         "cannot both stretch and shrink", nullptr},
+        {"<report><pageFooter height='1'><memo x='0' y='0' w='1' h='1' stretch='true'>x</memo></pageFooter></report>",
+         "<pageFooter> cannot stretch", nullptr},
+        {"<report><data dataset='d'><labels columns='2' rows='2' width='2' height='1'/><detail height='1'>"
+         "<memo x='0' y='0' w='1' h='1' stretch='true'>x</memo></detail></data></report>",
+         "a text on a label cannot stretch", nullptr},
     };
     for (const Case& c : cases) {
         Report r;
@@ -399,6 +408,114 @@ TEST_F(ReportEngine, SeveralDetailSectionsOverOneDataSetAndHiddenRows)
         texts << it.text;
     EXPECT_EQ(texts, QStringList({"Bill ORD0001", "FIRST TABLE", "A-1", "A-2", "A-3", "A-4", "A-5", "A-6", "A-7", "First sum 28",
                                   "SECOND TABLE", "B-1", "B-4", "B-7", "Second sum 12 of 3", "Both 28 12 last ORD0007"}));
+}
+
+// "Word01 Word02 ..." as `lines` lines of three words, with the stem making the words unique.
+QString numberedLines(const QString& stem, int lines)
+{
+    QStringList out;
+    for (int l = 1; l <= lines; ++l)
+        out << QStringLiteral("%1%2a %1%2b %1%2c").arg(stem).arg(l, 2, 10, QLatin1Char('0'));
+    return out.join(u'\n');
+}
+
+TEST_F(ReportEngine, StretchingTextsGrowTheirBandAndMoveWhatStandsBelow)
+{
+    // Letter portrait, 0.5" margins, a 0.5" page footer: the body runs from 36 pt to 720 pt.
+    Report r;
+    ASSERT_EQ(r.loadXml(R"(<report units="pt">
+        <page size="letter" margin="36"/>
+        <title height="40">
+          <text x="0" y="0" w="200" h="14">TITLE</text>
+          <memo x="0" y="14" w="200" h="24" stretch="true">[Note]</memo>
+          <memo x="250" y="14" w="200" h="24" stretch="true">[Side]</memo>
+        </title>
+        <data dataset="d">
+          <detail height="30">
+            <text x="0" y="0" w="40" h="14">ROW[d.No]</text>
+            <memo x="50" y="0" w="200" h="14" stretch="true" frame="all">[d.Text]</memo>
+            <text x="300" y="0" w="80" h="14">BESIDE[d.No]</text>
+            <text x="50" y="16" w="200" h="12">UNDER[d.No]</text>
+          </detail>
+        </data>
+        <pageFooter height="36"><text x="0" y="10" w="200" h="14">FOOTER[Page]</text></pageFooter>
+        <parameter name="Note" value=""/>
+        <parameter name="Side" value=""/>
+        </report>)"),
+              QString());
+    r.setParameter(QStringLiteral("Note"), numberedLines(QStringLiteral("Note"), 9));
+    r.setParameter(QStringLiteral("Side"), numberedLines(QStringLiteral("Side"), 2));
+    r.setDataSet(DataSet(QStringLiteral("d"), {QStringLiteral("No"), QStringLiteral("Text")},
+                         {{1, QStringLiteral("short")},
+                          {2, numberedLines(QStringLiteral("Two"), 12)},
+                          {3, QString()},
+                          {4, numberedLines(QStringLiteral("Four"), 40)},     // does not fit below row 3: next page
+                          {5, numberedLines(QStringLiteral("Five"), 80)}}));  // more than a page: cut at the body's end
+    const Document doc = prepared(r);
+    ASSERT_EQ(doc.pageCount(), 3);
+    const QString file = pdf(doc, QStringLiteral("stretch.pdf"));
+    const auto words = hvtest::pdfWords(file);
+    const auto at = [&](const QString& w) {
+        const hvtest::PdfWord found = hvtest::findWord(words, w);
+        EXPECT_FALSE(found.text.isEmpty()) << qPrintable(w) << " is missing";
+        return found;
+    };
+    const auto lastLine = [&](const QString& stem, int lines) {
+        return at(QStringLiteral("%1%2c").arg(stem).arg(lines, 2, 10, QLatin1Char('0')));
+    };
+
+    // The title's memos print whole; the rows start below the taller one.
+    for (int l = 1; l <= 9; ++l)
+        at(QStringLiteral("Note%1a").arg(l, 2, 10, QLatin1Char('0')));
+    const auto note = lastLine(QStringLiteral("Note"), 9);
+    EXPECT_LT(note.box.bottom(), at(QStringLiteral("ROW1")).box.top());
+    EXPECT_LT(lastLine(QStringLiteral("Side"), 2).box.bottom(), note.box.top());
+    EXPECT_LT(at(QStringLiteral("ROW1")).box.top() - note.box.bottom(), 10);   // the title ends right after it
+
+    // A short row keeps its height; text beside a memo stays put, text under it moves down.
+    const auto row1 = at(QStringLiteral("ROW1")), row2 = at(QStringLiteral("ROW2")), row3 = at(QStringLiteral("ROW3"));
+    EXPECT_NEAR(row2.box.top() - row1.box.top(), 30, 0.5);
+    EXPECT_NEAR(at(QStringLiteral("BESIDE2")).box.top(), row2.box.top(), 0.5);
+    for (int l = 1; l <= 12; ++l)
+        EXPECT_EQ(at(QStringLiteral("Two%1b").arg(l, 2, 10, QLatin1Char('0'))).page, 1);
+    const auto two = lastLine(QStringLiteral("Two"), 12);
+    const auto under2 = at(QStringLiteral("UNDER2"));
+    EXPECT_LT(two.box.bottom(), under2.box.top());
+    EXPECT_LT(under2.box.bottom(), row3.box.top());
+    EXPECT_NEAR(row3.box.top() - under2.box.top(), 14, 1.5);   // the band's bottom gap is kept
+
+    // The memo's frame grows with it (the drawn rectangle of row 2 ends below its last line).
+    bool framed = false;
+    for (const DrawItem& it : doc.pages.front().items)
+        if (it.kind == DrawItem::Kind::Text && it.text.startsWith(QStringLiteral("Two01a"))) {
+            framed = true;
+            EXPECT_GE(it.rect.bottom(), two.box.bottom());
+            EXPECT_LE(it.rect.bottom(), under2.box.top());
+        }
+    EXPECT_TRUE(framed);
+
+    // Row 4 does not fit under row 3 and moves whole to page 2; row 5 is taller than a page: it
+    // starts a page and is cut at the body's end, above the footer.
+    EXPECT_EQ(at(QStringLiteral("ROW4")).page, 2);
+    EXPECT_EQ(lastLine(QStringLiteral("Four"), 40).page, 2);
+    EXPECT_EQ(at(QStringLiteral("ROW5")).page, 3);
+    const auto footer3 = hvtest::findWord(words, QStringLiteral("FOOTER3"), 3);
+    ASSERT_FALSE(footer3.text.isEmpty());
+    double lowest = 0;
+    for (const auto& w : words)
+        if (w.page == 3 && w.text.startsWith(QStringLiteral("Five")))
+            lowest = std::max(lowest, w.box.bottom());
+    EXPECT_GT(lowest, 600);
+    EXPECT_LE(lowest, 720 + 0.5);
+    EXPECT_TRUE(hvtest::findWord(words, QStringLiteral("Five80c")).text.isEmpty());
+    EXPECT_LT(at(QStringLiteral("UNDER5")).box.bottom(), footer3.box.top());
+
+    // Nothing overlaps anywhere.
+    for (size_t i = 0; i < words.size(); ++i)
+        for (size_t j = i + 1; j < words.size(); ++j)
+            if (words[i].page == words[j].page)
+                EXPECT_TRUE(words[i].box.adjusted(0.5, 0.5, -0.5, -0.5).intersected(words[j].box.adjusted(0.5, 0.5, -0.5, -0.5)).isEmpty())
+                    << qPrintable(words[i].text) << " / " << qPrintable(words[j].text);
 }
 
 TEST_F(ReportEngine, DataSetFromQueryRowsReadsCanonicalDates)

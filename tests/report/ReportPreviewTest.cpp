@@ -184,6 +184,23 @@ TEST(ReportPreview, ExportPrintAndEmailCommands)
     child<QToolButton>(dlg, "BtnExportPdf")->click();
     EXPECT_TRUE(msgs.shown.empty());
 
+    // A proposed name replaces the title's; characters a file name cannot hold become "_".
+    const struct {
+        QString given, proposed;
+    } names[] = {{QStringLiteral("BOLBoth-06141410000000012.pdf"), QStringLiteral("BOLBoth-06141410000000012.pdf")},
+                 {QStringLiteral("Labels-A/B:7.pdf"), QStringLiteral("Labels-A_B_7.pdf")}};
+    for (const auto& n : names) {
+        PreviewOptions named;
+        named.exportFolder = dir.path();
+        named.exportFileName = n.given;
+        PreviewDialog other(doc, named);
+        msgs.fileRequests.clear();
+        child<QToolButton>(other, "BtnExportPdf")->click();
+        ASSERT_EQ(msgs.fileRequests.size(), 1u);
+        EXPECT_EQ(msgs.fileRequests[0].fileName, n.proposed);
+        EXPECT_EQ(msgs.fileRequests[0].folder, dir.path());
+    }
+
     // Printing through the printer path: a PDF printer cannot make copies, so the pages repeat.
     child<QToolButton>(dlg, "BtnPrint")->click();
     EXPECT_EQ(hvtest::pdfPageCount(printed), 6);
