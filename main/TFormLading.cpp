@@ -420,6 +420,8 @@ void TFormLading::startWhenPainted(int waitedMs)
     // that is not shown on the screen within the limit (another desktop) starts all the same.
     constexpr int pollMs = 10;
     constexpr int limitMs = 2000;
+    if (closing_)
+        return;   // closed while it waited
     const QWindow* w = windowHandle();
     if (w && !w->isExposed() && waitedMs < limitMs) {
         QTimer::singleShot(pollMs, this, [this, waitedMs] { startWhenPainted(waitedMs + pollMs); });
