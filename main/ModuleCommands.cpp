@@ -122,6 +122,11 @@ bool ModuleCommands::billOpen() const
     return hooks_.billOpen ? hooks_.billOpen() : session_.billOpen;
 }
 
+bool ModuleCommands::billChanged() const
+{
+    return hooks_.billChanged && hooks_.billChanged();
+}
+
 QString ModuleCommands::billKey(const char* column) const
 {
     if (!billOpen() || !hooks_.billValue)
@@ -131,19 +136,27 @@ QString ModuleCommands::billKey(const char* column) const
 
 void ModuleCommands::run(const Command& c, const QString& controlName)
 {
-    // Before the call.
+    // Before the call. A save that failed (the bill still has its changes) or a close that was
+    // refused (the bill is still open) stops the command: the save has shown why, and the module
+    // never runs beside a bill it was meant to find saved or closed.
     switch (c.before) {
     case Before::Nothing:
         break;
     case Before::SaveAndCloseBill:
-        if (billOpen() && hooks_.billChanged && hooks_.billChanged() && hooks_.saveBill)
+        if (billOpen() && billChanged() && hooks_.saveBill)
             hooks_.saveBill();
+        if (billOpen() && billChanged())
+            return;
         if (billOpen() && hooks_.closeBill)
             hooks_.closeBill();
+        if (billOpen())
+            return;
         break;
     case Before::SaveBill:
         if (billOpen() && hooks_.saveBill)
             hooks_.saveBill();
+        if (billOpen() && billChanged())
+            return;
         break;
     }
     SystemRecord& rec = session_.rec;

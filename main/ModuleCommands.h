@@ -8,7 +8,9 @@
 // commands reach them only through the hooks below. The constructor points them at the window's
 // bill commands (TFormLading::bills(), BtnBillPostClick, BtnBillCloseClick, the bill pages'
 // look-up lists, LastBOLsClick); tests and the window may replace any of them. A hook that is
-// not set does nothing (billOpen then falls back to MainSession::billOpen). reloadBillKeys reads
+// not set does nothing (billOpen then falls back to MainSession::billOpen). A command that saves
+// or closes the bill first stops when the bill is still changed after the save or still open
+// after the close. reloadBillKeys reads
 // the open bill's origin, consignee, carrier and remit-to numbers again, keeping the user's
 // unsaved edits of the other fields, so that a key renamed by the origins, carriers or
 // consignees screen shows at once.
@@ -93,6 +95,7 @@ private:
     void run(const Command& c, const QString& controlName);
     QString billKey(const char* column) const;
     bool billOpen() const;
+    bool billChanged() const;
 
     TFormLading* window_;
     MainSession& session_;

@@ -20,6 +20,8 @@
 #include <QToolButton>
 #include <QHBoxLayout>
 #include <QGroupBox>
+#include <QIcon>
+#include <QPixmap>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -33,6 +35,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace hv::mainprog {
 
@@ -41,6 +44,23 @@ namespace {
 QString programFolder()
 {
     return QDir::cleanPath(QCoreApplication::applicationDirPath());
+}
+
+// The icon drawn at exactly `size` (and twice that on high-resolution screens). A tool button
+// draws its icon at the icon's own size and puts the caption under it, so an icon that exists
+// only smaller would lift its caption above the others; such an icon is scaled up.
+QIcon iconOfSize(const QIcon& icon, const QSize& size)
+{
+    QIcon out;
+    for (const qreal ratio : {1.0, 2.0}) {
+        const QSize pixels = size * ratio;
+        QPixmap pixmap = icon.pixmap(size, ratio);
+        if (pixmap.size() != pixels)
+            pixmap = pixmap.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        pixmap.setDevicePixelRatio(ratio);
+        out.addPixmap(pixmap);
+    }
+    return out;
 }
 
 } // namespace
@@ -65,6 +85,7 @@ TFormLading::TFormLading(QWidget* parent, bool autoStart)
     statusBar()->setSizeGripEnabled(true);
 
     hooks_.displayMessage = [this](const QString& text, bool busy) { DisplayMessage(text, busy); };
+    hooks_.defaultCursor = [this] { PnlMessage->restoreCursor(); };
     hooks_.showHelp = [this](int topic) { help::showHelpTopic(topic, this); };
     hooks_.logon = [this](MainSession& s) {
         TFormLogon logon(s, this);
@@ -87,7 +108,7 @@ TFormLading::~TFormLading()
 
 QAction* TFormLading::addCommand(QToolBar* bar, const QString& name, const QString& caption, const QString& hint, int icon)
 {
-    auto* a = new QAction(style()->standardIcon(static_cast<QStyle::StandardPixmap>(icon)), caption, this);
+    auto* a = new QAction(iconOfSize(style()->standardIcon(static_cast<QStyle::StandardPixmap>(icon)), bar->iconSize()), caption, this);
     a->setObjectName(name);
     a->setToolTip(hint);
     a->setStatusTip(hint);
@@ -368,8 +389,8 @@ StartupResult TFormLading::runStartup()
     RememberDefaultPrinter(session_.rec);
     const StartupResult r = RunStartup(session_, hooks_);
     if (r == StartupResult::Stop) {
-        DisplayMessage(QString(), false);
-        closing_ = true;
+        // The program ends, and the window closes as every time: with its closing clean-up.
+        runClosingSteps();
         close();
         QCoreApplication::exit(1);
         return r;
@@ -388,8 +409,26 @@ void TFormLading::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (autoStart_ && firstActivation_) {
         firstActivation_ = false;
-        QTimer::singleShot(0, this, [this] { runStartup(); });
+        QTimer::singleShot(0, this, [this] { startWhenPainted(0); });
     }
+}
+
+void TFormLading::startWhenPainted(int waitedMs)
+{
+    // The start-up connects only once the window is on the screen and painted, so that a server
+    // that does not answer leaves a window saying what it waits for, not an empty one. A window
+    // that is not shown on the screen within the limit (another desktop) starts all the same.
+    constexpr int pollMs = 10;
+    constexpr int limitMs = 2000;
+    if (closing_)
+        return;   // closed while it waited
+    const QWindow* w = windowHandle();
+    if (w && !w->isExposed() && waitedMs < limitMs) {
+        QTimer::singleShot(pollMs, this, [this, waitedMs] { startWhenPainted(waitedMs + pollMs); });
+        return;
+    }
+    repaint();
+    runStartup();
 }
 
 void TFormLading::Exit1Click()
@@ -408,13 +447,18 @@ void TFormLading::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    if (!closing_) {
-        DisplayMessage(QStringLiteral("Eliminating old work files ..."), true);
-        RunShutdown(session_, hooks_.workFolder);
-        DisplayMessage(QString(), false);
-        closing_ = true;
-    }
+    runClosingSteps();
     event->accept();
+}
+
+void TFormLading::runClosingSteps()
+{
+    if (closing_)
+        return;
+    closing_ = true;
+    DisplayMessage(QStringLiteral("Eliminating old work files ..."), true);
+    RunShutdown(session_, hooks_.workFolder);
+    DisplayMessage(QString(), false);
 }
 
 } // namespace hv::mainprog

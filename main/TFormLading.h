@@ -40,8 +40,8 @@ public:
     bool isHidden(const QString& name) const;
     bool isDisabled(const QString& name) const;
 
-    // Start-up (normally run once after the window is shown). Stop closes the window and ends
-    // the program.
+    // Start-up (normally run once after the window is shown and painted). Stop runs the closing
+    // clean-up, closes the window and ends the program.
     StartupResult runStartup();
     void applyRights();
     void DisplayMessage(const QString& text, bool busy);
@@ -97,6 +97,10 @@ private:
     void updateBillButtons();
     void showOpenBill();
     bool confirmCloseWithOpenBill();
+    // Runs the start-up once the window is exposed and painted (waiting at most a short while).
+    void startWhenPainted(int waitedMs);
+    // The closing steps (preference lines, old work files), once, whatever ends the window.
+    void runClosingSteps();
 
     MainSession session_;
     StartupHooks hooks_;

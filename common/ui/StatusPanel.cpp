@@ -53,12 +53,19 @@ void StatusPanel::displayMessage(const QString& text, bool busy)
     if (busy && !cursorSet_) {
         QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
         cursorSet_ = true;
-    } else if (!busy && cursorSet_) {
-        QApplication::restoreOverrideCursor();
-        cursorSet_ = false;
+    } else if (!busy) {
+        restoreCursor();
     }
     setText(text);
     repaint();
+}
+
+void StatusPanel::restoreCursor()
+{
+    if (cursorSet_) {
+        QApplication::restoreOverrideCursor();
+        cursorSet_ = false;
+    }
 }
 
 void StatusPanel::displayHint(const QString& text)

@@ -30,6 +30,8 @@ public:
     ~StatusPanel() override;
 
     void displayMessage(const QString& text, bool busy);
+    // Gives back the default cursor that a busy text set, keeping the text and its colour.
+    void restoreCursor();
     void displayHint(const QString& text);
     bool isBusy() const { return busy_; }
     // Whether the text is drawn in the busy colour (red).

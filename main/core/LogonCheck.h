@@ -13,8 +13,8 @@ struct LogonOutcome {
 };
 
 // `typedId` and `typedPassword` as the user typed them (the window turns letters into capitals).
-// Trailing blanks are ignored; an apostrophe in the identifier is read as a blank; the password
-// is compared as typed, in capitals, with the stored one in capitals.
+// Both are taken the same way: trailing blanks are ignored and an apostrophe is read as a blank.
+// The password is then compared in capitals with the stored one in capitals.
 LogonOutcome CheckLogon(db::Connection& conn, const QString& typedId, const QString& typedPassword);
 
 } // namespace hv::mainprog

@@ -15,6 +15,13 @@ void say(const StartupHooks& h, const QString& text, bool busy)
         h.displayMessage(text, busy);
 }
 
+// Messages and questions of the start-up are shown with the default cursor, not the busy one.
+void defaultCursor(const StartupHooks& h)
+{
+    if (h.defaultCursor)
+        h.defaultCursor();
+}
+
 } // namespace
 
 StartupResult RunStartup(MainSession& s, const StartupHooks& h)
@@ -29,12 +36,14 @@ StartupResult RunStartup(MainSession& s, const StartupHooks& h)
     }
     say(h, QStringLiteral("Opening files . . ."), true);
     if (s.rec.DataVersion.str() != QLatin1String(kProgramVersion)) {
+        defaultCursor(h);
         showError(QStringLiteral("You are attemping to run the Halvern with programs for version 3.2, but the data files are on version %1.")
                       .arg(s.rec.DataVersion.str()));
         return StartupResult::Stop;
     }
     const auto defaults = s.main.query(QStringLiteral("SELECT DefQueryFolder, DefSecurity, DefLastTruncDate FROM Defaults"));
     if (!defaults || defaults->empty()) {
+        defaultCursor(h);
         showError(QStringLiteral("The Defaults file could not be read: %1").arg(defaults ? QStringLiteral("it has no row.") : s.main.lastError()));
         return StartupResult::Stop;
     }
@@ -59,8 +68,13 @@ StartupResult RunStartup(MainSession& s, const StartupHooks& h)
     s.palletLabel = SystemSetting(s.main, QStringLiteral("PALLETLABEL"), true, s.rec.ProgramFolder).value_or(QStringLiteral("0"));
     s.palletLabelOrder = SystemSetting(s.main, QStringLiteral("PALLETLABELORDER"), true, s.rec.ProgramFolder).value_or(QStringLiteral("0"));
 
-    const QVariant anyBill = s.main.scalar(QStringLiteral("SELECT LaNo FROM Lading ORDER BY LaNo"));
-    if (anyBill.isNull()) {
+    // The welcome greets an empty database only: a bill table that cannot be read is reported.
+    const auto anyBill = s.main.query(QStringLiteral("SELECT LaNo FROM Lading ORDER BY LaNo LIMIT 1"));
+    if (!anyBill) {
+        defaultCursor(h);
+        showError(QStringLiteral("The Lading file could not be read: %1").arg(s.main.lastError()));
+    } else if (anyBill->empty()) {
+        defaultCursor(h);
         showInfo(QStringLiteral("Welcome to Halvern (tm)! To begin, please read the help topic \"Getting Started.\"  (It will "
                                 "automatically display after this message.)"));
         if (h.showHelp)
@@ -75,8 +89,10 @@ StartupResult RunStartup(MainSession& s, const StartupHooks& h)
 
     // Activation steps of the first activation.
     if (SystemSetting(s.main, QStringLiteral("STARTUP_DEFPRINTER"), true, s.rec.ProgramFolder).value_or(QString()) == u"1"
-        && h.printerSetup)
+        && h.printerSetup) {
+        defaultCursor(h);
         h.printerSetup(s);
+    }
     s.startupDone = true;
     say(h, QString(), false);
     return StartupResult::Ready;

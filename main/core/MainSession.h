@@ -30,6 +30,9 @@ struct MainSession {
 struct StartupHooks {
     // Shows the status text (busy: red, hour-glass).
     std::function<void(const QString& text, bool busy)> displayMessage;
+    // Gives back the default cursor, keeping the status text: called before every message and
+    // question of the start-up (the data-version error, the welcome, the printer set-up).
+    std::function<void()> defaultCursor;
     // The log-on window: answers false when the user cancelled; on success fills rec.UserID and
     // rec.Rights.
     std::function<bool(MainSession&)> logon;
@@ -44,7 +47,9 @@ enum class StartupResult { Ready, Stop };
 
 // Runs the start-up steps once: connections, data version, security, preferences, pallet-label
 // settings, the welcome for an empty database, the weekly and daily clean-up, and the printer
-// set-up when asked for. Messages go through the message service. Stop: the program ends.
+// set-up when asked for. Messages go through the message service. Stop: the program ends (the
+// window still runs its closing clean-up). A bill table that cannot be read is reported, not
+// greeted as an empty database.
 StartupResult RunStartup(MainSession& s, const StartupHooks& hooks);
 
 // Writes the user's preference lines (only when a user row was read) and removes the old

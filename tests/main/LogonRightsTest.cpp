@@ -25,7 +25,8 @@ protected:
         RightsToLines(lines, r);
         addUser(QStringLiteral("CLERK"), QStringLiteral("SECRET"), TextOfLines(lines));
         addUser(QStringLiteral("lower"), QStringLiteral("pass"), {});
-        addUser(QStringLiteral("O NEIL"), QStringLiteral("IT'S ME"), {});
+        addUser(QStringLiteral("O NEIL"), QStringLiteral("IT S ME"), {});
+        addUser(QStringLiteral("QUOTED"), QStringLiteral("A'B"), {});   // stored with an apostrophe
         addUser(QStringLiteral("NOPW"), QString(), {});
     }
     void addUser(const QString& id, const QString& pw, const QString& rights)
@@ -49,7 +50,13 @@ TEST_P(LogonTest, Table)
         {" CLERK", "SECRET", "User I.D. not found", ""}, // leading blanks kept
         {"clerk", "secret", "", "CLERK"},                // stored identifier returned; case ignored
         {"LOWER", "PASS", "", "lower"},                  // stored password in lower case
-        {"O'NEIL", "IT'S ME", "", "O NEIL"},             // apostrophe: id read with a blank, password as typed
+        // An apostrophe is read as a blank, in the identifier and in the password alike.
+        {"O'NEIL", "IT'S ME", "", "O NEIL"},
+        {"O'NEIL", "IT S ME", "", "O NEIL"},
+        {"O NEIL", "IT'S ME  ", "", "O NEIL"},
+        {"O'NEIL", "ITS ME", "Invalid Password", ""},
+        {"QUOTED", "A B", "Invalid Password", ""},       // the stored apostrophe is compared as it is
+        {"QUOTED", "A'B", "Invalid Password", ""},
         {"NOPW", "X", "Invalid Password", ""},
     };
     for (const Case& c : cases) {
@@ -93,6 +100,21 @@ TEST(RightsMap, TableOverLettersAndFlags)
         EXPECT_TRUE(v.disabled.contains(QString::fromLatin1(c))) << c;
     for (const QString& kept : ControlsKeptByViewRight())
         EXPECT_FALSE(v.disabled.contains(kept)) << qPrintable(kept);
+
+    // Without access to bills ('S') the notebook is disabled and so is every command that
+    // creates, copies, opens, deletes or moves bills, and the recent bills: the list never lets a
+    // user without access do what the view right forbids. Nothing is hidden.
+    UserRights noBills = UserRights::all();
+    noBills.Bill = 'S';
+    const RightsEffect s = EffectOfRights(noBills);
+    EXPECT_TRUE(s.hidden.isEmpty());
+    QSet<QString> noBillsDisabled;
+    for (const char* c : {"NBBill", "BtnBillAdd", "BtnBillEdit", "BtnBillPost", "BtnLadLUAdd", "BtnLadLUCopy", "BtnLadLUDel",
+                          "BtnLadLUSelect", "BtnLadLUHistory"})
+        noBillsDisabled.insert(QString::fromLatin1(c));
+    for (int i = 1; i <= 10; ++i)
+        noBillsDisabled.insert(QStringLiteral("LastBOLs%1").arg(i, 2, 10, QLatin1Char('0')));
+    EXPECT_EQ(s.disabled, noBillsDisabled);
 
     // One letter at a time hides only its own controls.
     struct One { char UserRights::*field; const char* hidden; };

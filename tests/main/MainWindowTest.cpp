@@ -2,16 +2,23 @@
 #include "HelpService.h"
 #include "RightsMap.h"
 #include "SchemaSupport.h"
+#include "StatusPanel.h"
 #include "TFormLading.h"
 #include "TFormLogon.h"
 #include "TextRoutines.h"
 #include "UserLines.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWindow>
 
 using namespace hv;
 using namespace hv::mainprog;
@@ -147,6 +154,15 @@ TEST_P(MainWindowTest, RecentBillsMenuShowsExistingBills)
     EXPECT_FALSE(first->isVisible());
     EXPECT_TRUE(second->isVisible());
     EXPECT_EQ(second->text(), QStringLiteral("00000000000000017  Acme Corp"));
+    EXPECT_TRUE(second->isEnabled());
+    // Without access to bills the recent bills are shown but cannot be opened, and the list's
+    // commands cannot delete or move bills.
+    window->session().rec.Rights.Bill = 'S';
+    window->applyRights();
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_FALSE(second->isEnabled());
+    for (const char* c : {"BtnBillEdit", "BtnLadLUDel", "BtnLadLUHistory", "BtnLadLUSelect"})
+        EXPECT_TRUE(window->isDisabled(QString::fromLatin1(c))) << c;
 }
 
 TEST_P(MainWindowTest, ExitWithUnsavedChangesIsRefused)
@@ -176,6 +192,163 @@ TEST_P(MainWindowTest, LogOnWindowTurnsTypingIntoCapitals)
     EXPECT_EQ(window->session().rec.UserID.str(), QStringLiteral("CLERK"));
 }
 
+TEST_P(MainWindowTest, StartUpPaintsTheWindowAndItsStatusTextBeforeConnecting)
+{
+    // What was painted, in order: the window itself, and the status panel with its text.
+    struct PaintLog : QObject {
+        QStringList painted;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint) {
+                auto* label = qobject_cast<QLabel*>(o);
+                painted << (label ? QStringLiteral("panel: ") + label->text() : QStringLiteral("window"));
+            }
+            return false;
+        }
+    } log;
+    TFormLading started(nullptr, true);
+    started.session().rec.ProgramFolder = window->session().rec.ProgramFolder;
+    started.hooks().showHelp = [](int) {};
+    started.hooks().workFolder.clear();
+    started.installEventFilter(&log);
+    started.statusPanel()->installEventFilter(&log);
+    bool exposed = false;
+    bool connected = true;
+    QStringList paintedBeforeConnecting;
+    started.hooks().displayMessage = [&](const QString& text, bool busy) {
+        started.DisplayMessage(text, busy);
+        if (text.startsWith(u"Connecting")) {
+            exposed = started.windowHandle() && started.windowHandle()->isExposed();
+            connected = started.session().main.isOpen();
+            paintedBeforeConnecting = log.painted;
+        }
+    };
+    started.show();
+    for (int i = 0; i < 300 && !started.session().startupDone; ++i)
+        QTest::qWait(10);
+    ASSERT_TRUE(started.session().startupDone) << qPrintable(msgs.texts().join(u'\n'));
+    EXPECT_TRUE(exposed);
+    EXPECT_FALSE(connected);
+    ASSERT_FALSE(paintedBeforeConnecting.isEmpty());
+    EXPECT_EQ(paintedBeforeConnecting.first(), QStringLiteral("window"));
+    EXPECT_EQ(paintedBeforeConnecting.last(), QStringLiteral("panel: Connecting to databases ... "));
+}
+
+TEST_P(MainWindowTest, AStartUpThatStopsStillCleansUpAndLeavesTheDefaultCursor)
+{
+    QTemporaryDir noDatabase;
+    {
+        QFile ini(noDatabase.filePath(QStringLiteral("HalvernConnect.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Connect]\nServerName=(local)\nDatabaseName=missing\n");
+    }
+    enum class Stop { Connection, DataVersion, CancelledLogOn };
+    for (const Stop stop : {Stop::Connection, Stop::DataVersion, Stop::CancelledLogOn}) {
+        SCOPED_TRACE(static_cast<int>(stop));
+        ASSERT_TRUE(conn().exec(QStringLiteral("UPDATE Control SET Ctrl_Junk03 = ?"),
+                                {ScrambleText(stop == Stop::DataVersion ? QStringLiteral("3.1") : QStringLiteral("3.2"))}));
+        ASSERT_TRUE(conn().exec(QStringLiteral("UPDATE Defaults SET DefSecurity = ?"), {stop == Stop::CancelledLogOn}));
+        QTemporaryDir work;
+        const QString stale = work.filePath(QStringLiteral("~BOL-12312010-00000000000000017-1.pdf"));
+        const QString fresh = work.filePath(QStringLiteral("~BOL-") + QDate::currentDate().toString(u"MMddyyyy") + QStringLiteral("-1.pdf"));
+        for (const QString& f : {stale, fresh})
+            ASSERT_TRUE(QFile(f).open(QIODevice::WriteOnly));
+        TFormLading w(nullptr, false);
+        w.session().rec.ProgramFolder = stop == Stop::Connection ? noDatabase.path() : window->session().rec.ProgramFolder;
+        w.hooks().showHelp = [](int) {};
+        w.hooks().workFolder = work.path();
+        w.hooks().logon = [](MainSession&) { return false; };
+        QList<bool> busyCursorAtMessage;
+        msgs.clear();
+        msgs.onShow = [&](const hvtest::ScriptedMessages::Shown&) { busyCursorAtMessage << (QApplication::overrideCursor() != nullptr); };
+        w.show();
+        EXPECT_EQ(w.runStartup(), StartupResult::Stop);
+        msgs.onShow = nullptr;
+        EXPECT_FALSE(QFile::exists(stale));   // the closing clean-up ran
+        EXPECT_TRUE(QFile::exists(fresh));
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_FALSE(w.statusPanel()->isBusy());
+        EXPECT_TRUE(w.statusPanel()->text().isEmpty());
+        if (stop == Stop::DataVersion) {
+            EXPECT_EQ(busyCursorAtMessage, QList<bool>{false});
+        } else if (stop == Stop::CancelledLogOn) {
+            EXPECT_TRUE(busyCursorAtMessage.isEmpty());   // nothing more is said
+        } else {
+            EXPECT_EQ(busyCursorAtMessage.size(), 1);     // the connection's own message
+        }
+        // No user row was read: the closing wrote none.
+        EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Users")).toInt(), 0);
+    }
+}
+
+TEST_P(MainWindowTest, WelcomeAndPrinterQuestionComeWithTheDefaultCursor)
+{
+    ASSERT_TRUE(conn().exec(QStringLiteral("DELETE FROM Lading")));
+    ASSERT_TRUE(conn().exec(QStringLiteral("INSERT INTO Path (Path_UserID, Path_ReportLink, Path_Path) VALUES (?, ?, ?)"),
+                            {QStringLiteral("$SYS"), QStringLiteral("STARTUP_DEFPRINTER"), QStringLiteral("1")}));
+    QStringList seen;
+    msgs.onShow = [&](const hvtest::ScriptedMessages::Shown& m) {
+        seen << m.text.left(19) + (QApplication::overrideCursor() ? QStringLiteral(" busy") : QString());
+    };
+    window->hooks().printerSetup = [&](MainSession&) {
+        seen << QStringLiteral("printer") + (QApplication::overrideCursor() ? QStringLiteral(" busy") : QString());
+    };
+    window->show();
+    ASSERT_EQ(window->runStartup(), StartupResult::Ready);
+    msgs.onShow = nullptr;
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("Welcome to Halvern "), QStringLiteral("printer")}));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_P(MainWindowTest, ToolBarIconsAreOfOneSizeSoCaptionsLineUp)
+{
+    ASSERT_EQ(window->runStartup(), StartupResult::Ready);
+    window->resize(1100, 760);
+    window->show();
+    QCoreApplication::processEvents();
+    auto* bar = window->findChild<QToolBar*>(QStringLiteral("ToolBar1"));
+    ASSERT_TRUE(bar);
+    const QSize size = bar->iconSize();
+    QToolButton* first = nullptr;
+    for (QAction* a : bar->actions()) {
+        if (a->isSeparator() || !a->isVisible())
+            continue;
+        SCOPED_TRACE(qPrintable(a->objectName()));
+        // The icon is drawn at its own size and the caption goes under it: one size for all.
+        EXPECT_EQ(a->icon().actualSize(size), size);
+        EXPECT_EQ(a->icon().pixmap(size).deviceIndependentSize().toSize(), size);
+        auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a));
+        ASSERT_TRUE(button);
+        if (!first)
+            first = button;
+        EXPECT_EQ(button->geometry().top(), first->geometry().top());
+        EXPECT_EQ(button->height(), first->height());
+    }
+    ASSERT_TRUE(first);
+    if (const QString dir = qEnvironmentVariable("HV_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        EXPECT_TRUE(bar->grab().save(QDir(dir).filePath(QStringLiteral("main-toolbar.png"))));
+    }
+}
+
 HV_BOTH_BACKENDS(MainWindowTest);
+
+// The help pages name the bill's print button as its Print page shows it.
+TEST(MainWindowHelp, PagesNameThePrintButtonAsThePrintPageShowsIt)
+{
+    TFormLading window(nullptr, false);
+    auto* print = window.findChild<QToolButton*>(QStringLiteral("SBBOLPortrait"));
+    ASSERT_TRUE(print);
+    const QString caption = print->text();
+    ASSERT_FALSE(caption.isEmpty());
+    const QDir help(QDir(hvtest::programDir()).filePath(QStringLiteral("help")));
+    for (const char* page : {"40.html", "print-control.html"}) {
+        QFile f(help.filePath(QString::fromLatin1(page)));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << page;
+        const QString html = QString::fromUtf8(f.readAll());
+        EXPECT_TRUE(html.contains(caption)) << page << " does not name \"" << qPrintable(caption) << "\"";
+        EXPECT_FALSE(html.contains(QStringLiteral("Create BOL Print Files"))) << page;
+    }
+}
 
 } // namespace

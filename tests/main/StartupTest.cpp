@@ -71,6 +71,60 @@ TEST_P(StartupTest, EmptyDatabaseIsWelcomedWithTheGettingStartedTopic)
     EXPECT_TRUE(events.isEmpty());
 }
 
+TEST_P(StartupTest, MessagesAndThePrinterQuestionComeWithTheDefaultCursor)
+{
+    // The cursor as the status panel would show it: busy texts set the hour-glass.
+    bool busy = false;
+    hooks.displayMessage = [&](const QString&, bool b) { busy = b; };
+    hooks.defaultCursor = [&] { busy = false; };
+    QStringList seen;
+    msgs.onShow = [&](const hvtest::ScriptedMessages::Shown& m) { seen << (busy ? QStringLiteral("busy: ") : QString()) + m.text; };
+    hooks.printerSetup = [&](MainSession&) { seen << (busy ? QStringLiteral("busy: ") : QString()) + QStringLiteral("printer"); };
+    struct Case {
+        const char* version;
+        bool oneBill;
+        bool printerAtStart;
+        bool billsUnreadable;
+        StartupResult result;
+        QStringList seen;   // what was shown, by the start of its text
+        bool help;
+    };
+    const Case cases[] = {
+        {"3.1", false, false, false, StartupResult::Stop, {"You are attemping to run the Halvern"}, false},
+        {"3.2", false, false, false, StartupResult::Ready, {"Welcome to Halvern (tm)!"}, true},
+        {"3.2", true, true, false, StartupResult::Ready, {"printer"}, false},
+        {"3.2", false, true, false, StartupResult::Ready, {"Welcome to Halvern (tm)!", "printer"}, true},
+        // A bill table that cannot be read is reported, never greeted as an empty database.
+        {"3.2", false, false, true, StartupResult::Ready, {"The Lading file could not be read: "}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        ASSERT_TRUE(conn().exec(QStringLiteral("UPDATE Control SET Ctrl_Junk03 = ?"), {ScrambleText(QString::fromLatin1(c.version))}));
+        ASSERT_TRUE(conn().exec(QStringLiteral("DELETE FROM Path")));
+        if (c.printerAtStart)
+            ASSERT_TRUE(conn().exec(QStringLiteral("INSERT INTO Path (Path_UserID, Path_ReportLink, Path_Path) VALUES (?, ?, ?)"),
+                                    {QStringLiteral("$SYS"), QStringLiteral("STARTUP_DEFPRINTER"), QStringLiteral("1")}));
+        if (c.billsUnreadable)
+            ASSERT_TRUE(conn().exec(QStringLiteral("DROP TABLE Lading")));
+        else if (c.oneBill)
+            ASSERT_TRUE(conn().exec(QStringLiteral("INSERT INTO Lading (LaNo) VALUES (?)"), {QStringLiteral("1")}));
+        else
+            ASSERT_TRUE(conn().exec(QStringLiteral("DELETE FROM Lading")));
+        MainSession run;
+        run.rec.ProgramFolder = session.rec.ProgramFolder;
+        run.today = session.today;
+        seen.clear();
+        events.clear();
+        EXPECT_EQ(RunStartup(run, hooks), c.result);
+        ASSERT_EQ(seen.size(), c.seen.size()) << qPrintable(seen.join(u'\n'));
+        for (qsizetype i = 0; i < seen.size(); ++i) {
+            EXPECT_TRUE(seen[i].startsWith(c.seen[i])) << qPrintable(seen[i]);
+        }
+        EXPECT_EQ(events.contains(QStringLiteral("help 40")), c.help);
+    }
+    msgs.onShow = nullptr;
+}
+
 TEST_P(StartupTest, SecurityOffGivesTheSystemUserEveryRightAndReadsPreferences)
 {
     EXPECT_EQ(RunStartup(session, hooks), StartupResult::Ready);

@@ -3,6 +3,7 @@
 // (docs/screenshots: origins.png, carriers.png, consignees.png, about.png).
 #include "BillController.h"
 #include "DataGrid.h"
+#include "FailureInjection.h"
 #include "FieldEdits.h"
 #include "HelpService.h"
 #include "ModuleCommands.h"
@@ -438,6 +439,8 @@ struct CommandCase {
     bool billChanged;
     const char* key;       // ScreenKey1 at the call; nullptr: unchanged
     QStringList steps;     // what the window did around the call, in order
+    bool saveFails = false;   // the save leaves the bill changed
+    bool closeFails = false;  // the close leaves the bill open
 };
 
 TEST_P(ScreensTest, EveryModuleCommandPreparesAndReloadsAsItShould)
@@ -471,6 +474,12 @@ TEST_P(ScreensTest, EveryModuleCommandPreparesAndReloadsAsItShould)
         {"SBInventory", ModuleKind::Inventory, "InventoryList", true, false, nullptr,
          with(with({"save", "run"}, refreshFiles), {"recent", "newest"})},
         {"Inventory1", ModuleKind::Inventory, "InventoryList", false, false, nullptr, {"run"}},
+        // A failed save or a refused close stops the command: no module runs, nothing reloads.
+        {"SBImport", ModuleKind::ImportExport, "ImportMenu", true, true, nullptr, {"save"}, true},
+        {"ImportOrders1", ModuleKind::ImportExport, "ImportOrdersMenu", true, true, nullptr, {"save"}, true},
+        {"ExportFreightforAccrual1", ModuleKind::ImportExport, "ExportFreightMenu", true, false, nullptr, {"close"}, false, true},
+        {"SBImport", ModuleKind::ImportExport, "ImportMenu", true, true, nullptr, {"save", "close"}, false, true},
+        {"SBInventory", ModuleKind::Inventory, "InventoryList", true, true, nullptr, {"save"}, true},
     };
     QStringList steps;
     bool open = false;
@@ -479,8 +488,10 @@ TEST_P(ScreensTest, EveryModuleCommandPreparesAndReloadsAsItShould)
     ModuleCommandHooks& h = commands->hooks();
     h.billOpen = [&] { return open; };
     h.billChanged = [&] { return changed; };
-    h.saveBill = [&] { steps << "save"; changed = false; };
-    h.closeBill = [&] { steps << "close"; open = false; };
+    bool saveFails = false;
+    bool closeFails = false;
+    h.saveBill = [&] { steps << "save"; changed = changed && saveFails; };
+    h.closeBill = [&] { steps << "close"; open = closeFails; };
     h.billValue = [&](const QString& column) {
         return column == u"LaOrNo" ? QStringLiteral("O1") : column == u"LaCaNo" ? QStringLiteral("C1") : QStringLiteral("K1");
     };
@@ -508,13 +519,20 @@ TEST_P(ScreensTest, EveryModuleCommandPreparesAndReloadsAsItShould)
         steps.clear();
         open = k.billOpen;
         changed = k.billChanged;
+        saveFails = k.saveFails;
+        closeFails = k.closeFails;
+        calledEntry.clear();
         window->session().rec.ScreenKey1 = QStringLiteral("BEFORE");
         auto* a = qobject_cast<QAction*>(window->control(QString::fromLatin1(k.control)));
         ASSERT_TRUE(a);
         a->trigger();
-        EXPECT_EQ(calledKind, k.kind);
-        EXPECT_EQ(calledEntry, QString::fromLatin1(k.entry));
-        EXPECT_EQ(keyAtCall, k.key ? QString::fromLatin1(k.key) : QStringLiteral("BEFORE"));
+        if (k.steps.contains(QStringLiteral("run"))) {
+            EXPECT_EQ(calledKind, k.kind);
+            EXPECT_EQ(calledEntry, QString::fromLatin1(k.entry));
+            EXPECT_EQ(keyAtCall, k.key ? QString::fromLatin1(k.key) : QStringLiteral("BEFORE"));
+        } else {
+            EXPECT_TRUE(calledEntry.isEmpty()) << qPrintable(calledEntry);
+        }
         EXPECT_EQ(steps, k.steps);
     }
     // A key longer than 30 characters is cut.
@@ -530,6 +548,36 @@ TEST_P(ScreensTest, EveryModuleCommandPreparesAndReloadsAsItShould)
     commands->trigger(QStringLiteral("Defaults1"));
     EXPECT_EQ(window->session().palletLabelOrder, QStringLiteral("1"));
     EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Path")).toInt(), 0);
+}
+
+TEST_P(ScreensTest, AFailedSaveOfTheOpenBillStopsTheModuleCommand)
+{
+    ASSERT_TRUE(window->bills().openBill(QStringLiteral("B1")));
+    window->showNotebook();
+    ASSERT_TRUE(window->bills().setValue(QStringLiteral("LaCaTrailer"), QStringLiteral("TRL-77")));
+    hvtest::injectFailure(conn(), QStringLiteral("no_bill_save"), QStringLiteral("UPDATE"), QStringLiteral("Lading"));
+    QStringList ran;
+    commands->hooks().run = [&](ModuleKind, const QString& entry) {
+        ran << entry;
+        return true;
+    };
+    for (const char* control : {"SBImport", "ExportFreightforAccrual1", "SBInventory"}) {
+        SCOPED_TRACE(control);
+        msgs.clear();
+        ASSERT_TRUE(commands->trigger(QString::fromLatin1(control)));
+        EXPECT_FALSE(msgs.shown.empty());   // the save told why it failed
+        EXPECT_TRUE(window->bills().isOpen());
+        EXPECT_TRUE(window->bills().isChanged());
+        EXPECT_EQ(window->bills().value(QStringLiteral("LaCaTrailer")).toString(), QStringLiteral("TRL-77"));
+    }
+    EXPECT_TRUE(ran.isEmpty()) << qPrintable(ran.join(u','));
+    // Once the save goes through, the command runs.
+    hvtest::removeFailure(conn(), QStringLiteral("no_bill_save"), QStringLiteral("Lading"));
+    msgs.clear();
+    ASSERT_TRUE(commands->trigger(QStringLiteral("SBInventory")));
+    EXPECT_EQ(ran, QStringList{QStringLiteral("InventoryList")});
+    EXPECT_FALSE(window->bills().isChanged());
+    EXPECT_EQ(text(QStringLiteral("SELECT LaCaTrailer FROM Lading WHERE LaNo = ?"), {QStringLiteral("B1")}), QStringLiteral("TRL-77"));
 }
 
 TEST_P(ScreensTest, AMissingModuleLibraryIsToldAndTheWindowGoesOn)

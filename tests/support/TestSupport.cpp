@@ -18,6 +18,8 @@ ScriptedMessages::~ScriptedMessages()
 hv::MsgAnswer ScriptedMessages::show(hv::MsgKind kind, const QString& text, hv::MsgButtons buttons, const QString&)
 {
     shown.push_back({kind, text, buttons});
+    if (onShow)
+        onShow(shown.back());
     if (!answers.empty()) {
         const hv::MsgAnswer a = answers.front();
         answers.pop_front();

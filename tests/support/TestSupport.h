@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <ostream>
 #include <vector>
 
@@ -38,6 +39,8 @@ public:
     std::deque<hv::MsgAnswer> answers;
     std::deque<QString> files;
     std::vector<hv::FileDialogRequest> fileRequests;
+    // Called as each message is shown (to look at the program's state at that moment).
+    std::function<void(const Shown&)> onShow;
 
 private:
     hv::MessageService* previous_ = nullptr;

@@ -108,6 +108,27 @@ TEST_F(StatusPanelTest, NotBusyTextUsesTheNormalColourAndKeepsOtherCursors)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+TEST_F(StatusPanelTest, RestoringTheCursorKeepsTheBusyTextAndTakesBackOnlyItsOwnCursor)
+{
+    BusyCursor outer;   // somebody else's wait cursor
+    panel->displayMessage("Opening files . . .", true);
+    ASSERT_EQ(overrideDepth(), 2);
+    panel->restoreCursor();
+    EXPECT_EQ(overrideDepth(), 1);
+    panel->restoreCursor();   // a second call takes nothing more
+    EXPECT_EQ(overrideDepth(), 1);
+    EXPECT_EQ(panel->text(), "Opening files . . .");
+    EXPECT_EQ(panel->textColor(), QColor(Qt::red));
+    EXPECT_TRUE(panel->isBusy());
+    // The next busy text sets the wait cursor again; ending the phase takes it back.
+    panel->displayMessage("Security . . .", true);
+    EXPECT_EQ(overrideDepth(), 2);
+    panel->displayMessage({}, false);
+    EXPECT_EQ(overrideDepth(), 1);
+    outer.release();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
 TEST_F(StatusPanelTest, HintsOfOtherWindowsAreNotShown)
 {
     QWidget other;
