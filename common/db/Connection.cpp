@@ -101,17 +101,18 @@ bool Connection::open(const ConnectParams& params)
     }
     // Waits for locks end as SQLite's busy wait does, and a transaction left idle by a stalled
     // workstation does not hold its rows for ever.
+    using Statement = std::pair<QString, QVariantList>;
     const QString setting = QStringLiteral("SELECT set_config(?, ?, false)");
-    const std::vector<std::pair<QString, QVariantList>> setup = params.backend == Backend::SQLite
-        ? std::vector<std::pair<QString, QVariantList>>{{QStringLiteral("PRAGMA journal_mode=WAL"), {}},
-                                                        {QStringLiteral("PRAGMA synchronous=NORMAL"), {}},
-                                                        {QStringLiteral("SELECT count(*) FROM sqlite_master"), {}}}
-        : std::vector<std::pair<QString, QVariantList>>{
-              {QStringLiteral("SET client_min_messages TO warning"), {}},
-              {QStringLiteral("SET datestyle TO ISO, MDY"), {}},
-              {QStringLiteral("SET TIME ZONE 'UTC'"), {}},
-              {setting, {QStringLiteral("lock_timeout"), QString::number(std::max(1, params.lockTimeoutMs))}},
-              {setting, {QStringLiteral("idle_in_transaction_session_timeout"), QString::number(std::max(0, params.idleInTransactionTimeoutMs))}}};
+    const std::vector<Statement> setup = params.backend == Backend::SQLite
+        ? std::vector<Statement>{{QStringLiteral("PRAGMA journal_mode=WAL"), {}},
+                                 {QStringLiteral("PRAGMA synchronous=NORMAL"), {}},
+                                 {QStringLiteral("SELECT count(*) FROM sqlite_master"), {}}}
+        : std::vector<Statement>{{QStringLiteral("SET client_min_messages TO warning"), {}},
+                                 {QStringLiteral("SET datestyle TO ISO, MDY"), {}},
+                                 {QStringLiteral("SET TIME ZONE 'UTC'"), {}},
+                                 {setting, {QStringLiteral("lock_timeout"), QString::number(std::max(1, params.lockTimeoutMs))}},
+                                 {setting, {QStringLiteral("idle_in_transaction_session_timeout"),
+                                            QString::number(std::max(0, params.idleInTransactionTimeoutMs))}}};
     for (const auto& [s, values] : setup) {
         if (!query(s, values)) {
             const QString e = lastError_;
