@@ -99,6 +99,35 @@ bool CreateNewBOL(db::Connection& conn, QString& billNo)
     return r.ok;
 }
 
+namespace {
+
+struct OriginValues {
+    QString number;    // OrNo
+    QVariant hazmat;   // OrHazmatStmt
+};
+
+// The first row of an origins query, or nothing.
+std::optional<OriginValues> firstOrigin(const std::optional<db::Rows>& rows)
+{
+    if (!rows || rows->empty())
+        return std::nullopt;
+    return OriginValues{rows->first().text(u"OrNo"), rows->first().value(u"OrHazmatStmt")};
+}
+
+// The origin numbered exactly `number` (case and blanks count), or nothing. The database
+// compares text without case, so only the rows it finds are compared again here.
+std::optional<OriginValues> exactOrigin(db::Connection& conn, const QString& number)
+{
+    const auto rows = conn.query(QStringLiteral("SELECT OrNo, OrHazmatStmt FROM Origins WHERE OrNo = ? ORDER BY OrNo"), {number});
+    if (rows)
+        for (const db::Row r : *rows)
+            if (r.text(u"OrNo") == number)
+                return OriginValues{r.text(u"OrNo"), r.value(u"OrHazmatStmt")};
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<QVariantMap> BOLDefaultValues(db::Connection& conn, const SystemRecord& rec, const QDate& date)
 {
     const auto defaults = conn.query(QStringLiteral("SELECT DefOrigins, DefCopies, DefLaRemitToOrNo FROM Defaults"));
@@ -108,24 +137,17 @@ std::optional<QVariantMap> BOLDefaultValues(db::Connection& conn, const SystemRe
     v[QStringLiteral("LaDate")] = QDateTime(date, QTime(0, 0));
     v[QStringLiteral("LaHistory")] = false;
     v[QStringLiteral("LaPrintStyle")] = rec.PrintStyle;
-    const QString which = defaults->empty() ? QString() : defaults->first().text(u"DefOrigins").left(1).toUpper();
-    std::optional<db::Rows> origin;
-    if (which == u"F") {
-        origin = conn.query(QStringLiteral("SELECT OrNo, OrHazmatStmt FROM Origins ORDER BY OrNo"));
-    } else if (which == u"H") {
-        // The origin numbered exactly "Home": the database compares without case, so check again.
-        origin = conn.query(QStringLiteral("SELECT OrNo, OrHazmatStmt FROM Origins WHERE OrNo = ? ORDER BY OrNo"), {QStringLiteral("Home")});
-        if (origin) {
-            std::vector<QVariantList> exact;
-            for (int i = 0; i < origin->size(); ++i)
-                if ((*origin)[i].text(u"OrNo") == u"Home")
-                    exact.push_back(origin->raw(i));
-            origin = db::Rows(origin->columns(), std::move(exact));
-        }
-    }
-    if (origin && !origin->empty()) {
-        v[QStringLiteral("LaOrNo")] = origin->first().text(u"OrNo");
-        v[QStringLiteral("LaOrHazmatStmt")] = origin->first().value(u"OrHazmatStmt");
+    // The first letter of DefOrigins as stored: "F" the first origin, "H" the origin numbered
+    // exactly "Home"; any other letter (a small "f" or "h" included) or none gives no origin.
+    const QString which = defaults->empty() ? QString() : defaults->first().text(u"DefOrigins").left(1);
+    std::optional<OriginValues> origin;
+    if (which == u"F")
+        origin = firstOrigin(conn.query(QStringLiteral("SELECT OrNo, OrHazmatStmt FROM Origins ORDER BY OrNo")));
+    else if (which == u"H")
+        origin = exactOrigin(conn, QStringLiteral("Home"));
+    if (origin) {
+        v[QStringLiteral("LaOrNo")] = origin->number;
+        v[QStringLiteral("LaOrHazmatStmt")] = origin->hazmat;
     }
     v[QStringLiteral("LaUseCoRefAsRemitTo")] = QStringLiteral("N");
     v[QStringLiteral("LaCopies")] = defaults->empty() ? QVariant() : defaults->first().value(u"DefCopies");
@@ -134,12 +156,11 @@ std::optional<QVariantMap> BOLDefaultValues(db::Connection& conn, const SystemRe
         v[QString::fromLatin1(f)] = false;
     v[QStringLiteral("LaCODPrepaid")] = true;
     v[QStringLiteral("LaCoAcceptCheck")] = true;
+    // The remit-to origin only while one with exactly that number exists.
     const QString remit = defaults->empty() ? QString() : defaults->first().text(u"DefLaRemitToOrNo");
-    if (!remit.isEmpty()) {
-        const auto r = conn.query(QStringLiteral("SELECT OrNo FROM Origins WHERE OrNo = ?"), {remit});
-        if (r && !r->empty())
-            v[QStringLiteral("LaRemitToOrNo")] = r->first().text(u"OrNo");
-    }
+    if (!remit.isEmpty())
+        if (const auto r = exactOrigin(conn, remit))
+            v[QStringLiteral("LaRemitToOrNo")] = r->number;
     return v;
 }
 

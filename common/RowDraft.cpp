@@ -146,8 +146,10 @@ RowDraft::SaveResult RowDraft::save(db::Connection& conn, const std::function<bo
         return SaveResult::Failed;
     }
     const QString where = whereClause();
+    // The row is locked while it is checked, so that no other workstation can change or rename
+    // it between the check and the write (on SQLite the transaction holds the database already).
     const auto now = conn.query(QStringLiteral("SELECT ") + changed.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
-                                    + db::Dialect::tableRef(def_.name) + where,
+                                    + db::Dialect::tableRef(def_.name) + where + conn.dialect().lockRowsSql(),
                                 keyValues_);
     if (!now) {
         error_ = conn.lastError();
@@ -174,6 +176,9 @@ RowDraft::SaveResult RowDraft::save(db::Connection& conn, const std::function<bo
         error_ = conn.lastError();
         return SaveResult::Failed;
     }
+    // Exactly the row that was checked; anything else is someone else's change.
+    if (conn.rowsAffected() != 1)
+        return SaveResult::Conflict;
     if (!t.commit()) {
         error_ = conn.lastError();
         return SaveResult::Failed;

@@ -1,8 +1,9 @@
 #pragma once
 // The edit buffer of one stored row. Opening takes a snapshot of the row; edits change only the
-// buffer; saving writes just the changed columns in one short transaction that first checks
-// that the row still exists and that none of those columns was changed by someone else
-// meanwhile. Nothing is held open in the database between opening and saving.
+// buffer; saving writes just the changed columns in one short transaction that first locks and
+// checks the row (it still exists under its key, and none of those columns was changed by
+// someone else meanwhile) and then requires exactly that row to change. Nothing is held open in
+// the database between opening and saving.
 //
 // Inside a caller's transaction (a restored table, a rename with its cascades) the save is an
 // inner level of it: it commits nothing of the caller's, and a failed save undoes its own

@@ -339,6 +339,18 @@ StockResult StockMovements::reverse(const CarrierLineRef& lineRef)
 StockResult StockMovements::recalculate()
 {
     return run(kRecalcFailed, [&]() -> StockResult {
+        // The receipts first, then the items, before anything is summed: a movement that another
+        // workstation has not committed yet holds its receipt (a pull, a push, a reversal) or its
+        // item (a receipt) until it ends, and is waited for here, so that the sums below see it
+        // whole or not at all. Receipts before items is the order in which the movements take them.
+        const QString lock = conn_.dialect().lockRowsSql();
+        if (!conn_.query(QStringLiteral("SELECT COUNT(*) AS n FROM (SELECT InvItemNo FROM Inventory WHERE InvLaNo = ? "
+                                        "ORDER BY InvItemNo, InvNo")
+                             + lock + QStringLiteral(") AS receipts"),
+                         {kReceiptMark})
+            || !conn_.query(QStringLiteral("SELECT COUNT(*) AS n FROM (SELECT CFPDNo FROM CarInfoPD ORDER BY CFPDNo") + lock
+                            + QStringLiteral(") AS items")))
+            return failed(kRecalcFailed);
         if (conn_.exec(QStringLiteral("UPDATE CarInfoPD SET CFPDInvRemQty = COALESCE((SELECT SUM(Inventory.InvRemQty) FROM Inventory "
                                       "WHERE Inventory.InvItemNo = CarInfoPD.CFPDNo AND Inventory.InvLaNo = ?), 0)"),
                        {kReceiptMark}))

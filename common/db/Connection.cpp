@@ -7,7 +7,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
 #include <list>
+#include <utility>
+#include <vector>
 
 namespace hv::db {
 
@@ -15,8 +18,13 @@ namespace {
 
 QAtomicInteger<quint64> g_connectionCounter;
 
+// SQLSTATE lock_not_available: PostgreSQL's lock_timeout ran out.
+constexpr QLatin1StringView kLockNotAvailable("55P03");
+
 QString errorText(const QSqlError& e)
 {
+    if (e.nativeErrorCode() == kLockNotAvailable)
+        return Connection::lockedText();
     QString t = e.databaseText().trimmed();
     if (t.isEmpty())
         t = e.driverText().trimmed();
@@ -68,7 +76,7 @@ bool Connection::open(const ConnectParams& params)
             }
             db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
             db.setDatabaseName(fi.absoluteFilePath());
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(std::max(0, params.lockTimeoutMs)));
         } else {
             db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName_);
             db.setHostName(params.host);
@@ -91,13 +99,22 @@ bool Connection::open(const ConnectParams& params)
             return false;
         }
     }
-    const QStringList setup = params.backend == Backend::SQLite
-        ? QStringList{QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA synchronous=NORMAL"),
-                      QStringLiteral("SELECT count(*) FROM sqlite_master")}
-        : QStringList{QStringLiteral("SET client_min_messages TO warning"), QStringLiteral("SET datestyle TO ISO, MDY"),
-                      QStringLiteral("SET TIME ZONE 'UTC'")};
-    for (const QString& s : setup) {
-        if (!query(s)) {
+    // Waits for locks end as SQLite's busy wait does, and a transaction left idle by a stalled
+    // workstation does not hold its rows for ever.
+    using Statement = std::pair<QString, QVariantList>;
+    const QString setting = QStringLiteral("SELECT set_config(?, ?, false)");
+    const std::vector<Statement> setup = params.backend == Backend::SQLite
+        ? std::vector<Statement>{{QStringLiteral("PRAGMA journal_mode=WAL"), {}},
+                                 {QStringLiteral("PRAGMA synchronous=NORMAL"), {}},
+                                 {QStringLiteral("SELECT count(*) FROM sqlite_master"), {}}}
+        : std::vector<Statement>{{QStringLiteral("SET client_min_messages TO warning"), {}},
+                                 {QStringLiteral("SET datestyle TO ISO, MDY"), {}},
+                                 {QStringLiteral("SET TIME ZONE 'UTC'"), {}},
+                                 {setting, {QStringLiteral("lock_timeout"), QString::number(std::max(1, params.lockTimeoutMs))}},
+                                 {setting, {QStringLiteral("idle_in_transaction_session_timeout"),
+                                            QString::number(std::max(0, params.idleInTransactionTimeoutMs))}}};
+    for (const auto& [s, values] : setup) {
+        if (!query(s, values)) {
             const QString e = lastError_;
             close();
             lastError_ = e;

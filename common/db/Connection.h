@@ -22,6 +22,12 @@ struct ConnectParams {
     QString database;
     QString user;
     QString password;
+    // How long a statement waits for a row or the database that another connection holds before
+    // it fails with lockedText() (SQLite's busy wait, PostgreSQL's lock_timeout).
+    int lockTimeoutMs = 15000;
+    // PostgreSQL: a session that leaves its transaction open without a statement for this long
+    // (a stalled or suspended workstation) is ended by the server, which frees what it held.
+    int idleInTransactionTimeoutMs = 60000;
 };
 
 class Connection {
@@ -39,8 +45,12 @@ public:
     const ConnectParams& params() const { return params_; }
     Backend backend() const { return params_.backend; }
     const Dialect& dialect() const { return dialectFor(params_.backend); }
-    // The database's (or driver's) text of the last failure; empty after a success.
+    // The database's (or driver's) text of the last failure; empty after a success. A wait for
+    // a lock that ran out reads lockedText() on both backends.
     const QString& lastError() const { return lastError_; }
+    // The text of a failed wait for a lock: SQLite's own words, which PostgreSQL's lock timeout
+    // is given too, so that users see one message whatever the backend.
+    static QString lockedText() { return QStringLiteral("database is locked"); }
 
     // Runs a statement that returns no rows. False on failure (see lastError()).
     bool exec(const QString& sql, const QVariantList& params = {});

@@ -222,6 +222,7 @@ class SqliteDialect final : public Dialect {
 public:
     Backend backend() const override { return Backend::SQLite; }
     QString beginSql() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
+    QString lockRowsSql() const override { return {}; }
     QString userTablesSql() const override
     {
         return QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name");
@@ -325,6 +326,7 @@ class PostgresDialect final : public Dialect {
 public:
     Backend backend() const override { return Backend::PostgreSQL; }
     QString beginSql() const override { return QStringLiteral("BEGIN"); }
+    QString lockRowsSql() const override { return QStringLiteral(" FOR UPDATE"); }
     QString userTablesSql() const override
     {
         return QStringLiteral("SELECT tablename AS name FROM pg_catalog.pg_tables WHERE schemaname = current_schema() ORDER BY tablename");

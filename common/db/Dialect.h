@@ -109,6 +109,11 @@ public:
 
     // Starts a transaction that will write: SQLite takes the write lock at once.
     virtual QString beginSql() const = 0;
+    // Ends a SELECT inside a transaction so that the rows it reads stay locked against other
+    // writers until the transaction ends (" FOR UPDATE" on the server; a row changed by another
+    // transaction that is still open is waited for, then read as that one committed it). Empty
+    // on SQLite, where the transaction holds the write lock of the whole database from its begin.
+    virtual QString lockRowsSql() const = 0;
     // Lists the names of the user tables of the open database; connection-local temporary
     // tables are not among them.
     virtual QString userTablesSql() const = 0;

@@ -22,7 +22,7 @@ namespace hv::modules {
 // The version of what crosses the library boundary: the manifest's layout, the entry point's
 // signature, SystemRecord and the connection class. The runner refuses a library of another
 // version; raise it whenever one of them changes.
-inline constexpr int kModuleInterfaceVersion = 1;
+inline constexpr int kModuleInterfaceVersion = 2;
 
 // The name under which every module library exports its manifest (a C function answering it).
 inline constexpr char kManifestSymbol[] = "HvModuleManifest";

@@ -2,9 +2,12 @@
 #include "DbTest.h"
 #include "PathRows.h"
 #include "SchemaSupport.h"
+#include "Workstations.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 #include <atomic>
+#include <latch>
 #include <thread>
 
 using namespace hv;
@@ -209,6 +212,49 @@ TEST_P(BillsDbTest, TwoWorkstationsNeverGetTheSameNumber)
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Lading")), 2 * perWorker);
 }
 
+// A workstation that holds the Defaults row (stalled in the middle of its own New) keeps the
+// others' New waiting only as long as the lock wait; they are then told what SQLite tells.
+TEST_P(BillsDbTest, ANewBillBehindAHeldDefaultsRowFailsAfterTheLockWait)
+{
+    std::latch holding(2);
+    std::atomic<bool> release{false};
+    // The holder lets go by itself after 5 seconds, so that a wait without end fails the test.
+    std::thread holder = hvtest::onOwnConnection(database().params(), QStringLiteral("holder"), [&](db::Connection& c) {
+        const bool held = c.begin() && c.exec(QStringLiteral("UPDATE Defaults SET DefNo = DefNo"));
+        EXPECT_TRUE(held) << qPrintable(c.lastError());
+        holding.arrive_and_wait();
+        QElapsedTimer waited;
+        waited.start();
+        while (!release && waited.elapsed() < 5000)
+            QThread::msleep(10);
+        c.rollbackIfOpen();
+    });
+    holding.arrive_and_wait();
+    db::ConnectParams p = database().params();
+    p.lockTimeoutMs = 500;
+    db::Connection clerk(QStringLiteral("clerk"));
+    ASSERT_TRUE(clerk.open(p)) << qPrintable(clerk.lastError());
+    hvtest::ScriptedMessages msgs;
+    QString no;
+    QElapsedTimer timer;
+    timer.start();
+    const bool created = CreateNewBOL(clerk, no);
+    const qint64 elapsed = timer.elapsed();
+    release = true;
+    holder.join();
+    EXPECT_FALSE(created);
+    EXPECT_EQ(msgs.texts(), QStringList{QStringLiteral("The new bill could not be created: database is locked")});
+    EXPECT_GE(elapsed, 400);
+    EXPECT_LT(elapsed, 4000);
+    EXPECT_FALSE(clerk.inTransaction());
+    EXPECT_EQ(counter(), Money::fromWhole(6));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Lading")), 0);
+    // Once the row is free, the next New goes through.
+    msgs.clear();
+    ASSERT_TRUE(CreateNewBOL(clerk, no)) << qPrintable(msgs.texts().join(u'\n'));
+    EXPECT_EQ(no, QStringLiteral("06141410000000067"));
+}
+
 TEST_P(BillsDbTest, DefaultsOfANewBill)
 {
     SystemRecord rec;
@@ -218,26 +264,48 @@ TEST_P(BillsDbTest, DefaultsOfANewBill)
                                 {QString::fromLatin1(o), QStringLiteral("Origin ") + QString::fromLatin1(o), QStringLiteral("Hazmat of ") + QString::fromLatin1(o)}))
             << qPrintable(conn().lastError());
     const QDate day(2026, 12, 12);
-    auto originFor = [&](const char* which) {
-        EXPECT_TRUE(conn().exec(QStringLiteral("UPDATE Defaults SET DefOrigins = ?, DefLaRemitToOrNo = ?"), {QString::fromLatin1(which), QStringLiteral("Home2")}));
+    // The origin by the first letter of DefOrigins as stored, and the remit-to origin only when
+    // one with exactly that number exists. `home` spells the number of the origin "home".
+    struct Case {
+        const char* defOrigins;
+        const char* home;
+        const char* remit;
+        const char* origin;     // LaOrNo|LaOrHazmatStmt
+        const char* remitTo;    // LaRemitToOrNo; empty: not set
+    };
+    const Case cases[] = {
+        {"N", "home", "Home2", "|", "Home2"},
+        {"", "home", "Home2", "|", "Home2"},
+        {"X", "home", "Home2", "|", "Home2"},
+        {"F", "home", "Home2", "home|Hazmat of home", "Home2"},   // the first in number order
+        {"f", "home", "Home2", "|", "Home2"},
+        {"H", "home", "Home2", "|", "Home2"},                     // "home" is not exactly "Home"
+        {"H", "HOME", "Home2", "|", "Home2"},
+        {"H", "Home", "Home2", "Home|Hazmat of home", "Home2"},
+        {"h", "Home", "Home2", "|", "Home2"},
+        {"H", "Home", "Home", "Home|Hazmat of home", "Home"},
+        {"N", "Home", "Gone", "|", ""},                            // a remit-to origin that no longer exists
+        {"N", "Home", "home2", "|", ""},                           // nor one numbered in other capitals
+        {"N", "Home", "HOME", "|", ""},
+        {"N", "Home", "Home2 ", "|", ""},
+        {"N", "Home", "", "|", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("DefOrigins \"%1\", origin \"%2\", remit-to \"%3\"").arg(c.defOrigins, c.home, c.remit).toStdString());
+        ASSERT_TRUE(conn().exec(QStringLiteral("UPDATE Origins SET OrNo = ? WHERE OrNo = ?"), {QString::fromLatin1(c.home), QStringLiteral("home")}));
+        ASSERT_TRUE(conn().exec(QStringLiteral("UPDATE Defaults SET DefOrigins = ?, DefLaRemitToOrNo = ?"),
+                                {QString::fromLatin1(c.defOrigins), QString::fromLatin1(c.remit)}));
         const auto v = BOLDefaultValues(conn(), rec, day);
-        EXPECT_TRUE(v);
+        ASSERT_TRUE(v);
         EXPECT_EQ(v->value(QStringLiteral("LaCopies")).toInt(), 3);
         EXPECT_EQ(v->value(QStringLiteral("LaPrintStyle")).toInt(), 1);
-        EXPECT_EQ(v->value(QStringLiteral("LaRemitToOrNo")).toString(), QStringLiteral("Home2"));
-        return v->value(QStringLiteral("LaOrNo")).toString() + u'|' + v->value(QStringLiteral("LaOrHazmatStmt")).toString();
-    };
-    EXPECT_EQ(originFor("N"), QStringLiteral("|"));
-    EXPECT_EQ(originFor(""), QStringLiteral("|"));
-    EXPECT_EQ(originFor("X"), QStringLiteral("|"));
-    EXPECT_EQ(originFor("F"), QStringLiteral("home|Hazmat of home"));   // the first in number order
-    EXPECT_EQ(originFor("H"), QStringLiteral("|"));                     // "home" is not exactly "Home"
-    ASSERT_TRUE(conn().exec(QStringLiteral("UPDATE Origins SET OrNo = ? WHERE OrNo = ?"), {QStringLiteral("Home"), QStringLiteral("home")}));
-    EXPECT_EQ(originFor("H"), QStringLiteral("Home|Hazmat of home"));
-    EXPECT_EQ(originFor("h"), QStringLiteral("Home|Hazmat of home"));
-    // A remit-to origin that no longer exists leaves the field empty.
-    ASSERT_TRUE(conn().exec(QStringLiteral("UPDATE Defaults SET DefOrigins = ?, DefLaRemitToOrNo = ?"), {QStringLiteral("N"), QStringLiteral("Gone")}));
-    EXPECT_FALSE(BOLDefaultValues(conn(), rec, day)->contains(QStringLiteral("LaRemitToOrNo")));
+        EXPECT_EQ(v->value(QStringLiteral("LaOrNo")).toString() + u'|' + v->value(QStringLiteral("LaOrHazmatStmt")).toString(),
+                  QString::fromLatin1(c.origin));
+        EXPECT_EQ(v->contains(QStringLiteral("LaRemitToOrNo")), *c.remitTo != 0);
+        EXPECT_EQ(v->value(QStringLiteral("LaRemitToOrNo")).toString(), QString::fromLatin1(c.remitTo));
+    }
+    // The values reach the new bill's row.
+    ASSERT_TRUE(conn().exec(QStringLiteral("UPDATE Defaults SET DefOrigins = ?, DefLaRemitToOrNo = ?"), {QStringLiteral("H"), QStringLiteral("home2")}));
 
     hvtest::ScriptedMessages msgs;
     QString no;
@@ -253,6 +321,8 @@ TEST_P(BillsDbTest, DefaultsOfANewBill)
     EXPECT_FALSE(r.flag(u"LaShipped"));
     EXPECT_EQ(r.text(u"LaUseCoRefAsRemitTo"), QStringLiteral("N"));
     EXPECT_EQ(r.int32(u"LaCopies"), 3);
+    EXPECT_EQ(r.text(u"LaOrNo"), QStringLiteral("Home"));
+    EXPECT_TRUE(r.isNull(u"LaRemitToOrNo"));
 }
 
 HV_BOTH_BACKENDS(BillsDbTest);

@@ -1,6 +1,9 @@
 #include "DbTest.h"
 #include "ConnectionSettings.h"
 #include "TestSupport.h"
+#include "Workstations.h"
+
+#include <QElapsedTimer>
 
 #include <QDateTime>
 
@@ -120,6 +123,61 @@ TEST_P(ConnectionTest, WritesOfAnotherConnectionAreSeenAfterCommit)
     EXPECT_EQ(other->scalar(QStringLiteral("SELECT count(*) FROM Keyed")).toInt(), 0);
     ASSERT_TRUE(conn().commit());
     EXPECT_EQ(other->scalar(QStringLiteral("SELECT count(*) FROM Keyed")).toInt(), 1);
+}
+
+// A row another workstation holds is waited for as long as the connection's lock wait, then the
+// statement fails with one text on both backends and the transaction around it stays usable.
+TEST_P(ConnectionTest, AWaitForALockEndsWithOneTextOnBothBackends)
+{
+    makeKeyedTable();
+    ASSERT_TRUE(conn().exec(QStringLiteral("INSERT INTO Keyed (KeyNo, Name) VALUES (?, ?)"), {QStringLiteral("A"), QStringLiteral("old")}));
+    auto holder = connect(QStringLiteral("holder"));
+    ASSERT_TRUE(holder->begin());
+    ASSERT_TRUE(holder->exec(QStringLiteral("UPDATE Keyed SET Name = ? WHERE KeyNo = ?"), {QStringLiteral("held"), QStringLiteral("A")}));
+
+    hv::db::ConnectParams p = database().params();
+    p.lockTimeoutMs = 400;
+    hv::db::Connection waiting(QStringLiteral("waiting"));
+    ASSERT_TRUE(waiting.open(p)) << qPrintable(waiting.lastError());
+    QElapsedTimer timer;
+    timer.start();
+    // SQLite waits at the begin, PostgreSQL at the row.
+    const bool begun = waiting.begin();
+    const bool written = begun && waiting.exec(QStringLiteral("UPDATE Keyed SET Name = ? WHERE KeyNo = ?"), {QStringLiteral("mine"), QStringLiteral("A")});
+    EXPECT_FALSE(written);
+    EXPECT_EQ(waiting.lastError(), hv::db::Connection::lockedText());
+    EXPECT_GE(timer.elapsed(), 300);
+    EXPECT_LT(timer.elapsed(), 5000);
+    if (begun) {
+        EXPECT_EQ(waiting.scalar(QStringLiteral("SELECT Name FROM Keyed WHERE KeyNo = ?"), {QStringLiteral("A")}).toString(), QStringLiteral("old"));
+        EXPECT_TRUE(waiting.commit()) << qPrintable(waiting.lastError());
+    }
+    ASSERT_TRUE(holder->commit());
+    EXPECT_TRUE(waiting.exec(QStringLiteral("UPDATE Keyed SET Name = ? WHERE KeyNo = ?"), {QStringLiteral("mine"), QStringLiteral("A")}))
+        << qPrintable(waiting.lastError());
+}
+
+// A workstation that stalls inside a transaction (a machine suspended while it held a row) is
+// ended by the server, and what it held is free again for the others.
+TEST(ConnectionServerTest, AStalledTransactionIsEndedByTheServer)
+{
+    hvtest::TestDatabase database(Backend::PostgreSQL);
+    auto setup = database.connect(QStringLiteral("setup"));
+    ASSERT_TRUE(setup->exec(QStringLiteral("CREATE TABLE Held (KeyNo INTEGER PRIMARY KEY, Name VARCHAR(10))")));
+    ASSERT_TRUE(setup->exec(QStringLiteral("INSERT INTO Held VALUES (1, 'old')")));
+    hv::db::ConnectParams stalled = database.params();
+    stalled.idleInTransactionTimeoutMs = 500;
+    hv::db::Connection holder(QStringLiteral("holder"));
+    ASSERT_TRUE(holder.open(stalled)) << qPrintable(holder.lastError());
+    ASSERT_TRUE(holder.begin());
+    ASSERT_TRUE(holder.exec(QStringLiteral("UPDATE Held SET Name = 'held' WHERE KeyNo = 1")));
+    // The holder says nothing more; the other workstation gets the row once the server ended it.
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_TRUE(setup->exec(QStringLiteral("UPDATE Held SET Name = 'mine' WHERE KeyNo = 1"))) << qPrintable(setup->lastError());
+    EXPECT_LT(timer.elapsed(), 10000);
+    EXPECT_EQ(setup->scalar(QStringLiteral("SELECT Name FROM Held")).toString(), QStringLiteral("mine"));
+    EXPECT_FALSE(holder.commit());
 }
 
 TEST_P(ConnectionTest, TableCatalogueIgnoresTemporaryTables)

@@ -1,5 +1,6 @@
 #include "DbTest.h"
 #include "RowDraft.h"
+#include "Workstations.h"
 
 #include <QDateTime>
 
@@ -95,6 +96,49 @@ TEST_P(RowDraftTest, ConflictAndRowGoneWriteNothingAndKeepTheEdit)
     ASSERT_TRUE(other->exec(QStringLiteral("DELETE FROM Bill")));
     EXPECT_EQ(draft.save(conn()), RowDraft::SaveResult::RowGone);
     EXPECT_TRUE(draft.isChanged());
+}
+
+// Another workstation changes the row and commits while this save waits for it: the save never
+// writes over that change nor reports a save that wrote nothing.
+TEST_P(RowDraftTest, ASaveWaitingForAnotherWorkstationsChangeSeesIt)
+{
+    struct Case {
+        const char* what;
+        const char* theirs;   // their statement, with the key as its one parameter
+        RowDraft::SaveResult result;
+        const char* after;    // every row of Bill afterwards (No|Name|Memo)
+    };
+    const Case cases[] = {
+        {"a rename", "UPDATE Bill SET No = 'B2' WHERE No = ?", RowDraft::SaveResult::RowGone, "B2|Acme|"},
+        {"a change of the same column", "UPDATE Bill SET Name = 'Theirs' WHERE No = ?", RowDraft::SaveResult::Conflict, "B1|Theirs|"},
+        {"a delete", "DELETE FROM Bill WHERE No = ?", RowDraft::SaveResult::RowGone, ""},
+        {"a change of another column", "UPDATE Bill SET Memo = 'theirs' WHERE No = ?", RowDraft::SaveResult::Saved, "B1|Mine|theirs"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(conn().exec(QStringLiteral("DELETE FROM Bill")));
+        ASSERT_TRUE(conn().exec(QStringLiteral("INSERT INTO Bill (No, Name, Flag) VALUES (?, ?, ?)"), {QStringLiteral("B1"), QStringLiteral("Acme"), 0}));
+        RowDraft draft(billTable());
+        ASSERT_TRUE(draft.open(conn(), {QStringLiteral("B1")}));
+        ASSERT_TRUE(draft.setValue(QStringLiteral("Name"), QStringLiteral("Mine")));
+        auto other = connect(QStringLiteral("other"));
+        ASSERT_TRUE(other->begin());
+        ASSERT_TRUE(other->exec(QString::fromLatin1(c.theirs), {QStringLiteral("B1")})) << qPrintable(other->lastError());
+        RowDraft::SaveResult result = RowDraft::SaveResult::Failed;
+        std::thread saving = hvtest::onOwnConnection(database().params(), QStringLiteral("saving"),
+                                                     [&](hv::db::Connection& c) { result = draft.save(c); });
+        EXPECT_TRUE(hvtest::waitUntilAnotherWaitsForALock(conn()));
+        ASSERT_TRUE(other->commit()) << qPrintable(other->lastError());
+        saving.join();
+        EXPECT_EQ(result, c.result) << qPrintable(draft.lastError());
+        EXPECT_EQ(draft.isChanged(), c.result != RowDraft::SaveResult::Saved);
+        const auto rows = conn().query(QStringLiteral("SELECT No, Name, Memo FROM Bill ORDER BY No"));
+        ASSERT_TRUE(rows);
+        QStringList texts;
+        for (const hv::db::Row r : *rows)
+            texts << r.text(u"No") + u'|' + r.text(u"Name") + u'|' + r.text(u"Memo");
+        EXPECT_EQ(texts.join(u'\n'), QString::fromLatin1(c.after));
+    }
 }
 
 TEST_P(RowDraftTest, FailedWriteIsReportedAndKeepsTheEdit)

@@ -3,6 +3,7 @@
 #include "SchemaSupport.h"
 #include "StockInvariants.h"
 #include "StockMovements.h"
+#include "Workstations.h"
 
 #include <functional>
 #include <latch>
@@ -511,6 +512,47 @@ TEST_P(StockTest, RecalculationAndPurgeRules)
     expectConsistent(false);
     EXPECT_EQ(stock.recalculate().value, 3);
     EXPECT_EQ(total(QStringLiteral("A")), 1);
+}
+
+// A recalculation that starts while another workstation's movement is not yet committed waits
+// for it and counts it: the item's total ends as the sum of its receipts.
+TEST_P(StockTest, RecalculationDuringAnOpenMovementCountsIt)
+{
+    struct Case {
+        const char* what;
+        std::function<StockResult(StockMovements&)> movement;   // on a receipt of 10, with 4 of it on line 2
+        qint64 total;
+    };
+    const Case cases[] = {
+        {"a pull of 4", [](StockMovements& s) { return s.pull(line(kB1, 1), kItem, 1, 4); }, 2},
+        {"a receipt of 5", [](StockMovements& s) { return s.receive({kItem, QStringLiteral("S1"), QStringLiteral("L1"), 5, QDate(2024, 2, 1)}); }, 11},
+        {"a reversal of 4", [](StockMovements& s) { return s.reverse(line(kB1, 2)); }, 10},
+    };
+    auto observer = connect(QStringLiteral("observer"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* table : {"CarInfo", "Inventory", "Lading", "CarInfoPD"})
+            run(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+        addItem(kItem);
+        addBill(kB1, 2);
+        ASSERT_EQ(receive(kItem, 10).value, 1);
+        ASSERT_TRUE(StockMovements(conn()).pull(line(kB1, 2), kItem, 1, 4));
+        ASSERT_EQ(total(kItem), 6);
+        // This workstation's movement stays open while the other recalculates.
+        ASSERT_TRUE(conn().begin());
+        StockMovements mine(conn());
+        const StockResult moved = c.movement(mine);
+        ASSERT_TRUE(moved.ok) << qPrintable(moved.message);
+        StockResult recalc;
+        std::thread other = hvtest::onOwnConnection(database().params(), QStringLiteral("other"),
+                                                    [&](db::Connection& oc) { recalc = StockMovements(oc).recalculate(); });
+        EXPECT_TRUE(hvtest::waitUntilAnotherWaitsForALock(*observer));
+        ASSERT_TRUE(conn().commit()) << qPrintable(conn().lastError());
+        other.join();
+        EXPECT_TRUE(recalc.ok) << qPrintable(recalc.message);
+        EXPECT_EQ(total(kItem), c.total);
+        expectConsistent();
+    }
 }
 
 TEST_P(StockTest, EditingAReceiptChangesOnlySupplierLocationAndDate)
