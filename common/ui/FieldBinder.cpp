@@ -594,6 +594,11 @@ bool FieldBinder::store(QWidget* control)
 
 void FieldBinder::commit(QWidget* focused)
 {
+    // A look-up combo's box has the focus: the row it shows becomes the choice.
+    if (auto* lookup = focused ? qobject_cast<LookupCombo*>(focused->parentWidget()) : nullptr; lookup && indexOf(lookup) >= 0) {
+        lookup->commitChoice();
+        return;
+    }
     const int index = indexOf(focused);
     if (auto* edit = qobject_cast<FieldEdit*>(focused)) {
         edit->commit();

@@ -136,8 +136,8 @@ public:
     bool store(QWidget* control);
     // The field being edited makes its typing final and hands its value to the row (before a
     // save or a close): a field edit (money, date, upper-case text) is committed, a number
-    // field's value is written or refused. `focused` may be any widget; other controls already
-    // wrote their edits as they were made.
+    // field's value is written or refused, a look-up combo takes the row it shows. `focused` may
+    // be any widget; other controls already wrote their edits as they were made.
     void commit(QWidget* focused);
     // Read-only (line edits and memos) or disabled (everything else) while not editable; no
     // write is taken then.

@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QWheelEvent>
 
 using namespace hv;
 using namespace hv::mainprog;
@@ -88,7 +89,8 @@ protected:
         auto* lu = find<ui::LookupCombo>(lookup);
         const int row = lu->list()->findRow(lu->list()->columnOf(lu->keyColumn()), key);
         ASSERT_GE(row, 0) << qPrintable(key);
-        emit lu->comboBox()->activated(row + 1);   // the first entry is the empty one
+        lu->comboBox()->setCurrentIndex(row + 1);   // the first entry is the empty one
+        QTest::keyClick(lu->comboBox(), Qt::Key_Return);
     }
 
     QString saved = QDir::currentPath();
@@ -175,6 +177,73 @@ TEST_P(BillWindowTest, ChoosingAConsigneeShowsItsSettingsAndCodFollowsItsBox)
     EXPECT_EQ(text(QStringLiteral("LaCoNo"), no), QStringLiteral("ACME"));
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Lading WHERE LaNo = ? AND LaCODEnabled = 1 AND LaPrepaid = 0"), {no}), 1);
     EXPECT_TRUE(scalar(QStringLiteral("SELECT LaCaNo FROM Lading WHERE LaNo = ?"), {no}).isNull());
+}
+
+// Typing "S" then "m" in the closed consignee box passes over "Sable Lines" on the way to
+// "Smithfield Foods": only the consignee chosen when the field is left is copied into the bill.
+// The mouse wheel over a closed origin, consignee or carrier box changes nothing.
+TEST_P(BillWindowTest, PassingOverPartiesChoosesNoneAndTheWheelChangesNone)
+{
+    exec(QStringLiteral("INSERT INTO Cons (CoNo, CoName, CoHazmatStmt, CoSpclInst) VALUES (?, ?, ?, ?)"),
+         {QStringLiteral("SAB"), QStringLiteral("Sable Lines"), QStringLiteral("Sable statement"), QStringLiteral("Sable instructions")});
+    exec(QStringLiteral("INSERT INTO Cons (CoNo, CoName, CoHazmatStmt, CoSpclInst) VALUES (?, ?, ?, ?)"),
+         {QStringLiteral("SMI"), QStringLiteral("Smithfield Foods"), QStringLiteral("Smithfield statement"), QStringLiteral("Smithfield instructions")});
+    exec(QStringLiteral("UPDATE Origins SET OrHazmatStmt = NULL"));
+    start();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    action("BtnBillAdd")->trigger();
+    ASSERT_TRUE(window->bills().isOpen());
+    window->notebook()->setCurrentIndex(0);
+    EXPECT_FALSE(enabled("BtnBillPost"));
+
+    for (const char* name : {"LULaOrNo", "LULaCoNo", "LULaCaNo"}) {
+        SCOPED_TRACE(name);
+        auto* lu = find<ui::LookupCombo>(name);
+        const QString key = lu->key();
+        QComboBox* box = lu->comboBox();
+        box->setFocus();
+        for (const int delta : {-120, -120, 120}) {
+            const QPoint at = box->rect().center();
+            QWheelEvent wheel(at, box->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(box, &wheel);
+        }
+        find<QLineEdit>("EFLaOrSID")->setFocus();
+        EXPECT_EQ(lu->key(), key);
+        EXPECT_FALSE(enabled("BtnBillPost"));
+    }
+
+    auto* consignee = find<ui::LookupCombo>("LULaCoNo");
+    auto* statement = find<QPlainTextEdit>("MmoLaOrHazmatStmt");
+    EXPECT_EQ(statement->toPlainText(), QString());
+    consignee->comboBox()->setFocus();
+    QTest::keyClicks(consignee->comboBox(), QStringLiteral("S"));
+    EXPECT_EQ(consignee->comboBox()->currentText(), QStringLiteral("Sable Lines"));
+    QTest::keyClicks(consignee->comboBox(), QStringLiteral("m"));
+    EXPECT_EQ(consignee->comboBox()->currentText(), QStringLiteral("Smithfield Foods"));
+    EXPECT_EQ(statement->toPlainText(), QString());   // nothing chosen yet
+    EXPECT_FALSE(enabled("BtnBillPost"));
+    find<QLineEdit>("EFLaCoCID")->setFocus();
+    EXPECT_EQ(consignee->key(), QStringLiteral("SMI"));
+    EXPECT_EQ(statement->toPlainText(), QStringLiteral("Smithfield statement"));
+    EXPECT_EQ(find<QPlainTextEdit>("MmoLaSpclInst")->toPlainText(), QStringLiteral("Smithfield instructions"));
+
+    // A consignee passed over and saved without leaving the field is the one saved.
+    action("BtnBillPost")->trigger();
+    const QString no = window->bills().billNo();
+    EXPECT_EQ(text(QStringLiteral("LaCoNo"), no), QStringLiteral("SMI"));
+    EXPECT_EQ(text(QStringLiteral("LaOrHazmatStmt"), no), QStringLiteral("Smithfield statement"));
+    auto* sid = find<QLineEdit>("EFLaOrSID");
+    sid->setFocus();
+    QTest::keyClicks(sid, QStringLiteral("7"));
+    consignee->comboBox()->setFocus();
+    QTest::qWait(QApplication::keyboardInputInterval() + 50);
+    QTest::keyClicks(consignee->comboBox(), QStringLiteral("a"));
+    EXPECT_EQ(consignee->comboBox()->currentText(), QStringLiteral("Acme Supply"));
+    action("BtnBillPost")->trigger();
+    EXPECT_TRUE(msgs.shown.empty()) << qPrintable(msgs.texts().join(u'\n'));
+    EXPECT_EQ(text(QStringLiteral("LaCoNo"), no), QStringLiteral("ACME"));
+    EXPECT_EQ(text(QStringLiteral("LaSpclInst"), no), QStringLiteral("Call before delivery"));
 }
 
 // The fields write the values the Lading columns keep: the remit-to box "Y"/"N", each radio
