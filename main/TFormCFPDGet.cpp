@@ -3,8 +3,10 @@
 #include "DataGrid.h"
 #include "IncrementalSearch.h"
 #include "LinePages.h"
+#include "LookupCombo.h"
 #include "MainSession.h"
 #include "Messages.h"
+#include "RowsModel.h"
 #include "StatusPanel.h"
 
 #include <QDialogButtonBox>
@@ -53,34 +55,26 @@ QLabel* small(QWidget* parent, const QString& text)
     return l;
 }
 
-// The receipt chooser: the offered receipts in a grid; OK, Enter or a double click chooses.
+// The receipt chooser: a search dialog over the offered receipts (a search box on the receipt
+// number, their order); OK, Enter or a double click chooses.
 std::optional<qint64> runReceiptChooser(const db::Rows& receipts, QWidget* parent)
 {
-    QDialog d(parent);
+    ui::RowsModel list;
+    list.setColumns({column(QStringLiteral("InvItemNo"), QStringLiteral("Item No."), 20),
+                     column(QStringLiteral("InvRemQty"), QStringLiteral("Rem. Qty."), 8, ui::ColumnKind::Integer),
+                     column(QStringLiteral("InvDateRecd"), QStringLiteral("Date Rec'd"), 12, ui::ColumnKind::Date),
+                     column(QStringLiteral("InvLocNo"), QStringLiteral("Location"), 20),
+                     column(QStringLiteral("InvSuppNo"), QStringLiteral("Supplier"), 10),
+                     column(QStringLiteral("InvNo"), QStringLiteral("Inven. No."), 8, ui::ColumnKind::Integer)});
+    list.setRows(receipts);
+    ui::LookupDialog d(&list, QStringLiteral("InvNo"), QStringLiteral("InvNo"), {}, parent);
     d.setObjectName(QStringLiteral("SDInventory"));
     d.setWindowTitle(QStringLiteral("Select One Inventory Record From Which To Pull"));
-    auto* grid = new ui::DataGrid(&d);
-    grid->setObjectName(QStringLiteral("SDInventoryGrid"));
-    grid->setColumns({column(QStringLiteral("InvItemNo"), QStringLiteral("Item No."), 20),
-                      column(QStringLiteral("InvRemQty"), QStringLiteral("Rem. Qty."), 8, ui::ColumnKind::Integer),
-                      column(QStringLiteral("InvDateRecd"), QStringLiteral("Date Rec'd"), 12, ui::ColumnKind::Date),
-                      column(QStringLiteral("InvLocNo"), QStringLiteral("Location"), 20),
-                      column(QStringLiteral("InvSuppNo"), QStringLiteral("Supplier"), 10),
-                      column(QStringLiteral("InvNo"), QStringLiteral("Inven. No."), 8, ui::ColumnKind::Integer)});
-    grid->setKeyColumn(QStringLiteral("InvNo"));
-    grid->setRows(receipts);
-    grid->goFirst();
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
-    QObject::connect(grid, &ui::DataGrid::rowActivated, &d, &QDialog::accept);
-    auto* layout = new QVBoxLayout(&d);
-    layout->addWidget(grid, 1);
-    layout->addWidget(buttons);
-    d.resize(820, 320);
-    if (d.exec() != QDialog::Accepted || grid->currentRow() < 0)
+    d.grid()->setObjectName(QStringLiteral("SDInventoryGrid"));
+    d.locateKey({});
+    if (d.exec() != QDialog::Accepted || d.grid()->currentRow() < 0)
         return std::nullopt;
-    return grid->currentValue(QStringLiteral("InvNo")).toLongLong();
+    return d.grid()->currentValue(QStringLiteral("InvNo")).toLongLong();
 }
 
 } // namespace
@@ -279,11 +273,8 @@ void TFormCFPDGet::DBGCarInfoPDRowChanged()
     if (sorting_)
         return;
     const std::optional<PickRecord> rec = currentRecord();
-    const QString no = rec ? rec->number : QString();
-    // A chosen receipt is one of this record's: another record forgets it.
-    if (no.compare(currentNo_, Qt::CaseInsensitive) != 0)
-        setReceipt(std::nullopt);
-    currentNo_ = no;
+    // A chosen receipt stays until a use hands it over, also while the user moves in the list.
+    currentNo_ = rec ? rec->number : QString();
     if (rec) {
         EFCFPDWeight->setText(QString::number(rec->weight));
         EFCFPDHandQty->setText(QString::number(rec->handQty));

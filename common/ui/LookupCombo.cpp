@@ -8,10 +8,13 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -273,7 +276,13 @@ LookupDialog::LookupDialog(RowsModel* list, const QString& keyColumn, const QStr
     layout->addLayout(top);
     layout->addWidget(grid_, 1);
     layout->addWidget(buttons);
-    resize(std::clamp(width + 40, 360, 960), 420);
+    // As wide as the shown columns need (with the grid's frame and scroll bar and the dialog's
+    // margins), at most the screen's width; no narrower than the search row and buttons.
+    const QMargins margins = layout->contentsMargins();
+    width += 2 * grid_->frameWidth() + grid_->verticalScrollBar()->sizeHint().width() + margins.left() + margins.right();
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const int widest = screen ? screen->availableGeometry().width() : width;
+    resize(std::min(std::max({width, 360, minimumSizeHint().width()}), widest), 420);
     search_->setFocus();
 }
 

@@ -6,6 +6,8 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -417,6 +419,59 @@ TEST_F(LookupTest, CancelledSearchChangesNothing)
     EXPECT_FALSE(combo.openSearch());
     EXPECT_EQ(combo.key(), "C2");
     EXPECT_EQ(picked.count(), 0);
+}
+
+// The search dialog is as wide as its columns need, so the last one (the phone) shows without
+// scrolling; a list wider than the screen makes it as wide as the screen.
+TEST(LookupDialogWidth, AsWideAsTheColumnsUpToTheScreen)
+{
+    const int screenWidth = QGuiApplication::primaryScreen()->availableGeometry().width();
+    struct Case {
+        const char* name;
+        int nameChars;   // the name column's width
+        bool fits;
+    };
+    // (The test screen is 800 pixels wide.)
+    const Case cases[] = {{"party list", 30, true}, {"narrow list", 4, true}, {"wider than the screen", 400, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RowsModel list;
+        list.setColumns({{"CoName", "Name", {}, {}, c.nameChars}, {"CoNo", "Number", {}, {}, 8}, {"CoCity", "City", {}, {}, 14},
+                         {"CoState", "St/Pr", {}, {}, 5}, {"CoPhone", "Phone", {}, {}, 14}});
+        list.setRows({{"Acme Supply", "C1", "Omaha", "NE", "402-555-0100"}});
+        LookupCombo combo;
+        combo.setList(&list, "CoNo", "CoName");
+        combo.show();
+        int width = 0;
+        int needed = 0;
+        int lastRight = 0;
+        int viewport = 0;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<LookupDialog*>(QApplication::activeModalWidget());
+            if (!dialog) {
+                ADD_FAILURE() << "no search dialog";
+                return;
+            }
+            QApplication::processEvents();
+            DataGrid* grid = dialog->grid();
+            width = dialog->width();
+            for (int col = 0; col < list.columnCount(); ++col)
+                needed += grid->columnWidth(col);
+            const int last = list.columnCount() - 1;
+            lastRight = grid->columnViewportPosition(last) + grid->columnWidth(last);
+            viewport = grid->viewport()->width();
+            dialog->reject();
+        });
+        combo.openSearch();
+        EXPECT_LE(width, screenWidth);
+        if (c.fits) {
+            ASSERT_LT(needed, screenWidth - 60);
+            EXPECT_GE(width, needed);
+            EXPECT_LE(lastRight, viewport) << "the last column is cut";
+        } else {
+            EXPECT_EQ(width, screenWidth);
+        }
+    }
 }
 
 TEST(SharedList, GoneListLeavesComboAndGridUsable)
