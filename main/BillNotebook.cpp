@@ -168,7 +168,9 @@ ui::MoneyEdit* BillNotebook::moneyField(QWidget* parent, const char* name, const
 {
     auto* e = new ui::MoneyEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
+    // Shown "###,###,###.##"; the four decimals the column holds may be typed.
     e->setDecimals(2);
+    e->setInputDecimals(4);
     e->setGrouping(true);
     e->setAllowNull(true);
     lines::fitChars(e, 16);

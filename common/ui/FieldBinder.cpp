@@ -330,9 +330,9 @@ FieldBinder::Binding FieldBinder::amount(MoneyEdit* edit, QStringView column)
 {
     Binding b = add(
         edit, column,
-        [edit](const QVariant& v) {
+        [this, edit](const QVariant& v) {
             const std::optional<Money> m = v.isNull() ? std::nullopt : db::variantToMoney(v);
-            if (edit->value() != m || edit->text() != edit->format(m))
+            if (edit->value() != m || (!keepTyping_ && edit->text() != edit->format(m)))
                 edit->setValue(m);
         },
         [edit] {
@@ -379,9 +379,9 @@ FieldBinder::Binding FieldBinder::date(DateEdit* edit, QStringView column)
         wrongKind(table_, c, "a date");
     Binding b = add(
         edit, column,
-        [edit](const QVariant& v) {
+        [this, edit](const QVariant& v) {
             const QDate d = db::variantToDateTime(v).date();
-            if (edit->date() != d || edit->text() != DateEdit::format(d))
+            if (edit->date() != d || (!keepTyping_ && edit->text() != DateEdit::format(d)))
                 edit->setDate(d);
         },
         {}, Empty::Value);
@@ -560,8 +560,14 @@ bool FieldBinder::write(int index, const QVariant& value)
     }
     if (!taken)
         return false;
-    if (fields_[index].reloadAfterStore)
+    if (fields_[index].reloadAfterStore) {
+        // The store changed other columns; a field being typed in whose value it left as it was
+        // keeps the text typed so far (a half-typed date survives a party pick).
+        const bool was = keepTyping_;
+        keepTyping_ = true;
         load();
+        keepTyping_ = was;
+    }
     emit edited(column);
     return true;
 }

@@ -66,7 +66,8 @@ public:
     public:
         // Writes with `store` instead of the row's setValue.
         Binding& storeWith(Store store);
-        // After a write every control is shown again (the write changed other columns too).
+        // After a write every control is shown again (the write changed other columns too); a
+        // field edit being typed in whose value the write left as it was keeps its text.
         Binding& reloadAfterStore();
         const db::ColumnDef& column() const;
         QWidget* control() const;
@@ -174,6 +175,8 @@ private:
     std::vector<Field> fields_;
     bool loading_ = false;
     bool editable_ = true;
+    // While showing the row again after a store: a field edit whose value is unchanged keeps its text.
+    bool keepTyping_ = false;
 };
 
 } // namespace hv::ui

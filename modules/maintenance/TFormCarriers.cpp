@@ -33,6 +33,7 @@ TFormCarriers::TFormCarriers(db::Connection& main, db::Connection& second, Syste
     fee->setObjectName(QStringLiteral("EFCaCODFee"));
     fee->setDecimals(2);
     fee->setGrouping(true);
+    fee->setPrefix(QStringLiteral("$"));
     fee->setRange(Money(), Money::fromRaw(999999900));
     fee->setFixedWidth(charWidth(11));
     fee->setAlignment(Qt::AlignRight);

@@ -27,6 +27,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <QWheelEvent>
 
 using namespace hv;
@@ -244,6 +246,89 @@ TEST_P(BillWindowTest, PassingOverPartiesChoosesNoneAndTheWheelChangesNone)
     EXPECT_TRUE(msgs.shown.empty()) << qPrintable(msgs.texts().join(u'\n'));
     EXPECT_EQ(text(QStringLiteral("LaCoNo"), no), QStringLiteral("ACME"));
     EXPECT_EQ(text(QStringLiteral("LaSpclInst"), no), QStringLiteral("Call before delivery"));
+}
+
+// The bill's money fields show two decimals and take the four the money column holds; the
+// amount typed is stored exactly.
+TEST_P(BillWindowTest, MoneyFieldsTakeFourDecimals)
+{
+    struct Case {
+        const char* field;
+        const char* column;
+        const char* typed;
+        qint64 raw;   // stored, in ten-thousandths
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"EFLaFreightCharges", "LaFreightCharges", "12.3456", 123456, "12.35"},
+        {"EFLaFreightCharges", "LaFreightCharges", "1,234.00019", 12340001, "1,234.00"},   // a fifth decimal cannot be typed
+        {"EFLaRating", "LaRating", "0.0049", 49, "0.00"},
+        {"EFLaCODAmt", "LaCODAmt", "250.125", 2501250, "250.13"},
+        {"EFLaCODFee", "LaCODFee", "7.5", 75000, "7.50"},
+    };
+    start();
+    action("BtnBillAdd")->trigger();
+    ASSERT_TRUE(window->bills().isOpen());
+    const QString no = window->bills().billNo();
+    window->notebook()->setCurrentIndex(2);
+    find<QCheckBox>("CkLaCODEnabled")->click();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto* edit = find<ui::MoneyEdit>(c.field);
+        for (int page = 0; page < window->notebook()->count(); ++page)
+            if (window->notebook()->widget(page)->isAncestorOf(edit))
+                window->notebook()->setCurrentIndex(page);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+        action("BtnBillPost")->trigger();
+        EXPECT_TRUE(msgs.shown.empty()) << qPrintable(msgs.texts().join(u'\n'));
+        EXPECT_EQ(db::variantToMoney(scalar(QStringLiteral("SELECT %1 FROM Lading WHERE LaNo = ?").arg(QString::fromLatin1(c.column)), {no})),
+                  Money::fromRaw(c.raw));
+        EXPECT_EQ(edit->text(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(edit->value(), Money::fromRaw(c.raw));
+    }
+}
+
+// A date being typed keeps its text when a party is picked in the search dialog meanwhile, and
+// is finished afterwards.
+TEST_P(BillWindowTest, HalfTypedDateSurvivesAPartyPick)
+{
+    start();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    action("BtnBillAdd")->trigger();
+    ASSERT_TRUE(window->bills().isOpen());
+    window->notebook()->setCurrentIndex(0);
+    auto* date = find<ui::DateEdit>("EFLaDate");
+    date->setFocus();
+    date->selectAll();
+    QTest::keyClicks(date, QStringLiteral("07/04/20"));
+    bool picked = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<ui::LookupDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            ADD_FAILURE() << "no search dialog";
+            return;
+        }
+        QTest::keyClicks(dialog->searchBox(), QStringLiteral("zed"));
+        QTest::keyClick(dialog->searchBox(), Qt::Key_Return);
+        picked = true;
+    });
+    find<ui::LookupCombo>("LULaCoNo")->searchButton()->click();
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(find<ui::LookupCombo>("LULaCoNo")->key(), QStringLiteral("ZED"));
+    EXPECT_TRUE(find<QCheckBox>("CkLaCoAcceptCheck")->isChecked());   // copied from the consignee
+    EXPECT_EQ(date->text(), QStringLiteral("07/04/20"));
+    date->setFocus();
+    date->end(false);
+    QTest::keyClicks(date, QStringLiteral("26"));
+    action("BtnBillPost")->trigger();
+    EXPECT_TRUE(msgs.shown.empty()) << qPrintable(msgs.texts().join(u'\n'));
+    const QString no = window->bills().billNo();
+    EXPECT_EQ(text(QStringLiteral("LaCoNo"), no), QStringLiteral("ZED"));
+    EXPECT_EQ(db::variantToDateTime(scalar(QStringLiteral("SELECT LaDate FROM Lading WHERE LaNo = ?"), {no})),
+              QDateTime(QDate(2026, 7, 4), QTime(0, 0)));
 }
 
 // The fields write the values the Lading columns keep: the remit-to box "Y"/"N", each radio
