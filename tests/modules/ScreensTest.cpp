@@ -282,6 +282,9 @@ TEST_P(ScreensTest, ScreensShowTheirPagesTidily)
                 EXPECT_FALSE(w->findChild<QAction*>(QString::fromLatin1(hint))->toolTip().isEmpty()) << hint;
             EXPECT_EQ(w->findChild<QAction*>(QStringLiteral("SBExit"))->toolTip(), QStringLiteral("Close and return"));
             EXPECT_EQ(w->findChild<QAction*>(QStringLiteral("SBSave"))->toolTip(), QStringLiteral("Save your edits"));
+            if (auto* fee = w->findChild<ui::MoneyEdit*>(QStringLiteral("EFCaCODFee"))) {
+                EXPECT_EQ(fee->text(), QStringLiteral("$12.50"));
+            }
             screenshot(w, QString::fromLatin1(k.shot));
         });
         EXPECT_EQ(topics.topics(), QList<int>{k.topic});
@@ -298,6 +301,7 @@ TEST_P(ScreensTest, ControlsHandTheirValuesToTheRow)
         typeInto(child<QLineEdit>(w, "EFCaSCAC"), QStringLiteral("abcd"));
         child<QCheckBox>(w, "CBxCaNMFC")->click();
         click(w, "SBSave");
+        EXPECT_EQ(fee->text(), QStringLiteral("$12.50"));   // "$##,###.##"
     });
     const auto carrier = conn().query(QStringLiteral("SELECT CaCODFee, CaSCAC, CaNMFC FROM Carriers WHERE CaNo = ?"), {QStringLiteral("C1")});
     ASSERT_TRUE(carrier && !carrier->empty());
