@@ -3,6 +3,7 @@
 // bill-list.png and bill-page-0.png ... bill-page-6.png there.
 #include "BillFixture.h"
 #include "BillListPanel.h"
+#include "CaptionWalk.h"
 #include "BillNotebook.h"
 #include "DataGrid.h"
 #include "FieldEdits.h"
@@ -329,6 +330,35 @@ TEST_P(BillWindowTest, HalfTypedDateSurvivesAPartyPick)
     EXPECT_EQ(text(QStringLiteral("LaCoNo"), no), QStringLiteral("ZED"));
     EXPECT_EQ(db::variantToDateTime(scalar(QStringLiteral("SELECT LaDate FROM Lading WHERE LaNo = ?"), {no})),
               QDateTime(QDate(2026, 7, 4), QTime(0, 0)));
+}
+
+// Every caption of the notebook is tied to the field beside it, and every field has a name
+// (the remove buttons too, after their field).
+TEST_P(BillWindowTest, EveryCaptionIsTiedToItsField)
+{
+    start();
+    action("BtnBillAdd")->trigger();
+    ASSERT_TRUE(window->bills().isOpen());
+    EXPECT_EQ(hvtest::captionFaults(window->notebook()), QStringList());
+    const struct {
+        const char* button;
+        const char* name;
+    } removes[] = {{"BtnBillOrNoDel", "Remove Ship From (Origin)"},
+                   {"BtnBillCoNoDel", "Remove Ship To (Consignee)"},
+                   {"BtnBillRemitToOrNoDel", "Remove Third Party Freight Charges Bill To"},
+                   {"BtnBillCaNoDel", "Remove Carrier"}};
+    for (const auto& r : removes)
+        EXPECT_EQ(find<QAbstractButton>(r.button)->accessibleName(), QString::fromLatin1(r.name));
+    EXPECT_EQ(hvtest::captionwalk::accessibleName(find<ui::LookupCombo>("LULaCoNo")), QStringLiteral("Ship To (Consignee)"));
+    // A caption's mnemonic reaches its field.
+    auto* sid = find<QLineEdit>("EFLaOrSID");
+    QLabel* sidCaption = nullptr;
+    for (QLabel* l : window->notebook()->findChildren<QLabel*>())
+        if (l->buddy() == sid)
+            sidCaption = l;
+    ASSERT_TRUE(sidCaption);
+    EXPECT_EQ(sidCaption->text(), QStringLiteral("SID#"));
+    EXPECT_EQ(hvtest::captionwalk::accessibleName(sid), QStringLiteral("SID#"));
 }
 
 // The fields write the values the Lading columns keep: the remit-to box "Y"/"N", each radio

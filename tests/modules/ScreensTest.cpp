@@ -2,6 +2,7 @@
 // and the About window. With HV_SCREENSHOT_DIR set the screens are saved there as pictures
 // (docs/screenshots: origins.png, carriers.png, consignees.png, about.png).
 #include "BillController.h"
+#include "CaptionWalk.h"
 #include "DataGrid.h"
 #include "FieldEdits.h"
 #include "HelpService.h"
@@ -288,6 +289,21 @@ TEST_P(ScreensTest, ScreensShowTheirPagesTidily)
             screenshot(w, QString::fromLatin1(k.shot));
         });
         EXPECT_EQ(topics.topics(), QList<int>{k.topic});
+    }
+}
+
+// Every caption of the three screens is tied to the field beside it, and every field has a name.
+TEST_P(ScreensTest, EveryCaptionIsTiedToItsField)
+{
+    window->session().rec.ScreenKey1 = QString();
+    for (const char* command : {"Origins1", "Carriers1", "Consignees1"}) {
+        SCOPED_TRACE(command);
+        openScreen(command, [&](QDialog* w) {
+            EXPECT_EQ(hvtest::captionFaults(w), QStringList());
+            // The second address line and the e-mail and web fields are named too.
+            for (QLineEdit* e : w->findChildren<QLineEdit*>(QRegularExpression(QStringLiteral("^EF..(Addr2|EMail|Web)$"))))
+                EXPECT_FALSE(hvtest::captionwalk::accessibleName(e).isEmpty()) << qPrintable(e->objectName());
+        });
     }
 }
 
