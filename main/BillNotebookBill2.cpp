@@ -53,7 +53,9 @@ void BillNotebook::buildBill2Page()
                             declared);
     text->setWordWrap(true);
     dl->addWidget(text, 0, 0, 1, 4);
-    dl->addWidget(textField(declared, "EFLaDecVal1", "LaDecVal1"), 1, 0);
+    QLineEdit* amount = textField(declared, "EFLaDecVal1", "LaDecVal1");
+    text->setBuddy(amount);
+    dl->addWidget(amount, 1, 0);
     auto* per = new QLabel(QStringLiteral("per"), declared);
     dl->addWidget(per, 1, 1);
     QLineEdit* unit = textField(declared, "EFLaDecVal2", "LaDecVal2");

@@ -48,10 +48,12 @@ QLineEdit* readOnlyNumber(QWidget* parent, const char* name)
     return e;
 }
 
-QLabel* small(QWidget* parent, const QString& text)
+// A caption over its field.
+QLabel* small(QWidget* parent, const QString& text, QWidget* field)
 {
     auto* l = new QLabel(text, parent);
     l->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    l->setBuddy(field);
     return l;
 }
 
@@ -65,7 +67,7 @@ std::optional<qint64> runReceiptChooser(const db::Rows& receipts, QWidget* paren
                      column(QStringLiteral("InvDateRecd"), QStringLiteral("Date Rec'd"), 12, ui::ColumnKind::Date),
                      column(QStringLiteral("InvLocNo"), QStringLiteral("Location"), 20),
                      column(QStringLiteral("InvSuppNo"), QStringLiteral("Supplier"), 10),
-                     column(QStringLiteral("InvNo"), QStringLiteral("Inven. No."), 8, ui::ColumnKind::Integer)});
+                     column(QStringLiteral("InvNo"), QStringLiteral("Inven. No."), 10, ui::ColumnKind::Integer)});   // wide enough for its highlighted title
     list.setRows(receipts);
     ui::LookupDialog d(&list, QStringLiteral("InvNo"), QStringLiteral("InvNo"), {}, parent);
     d.setObjectName(QStringLiteral("SDInventory"));
@@ -140,9 +142,9 @@ TFormCFPDGet::TFormCFPDGet(MainSession& session, QWidget* parent)
 
     auto* weights = new QGridLayout;
     weights->setHorizontalSpacing(8);
-    weights->addWidget(small(this, QStringLiteral("Handling Unit Quantity")), 0, 0);
-    weights->addWidget(small(this, QStringLiteral("Weight")), 0, 2);
-    weights->addWidget(small(this, QStringLiteral("Extended Weight")), 0, 4);
+    weights->addWidget(small(this, QStringLiteral("Handling Unit Quantity"), EFCFPDHandQty), 0, 0);
+    weights->addWidget(small(this, QStringLiteral("Weight"), EFCFPDWeight), 0, 2);
+    weights->addWidget(small(this, QStringLiteral("Extended Weight"), EFCFPDExtWeight), 0, 4);
     weights->addWidget(EFCFPDHandQty, 1, 0);
     weights->addWidget(new QLabel(QStringLiteral("x"), this), 1, 1);
     weights->addWidget(EFCFPDWeight, 1, 2);

@@ -8,6 +8,7 @@
 #include "FieldEdits.h"
 #include "IncrementalSearch.h"
 #include "LinePages.h"
+#include "CaptionWalk.h"
 #include "LinesFixture.h"
 #include "LookupCombo.h"
 #include "ModuleCommands.h"
@@ -428,6 +429,9 @@ TEST_P(LinesWindowTest, AUseWithoutAPullLeavesThePendingPull)
         EXPECT_FALSE(find<QLabel>(&d, "LblCFInvQty")->isVisible());
         EXPECT_FALSE(find<QLabel>(&d, "LblCFInvLbl")->isVisible());
         EXPECT_EQ(find<QLabel>(&d, "LblCFInvQty")->text(), QStringLiteral("2"));   // the text stays
+        if (const QString folder = qEnvironmentVariable("HV_LINES_SCREENSHOTS"); !folder.isEmpty() && backend() == db::Backend::SQLite) {
+            EXPECT_TRUE(d.grab().save(QDir(folder).filePath(QStringLiteral("dialog-carinfo-waiting-pull.png"))));
+        }
         find<QPushButton>(&d, "SBSave")->click();
         return d.result();
     };
@@ -474,6 +478,9 @@ TEST_P(LinesWindowTest, ReceiptChooserIsASearchDialog)
             titles << m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
         QTest::keyClicks(dialog->searchBox(), QStringLiteral("3"));
         EXPECT_EQ(dialog->grid()->currentValue(QStringLiteral("InvNo")).toInt(), 3);
+        if (const QString folder = qEnvironmentVariable("HV_LINES_SCREENSHOTS"); !folder.isEmpty() && backend() == db::Backend::SQLite) {
+            EXPECT_TRUE(dialog->grab().save(QDir(folder).filePath(QStringLiteral("receipt-chooser.png"))));
+        }
         QTest::keyClick(dialog->searchBox(), Qt::Key_Return);
     });
     find<QPushButton>(p, "SBInvenPull")->click();
@@ -484,6 +491,38 @@ TEST_P(LinesWindowTest, ReceiptChooserIsASearchDialog)
     EXPECT_EQ(p->chosenReceipt(), 3);
     EXPECT_EQ(find<QLabel>(p, "LblInvNo")->text(), QStringLiteral("3"));
     EXPECT_TRUE(msgs.shown.empty()) << qPrintable(msgs.texts().join(u'\n'));
+}
+
+// The line dialogs and the pick window tie every caption to its field, and name every field.
+TEST_P(LinesWindowTest, EveryCaptionIsTiedToItsField)
+{
+    addItem({});
+    start();
+    openBill("PageCarrierInfo");
+    QStringList faults;
+    RunCarInfoDialog = [&](TFormCarInfo& d) {
+        d.show();
+        faults << hvtest::captionFaults(&d);
+        pick()->run = [&](TFormCFPDGet& p) {
+            p.show();
+            faults << hvtest::captionFaults(&p);
+            p.reject();
+            return p.result();
+        };
+        find<QToolButton>(&d, "SBCFPDGet")->click();
+        d.reject();
+        return d.result();
+    };
+    click("SBCFNew");
+    RunCustInfoDialog = [&](TFormCustInfo& d) {
+        d.show();
+        faults << hvtest::captionFaults(&d);
+        d.reject();
+        return d.result();
+    };
+    window->notebook()->setCurrentWidget(window->notebook()->findChild<QWidget*>(QStringLiteral("PageCustomer")));
+    click("SBCINew");
+    EXPECT_EQ(faults, QStringList());
 }
 
 TEST_P(LinesWindowTest, CarrierDialogRefusalsKeepItOpen)

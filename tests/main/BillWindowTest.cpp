@@ -313,6 +313,9 @@ TEST_P(BillWindowTest, HalfTypedDateSurvivesAPartyPick)
             return;
         }
         QTest::keyClicks(dialog->searchBox(), QStringLiteral("zed"));
+        if (const QString folder = qEnvironmentVariable("HV_BILL_SCREENSHOTS"); !folder.isEmpty() && backend() == db::Backend::SQLite) {
+            EXPECT_TRUE(dialog->grab().save(QDir(folder).filePath(QStringLiteral("lookup-consignee.png"))));
+        }
         QTest::keyClick(dialog->searchBox(), Qt::Key_Return);
         picked = true;
     });

@@ -318,6 +318,9 @@ TEST_P(ScreensTest, ControlsHandTheirValuesToTheRow)
         child<QCheckBox>(w, "CBxCaNMFC")->click();
         click(w, "SBSave");
         EXPECT_EQ(fee->text(), QStringLiteral("$12.50"));   // "$##,###.##"
+        if (const QString dir = qEnvironmentVariable("HV_SCREENSHOT_DIR"); !dir.isEmpty() && backend() == db::Backend::SQLite) {
+            EXPECT_TRUE(w->grab().save(QDir(dir).filePath(QStringLiteral("carriers-other.png"))));
+        }
     });
     const auto carrier = conn().query(QStringLiteral("SELECT CaCODFee, CaSCAC, CaNMFC FROM Carriers WHERE CaNo = ?"), {QStringLiteral("C1")});
     ASSERT_TRUE(carrier && !carrier->empty());

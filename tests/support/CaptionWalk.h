@@ -1,6 +1,6 @@
 #pragma once
 // Walks the captions and fields of a window: every caption label placed just before a field
-// (the next cell of its grid row, the next widget of its box) must have that field as its buddy,
+// (the next cell of its grid row or the cell below it, the next widget of its box) must have that field as its buddy,
 // so that its mnemonic reaches the field and the field is named after it; every field must have
 // an accessible name. Answers one line per fault, naming the label or field.
 #include "LookupCombo.h"
@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QStringList>
+#include <algorithm>
 
 namespace hvtest {
 
@@ -23,8 +24,9 @@ namespace captionwalk {
 // A control that takes a value from the user (a look-up combo counts as one, not its parts).
 inline bool isField(const QWidget* w)
 {
-    // The parts of a look-up combo or a spin box are no fields of their own.
-    if (!w || qobject_cast<const hv::ui::LookupCombo*>(w->parentWidget()) || qobject_cast<const QAbstractSpinBox*>(w->parentWidget()))
+    // The parts of a look-up combo, a combo box or a spin box are no fields of their own.
+    if (!w || qobject_cast<const hv::ui::LookupCombo*>(w->parentWidget()) || qobject_cast<const QComboBox*>(w->parentWidget())
+        || qobject_cast<const QAbstractSpinBox*>(w->parentWidget()))
         return false;
     return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QComboBox*>(w)
         || qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const hv::ui::LookupCombo*>(w);
@@ -81,7 +83,9 @@ inline QWidget* besideLabel(QLabel* label)
     if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
         int row = 0, column = 0, rows = 0, columns = 0;
         grid->getItemPosition(index, &row, &column, &rows, &columns);
-        return firstWidget(grid->itemAtPosition(row, column + columns));
+        // The next cell of its row, else (a caption over its field) the cell below.
+        QWidget* right = firstWidget(grid->itemAtPosition(row, column + columns));
+        return isField(right) ? right : firstWidget(grid->itemAtPosition(row + rows, column));
     }
     if (qobject_cast<QBoxLayout*>(layout)) {
         for (int i = index + 1; i < layout->count(); ++i)
@@ -112,7 +116,9 @@ inline QStringList captionFaults(QWidget* root)
     using namespace captionwalk;
     QStringList faults;
     for (QLabel* label : root->findChildren<QLabel*>()) {
-        if (!shownIn(label, root) || label->text().trimmed().isEmpty())
+        // Signs between fields ("x", "=") are no captions.
+        const QString text = label->text().trimmed();
+        if (!shownIn(label, root) || text.size() < 2 || !std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); }))
             continue;
         QWidget* field = besideLabel(label);
         if (!isField(field) || !shownIn(field, root))
