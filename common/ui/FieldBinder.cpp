@@ -473,8 +473,10 @@ FieldBinder::Binding FieldBinder::lookup(LookupCombo* combo, QStringView column)
 {
     Binding b = add(
         combo, column,
-        [combo](const QVariant& v) {
-            if (combo->key() != v.toString())
+        [this, combo](const QVariant& v) {
+            // Rows the user only passed over are dropped when the row is shown anew.
+            const bool passing = combo->comboBox()->currentText() != combo->displayText();
+            if (combo->key() != v.toString() || (passing && !keepTyping_))
                 combo->setKey(v.toString());
         },
         [combo] { return QVariant(combo->key()); }, Empty::Text);

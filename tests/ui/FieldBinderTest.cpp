@@ -503,6 +503,12 @@ TEST(FieldBinder, AWriteThatCopiesOtherColumnsShowsThemAndRemoveHandsOverNull)
     form.binder.load();
     QSignalSpy edited(&form.binder, &FieldBinder::edited);
 
+    // A row passed over is dropped when the row is shown anew ...
+    lu->comboBox()->setCurrentIndex(0);   // the empty entry
+    form.binder.load();
+    EXPECT_EQ(lu->comboBox()->currentText(), QStringLiteral("Alpha"));
+    form.binder.commit(lu->comboBox());
+    EXPECT_TRUE(handed.empty());
     lu->comboBox()->setCurrentIndex(2);   // Beta, passed over ...
     EXPECT_TRUE(handed.empty());
     form.binder.commit(lu->comboBox());   // ... and taken by the save
