@@ -343,6 +343,8 @@ TEST_P(BillWindowTest, EveryCaptionIsTiedToItsField)
     action("BtnBillAdd")->trigger();
     ASSERT_TRUE(window->bills().isOpen());
     EXPECT_EQ(hvtest::captionFaults(window->notebook()), QStringList());
+    window->showBillList();
+    EXPECT_EQ(hvtest::captionFaults(window.get()), QStringList());
     const struct {
         const char* button;
         const char* name;

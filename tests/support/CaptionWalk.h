@@ -4,6 +4,7 @@
 // so that its mnemonic reaches the field and the field is named after it; every field must have
 // an accessible name. Answers one line per fault, naming the label or field.
 #include "LookupCombo.h"
+#include "RowsModel.h"
 
 #include <QAbstractSpinBox>
 #include <QAccessible>
