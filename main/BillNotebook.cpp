@@ -168,7 +168,9 @@ ui::MoneyEdit* BillNotebook::moneyField(QWidget* parent, const char* name, const
 {
     auto* e = new ui::MoneyEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
+    // Shown "###,###,###.##"; the four decimals the column holds may be typed.
     e->setDecimals(2);
+    e->setInputDecimals(4);
     e->setGrouping(true);
     e->setAllowNull(true);
     lines::fitChars(e, 16);
@@ -251,6 +253,14 @@ void BillNotebook::bindParty(BillParty party)
     const PartyControls& p = parties_[static_cast<int>(party)];
     if (!p.lookup || !p.remove)
         return;
+    // Both are named after the party's group ("Ship To (Consignee)", "Remove Ship To (Consignee)").
+    if (auto* box = qobject_cast<QGroupBox*>(p.lookup->parentWidget())) {
+        QString name = box->title();
+        if (name.endsWith(QLatin1String(" *")))
+            name.chop(2);
+        p.lookup->comboBox()->setAccessibleName(name);
+        p.remove->setAccessibleName(QStringLiteral("Remove ") + name);
+    }
     // A pick stores the number and copies from the party's master row; Remove empties the
     // number and leaves what was copied.
     fields_->lookupDialog(p.lookup, p.remove, BillController::partyColumn(party))

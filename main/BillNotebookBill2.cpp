@@ -53,9 +53,14 @@ void BillNotebook::buildBill2Page()
                             declared);
     text->setWordWrap(true);
     dl->addWidget(text, 0, 0, 1, 4);
-    dl->addWidget(textField(declared, "EFLaDecVal1", "LaDecVal1"), 1, 0);
-    dl->addWidget(new QLabel(QStringLiteral("per"), declared), 1, 1);
-    dl->addWidget(textField(declared, "EFLaDecVal2", "LaDecVal2"), 1, 2);
+    QLineEdit* amount = textField(declared, "EFLaDecVal1", "LaDecVal1");
+    text->setBuddy(amount);
+    dl->addWidget(amount, 1, 0);
+    auto* per = new QLabel(QStringLiteral("per"), declared);
+    dl->addWidget(per, 1, 1);
+    QLineEdit* unit = textField(declared, "EFLaDecVal2", "LaDecVal2");
+    per->setBuddy(unit);
+    dl->addWidget(unit, 1, 2);
     dl->setColumnStretch(3, 1);
 
     // Special instructions.

@@ -3,8 +3,10 @@
 #include "DataGrid.h"
 #include "IncrementalSearch.h"
 #include "LinePages.h"
+#include "LookupCombo.h"
 #include "MainSession.h"
 #include "Messages.h"
+#include "RowsModel.h"
 #include "StatusPanel.h"
 
 #include <QDialogButtonBox>
@@ -46,41 +48,35 @@ QLineEdit* readOnlyNumber(QWidget* parent, const char* name)
     return e;
 }
 
-QLabel* small(QWidget* parent, const QString& text)
+// A caption over its field.
+QLabel* small(QWidget* parent, const QString& text, QWidget* field)
 {
     auto* l = new QLabel(text, parent);
     l->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    l->setBuddy(field);
     return l;
 }
 
-// The receipt chooser: the offered receipts in a grid; OK, Enter or a double click chooses.
+// The receipt chooser: a search dialog over the offered receipts (a search box on the receipt
+// number, their order); OK, Enter or a double click chooses.
 std::optional<qint64> runReceiptChooser(const db::Rows& receipts, QWidget* parent)
 {
-    QDialog d(parent);
+    ui::RowsModel list;
+    list.setColumns({column(QStringLiteral("InvItemNo"), QStringLiteral("Item No."), 20),
+                     column(QStringLiteral("InvRemQty"), QStringLiteral("Rem. Qty."), 8, ui::ColumnKind::Integer),
+                     column(QStringLiteral("InvDateRecd"), QStringLiteral("Date Rec'd"), 12, ui::ColumnKind::Date),
+                     column(QStringLiteral("InvLocNo"), QStringLiteral("Location"), 20),
+                     column(QStringLiteral("InvSuppNo"), QStringLiteral("Supplier"), 10),
+                     column(QStringLiteral("InvNo"), QStringLiteral("Inven. No."), 10, ui::ColumnKind::Integer)});   // wide enough for its highlighted title
+    list.setRows(receipts);
+    ui::LookupDialog d(&list, QStringLiteral("InvNo"), QStringLiteral("InvNo"), {}, parent);
     d.setObjectName(QStringLiteral("SDInventory"));
     d.setWindowTitle(QStringLiteral("Select One Inventory Record From Which To Pull"));
-    auto* grid = new ui::DataGrid(&d);
-    grid->setObjectName(QStringLiteral("SDInventoryGrid"));
-    grid->setColumns({column(QStringLiteral("InvItemNo"), QStringLiteral("Item No."), 20),
-                      column(QStringLiteral("InvRemQty"), QStringLiteral("Rem. Qty."), 8, ui::ColumnKind::Integer),
-                      column(QStringLiteral("InvDateRecd"), QStringLiteral("Date Rec'd"), 12, ui::ColumnKind::Date),
-                      column(QStringLiteral("InvLocNo"), QStringLiteral("Location"), 20),
-                      column(QStringLiteral("InvSuppNo"), QStringLiteral("Supplier"), 10),
-                      column(QStringLiteral("InvNo"), QStringLiteral("Inven. No."), 8, ui::ColumnKind::Integer)});
-    grid->setKeyColumn(QStringLiteral("InvNo"));
-    grid->setRows(receipts);
-    grid->goFirst();
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
-    QObject::connect(grid, &ui::DataGrid::rowActivated, &d, &QDialog::accept);
-    auto* layout = new QVBoxLayout(&d);
-    layout->addWidget(grid, 1);
-    layout->addWidget(buttons);
-    d.resize(820, 320);
-    if (d.exec() != QDialog::Accepted || grid->currentRow() < 0)
+    d.grid()->setObjectName(QStringLiteral("SDInventoryGrid"));
+    d.locateKey({});
+    if (d.exec() != QDialog::Accepted || d.grid()->currentRow() < 0)
         return std::nullopt;
-    return grid->currentValue(QStringLiteral("InvNo")).toLongLong();
+    return d.grid()->currentValue(QStringLiteral("InvNo")).toLongLong();
 }
 
 } // namespace
@@ -146,9 +142,9 @@ TFormCFPDGet::TFormCFPDGet(MainSession& session, QWidget* parent)
 
     auto* weights = new QGridLayout;
     weights->setHorizontalSpacing(8);
-    weights->addWidget(small(this, QStringLiteral("Handling Unit Quantity")), 0, 0);
-    weights->addWidget(small(this, QStringLiteral("Weight")), 0, 2);
-    weights->addWidget(small(this, QStringLiteral("Extended Weight")), 0, 4);
+    weights->addWidget(small(this, QStringLiteral("Handling Unit Quantity"), EFCFPDHandQty), 0, 0);
+    weights->addWidget(small(this, QStringLiteral("Weight"), EFCFPDWeight), 0, 2);
+    weights->addWidget(small(this, QStringLiteral("Extended Weight"), EFCFPDExtWeight), 0, 4);
     weights->addWidget(EFCFPDHandQty, 1, 0);
     weights->addWidget(new QLabel(QStringLiteral("x"), this), 1, 1);
     weights->addWidget(EFCFPDWeight, 1, 2);
@@ -279,11 +275,8 @@ void TFormCFPDGet::DBGCarInfoPDRowChanged()
     if (sorting_)
         return;
     const std::optional<PickRecord> rec = currentRecord();
-    const QString no = rec ? rec->number : QString();
-    // A chosen receipt is one of this record's: another record forgets it.
-    if (no.compare(currentNo_, Qt::CaseInsensitive) != 0)
-        setReceipt(std::nullopt);
-    currentNo_ = no;
+    // A chosen receipt stays until a use hands it over, also while the user moves in the list.
+    currentNo_ = rec ? rec->number : QString();
     if (rec) {
         EFCFPDWeight->setText(QString::number(rec->weight));
         EFCFPDHandQty->setText(QString::number(rec->handQty));

@@ -5,8 +5,9 @@
 // line dialog. No stock moves here: the pull is made when the new line is saved.
 //
 // One window lives for the whole run beside the main window, so its sort order, position and
-// inventory fields carry over from one use to the next. A chosen receipt belongs to the record
-// it was chosen for: standing on another record forgets it.
+// inventory fields carry over from one use to the next. A chosen receipt is kept until a use
+// hands it to the carrier line dialog (moving in the list or cancelling keeps it); a use on
+// another record than the receipt's says that the receipt is not one of that record.
 #include "CarrierLines.h"
 
 #include <QDialog>
@@ -51,8 +52,8 @@ public:
     std::optional<PickUse> lastUse() const { return lastUse_; }
 
     // How a showing is run (exec() when not set) and how a receipt is chosen from the offered
-    // ones (the "Select One Inventory Record From Which To Pull" dialog when not set): tests
-    // replace them.
+    // ones (the search dialog "Select One Inventory Record From Which To Pull" when not set):
+    // tests replace them.
     std::function<int(TFormCFPDGet&)> run;
     std::function<std::optional<qint64>(const db::Rows& receipts)> chooseReceipt;
 

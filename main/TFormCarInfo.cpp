@@ -330,9 +330,15 @@ void TFormCarInfo::showPull()
 
 void TFormCarInfo::applyPick(const PickUse& use)
 {
-    // A use without a pull drops a pull handed over earlier: the line takes what it shows.
-    pull_ = use.pull;
-    showPull();
+    // Every use hides the inventory labels (their texts stay); a use with a pull replaces the
+    // waiting pull and shows it. A use without one leaves a pull handed over earlier waiting: it
+    // is still made when the line is saved.
+    LblCFInvLbl->hide();
+    LblCFInvQty->hide();
+    if (use.pull) {
+        pull_ = use.pull;
+        showPull();
+    }
     const CarrierLineValues& v = use.values;
     EFCFHandQty->setText(numberText(v.handQty));
     LUCFHandType->setEditText(v.handType);

@@ -151,8 +151,10 @@ void TFormPrint::buildUi()
     left->addLayout(buttons);
 
     auto* copiesRow = new QHBoxLayout;
-    copiesRow->addWidget(fixedText(QStringLiteral("Copies to print:"), printBox, false));
+    QLabel* copiesCaption = fixedText(QStringLiteral("Copies to print:"), printBox, false);
+    copiesRow->addWidget(copiesCaption);
     EFLaCopies = new QLineEdit(printBox);
+    copiesCaption->setBuddy(EFLaCopies);
     EFLaCopies->setObjectName(QStringLiteral("EFLaCopies"));
     EFLaCopies->setMaxLength(4);
     EFLaCopies->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), EFLaCopies));
@@ -212,13 +214,17 @@ void TFormPrint::buildUi()
     boxes->setColumnStretch(2, 1);
     right->addLayout(boxes);
     right->addSpacing(6);
-    right->addWidget(fixedText(QStringLiteral("2. Provide an e-mail subject"), mailBox));
+    QLabel* subjectCaption = fixedText(QStringLiteral("2. Provide an e-mail subject"), mailBox);
+    right->addWidget(subjectCaption);
     EFEmailSubject = new QLineEdit(QStringLiteral("Bill of Lading"), mailBox);
+    subjectCaption->setBuddy(EFEmailSubject);
     EFEmailSubject->setObjectName(QStringLiteral("EFEmailSubject"));
     EFEmailSubject->setMaxLength(60);
     right->addWidget(EFEmailSubject);
-    right->addWidget(fixedText(QStringLiteral("3. Provide an e-mail message"), mailBox));
+    QLabel* messageCaption = fixedText(QStringLiteral("3. Provide an e-mail message"), mailBox);
+    right->addWidget(messageCaption);
     MmoPrintEMailBody = new QPlainTextEdit(mailBox);
+    messageCaption->setBuddy(MmoPrintEMailBody);
     MmoPrintEMailBody->setObjectName(QStringLiteral("MmoPrintEMailBody"));
     right->addWidget(MmoPrintEMailBody, 1);
     auto* sendRow = new QHBoxLayout;

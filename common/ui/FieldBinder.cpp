@@ -330,9 +330,9 @@ FieldBinder::Binding FieldBinder::amount(MoneyEdit* edit, QStringView column)
 {
     Binding b = add(
         edit, column,
-        [edit](const QVariant& v) {
+        [this, edit](const QVariant& v) {
             const std::optional<Money> m = v.isNull() ? std::nullopt : db::variantToMoney(v);
-            if (edit->value() != m || edit->text() != edit->format(m))
+            if (edit->value() != m || (!keepTyping_ && edit->text() != edit->format(m)))
                 edit->setValue(m);
         },
         [edit] {
@@ -379,9 +379,9 @@ FieldBinder::Binding FieldBinder::date(DateEdit* edit, QStringView column)
         wrongKind(table_, c, "a date");
     Binding b = add(
         edit, column,
-        [edit](const QVariant& v) {
+        [this, edit](const QVariant& v) {
             const QDate d = db::variantToDateTime(v).date();
-            if (edit->date() != d || edit->text() != DateEdit::format(d))
+            if (edit->date() != d || (!keepTyping_ && edit->text() != DateEdit::format(d)))
                 edit->setDate(d);
         },
         {}, Empty::Value);
@@ -473,8 +473,10 @@ FieldBinder::Binding FieldBinder::lookup(LookupCombo* combo, QStringView column)
 {
     Binding b = add(
         combo, column,
-        [combo](const QVariant& v) {
-            if (combo->key() != v.toString())
+        [this, combo](const QVariant& v) {
+            // Rows the user only passed over are dropped when the row is shown anew.
+            const bool passing = combo->comboBox()->currentText() != combo->displayText();
+            if (combo->key() != v.toString() || (passing && !keepTyping_))
                 combo->setKey(v.toString());
         },
         [combo] { return QVariant(combo->key()); }, Empty::Text);
@@ -560,8 +562,14 @@ bool FieldBinder::write(int index, const QVariant& value)
     }
     if (!taken)
         return false;
-    if (fields_[index].reloadAfterStore)
+    if (fields_[index].reloadAfterStore) {
+        // The store changed other columns; a field being typed in whose value it left as it was
+        // keeps the text typed so far (a half-typed date survives a party pick).
+        const bool was = keepTyping_;
+        keepTyping_ = true;
         load();
+        keepTyping_ = was;
+    }
     emit edited(column);
     return true;
 }
@@ -594,6 +602,11 @@ bool FieldBinder::store(QWidget* control)
 
 void FieldBinder::commit(QWidget* focused)
 {
+    // A look-up combo's box has the focus: the row it shows becomes the choice.
+    if (auto* lookup = focused ? qobject_cast<LookupCombo*>(focused->parentWidget()) : nullptr; lookup && indexOf(lookup) >= 0) {
+        lookup->commitChoice();
+        return;
+    }
     const int index = indexOf(focused);
     if (auto* edit = qobject_cast<FieldEdit*>(focused)) {
         edit->commit();

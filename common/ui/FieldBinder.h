@@ -66,7 +66,8 @@ public:
     public:
         // Writes with `store` instead of the row's setValue.
         Binding& storeWith(Store store);
-        // After a write every control is shown again (the write changed other columns too).
+        // After a write every control is shown again (the write changed other columns too); a
+        // field edit being typed in whose value the write left as it was keeps its text.
         Binding& reloadAfterStore();
         const db::ColumnDef& column() const;
         QWidget* control() const;
@@ -136,8 +137,8 @@ public:
     bool store(QWidget* control);
     // The field being edited makes its typing final and hands its value to the row (before a
     // save or a close): a field edit (money, date, upper-case text) is committed, a number
-    // field's value is written or refused. `focused` may be any widget; other controls already
-    // wrote their edits as they were made.
+    // field's value is written or refused, a look-up combo takes the row it shows. `focused` may
+    // be any widget; other controls already wrote their edits as they were made.
     void commit(QWidget* focused);
     // Read-only (line edits and memos) or disabled (everything else) while not editable; no
     // write is taken then.
@@ -174,6 +175,8 @@ private:
     std::vector<Field> fields_;
     bool loading_ = false;
     bool editable_ = true;
+    // While showing the row again after a store: a field edit whose value is unchanged keeps its text.
+    bool keepTyping_ = false;
 };
 
 } // namespace hv::ui

@@ -184,7 +184,7 @@ public:
 
     State validate(QString& input, int&) const override
     {
-        const MoneyInput in = parseMoneyInput(input, edit_->decimals(), edit_->minimum() < hv::Money());
+        const MoneyInput in = parseMoneyInput(edit_->amountText(input), edit_->inputDecimals(), edit_->minimum() < hv::Money());
         switch (in.state) {
         case InputState::Empty:
             return edit_->allowNull() ? Acceptable : Intermediate;
@@ -419,6 +419,23 @@ void MoneyEdit::setDecimals(int decimals)
     showAccepted();
 }
 
+void MoneyEdit::setInputDecimals(int decimals)
+{
+    inputDecimals_ = std::clamp(decimals, 0, 4);
+}
+
+void MoneyEdit::setPrefix(const QString& prefix)
+{
+    prefix_ = prefix;
+    showAccepted();
+}
+
+QString MoneyEdit::amountText(const QString& text) const
+{
+    const QString t = text.trimmed();
+    return !prefix_.isEmpty() && t.startsWith(prefix_) ? t.mid(prefix_.size()) : t;
+}
+
 void MoneyEdit::setRange(hv::Money minimum, hv::Money maximum)
 {
     min_ = minimum;
@@ -436,7 +453,7 @@ QString MoneyEdit::format(std::optional<hv::Money> value) const
     if (!value)
         return {};
     const QString s = value->toString(decimals_);
-    return grouping_ ? groupThousands(s) : s;
+    return prefix_ + (grouping_ ? groupThousands(s) : s);
 }
 
 std::optional<hv::Money> MoneyEdit::value() const
@@ -445,7 +462,7 @@ std::optional<hv::Money> MoneyEdit::value() const
     // An untouched field gives its value exactly, also when it has more decimals than it shows.
     if (text() == format(accepted))
         return accepted;
-    const MoneyInput in = parseMoneyInput(text(), decimals_, min_ < hv::Money());
+    const MoneyInput in = parseMoneyInput(amountText(text()), inputDecimals(), min_ < hv::Money());
     if (in.state == InputState::Empty)
         return allowNull_ ? std::nullopt : std::optional(hv::Money());
     if (in.state == InputState::Valid && inRange(in.value))
@@ -463,7 +480,7 @@ bool MoneyEdit::acceptInput()
 {
     if (text() == format(accepted_))
         return true;
-    const MoneyInput in = parseMoneyInput(text(), decimals_, min_ < hv::Money());
+    const MoneyInput in = parseMoneyInput(amountText(text()), inputDecimals(), min_ < hv::Money());
     if (in.state == InputState::Empty) {
         accepted_ = allowNull_ ? std::nullopt : std::optional(hv::Money());
     } else if (in.state == InputState::Valid && inRange(in.value)) {

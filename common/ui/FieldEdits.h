@@ -99,6 +99,15 @@ public:
 
     void setDecimals(int decimals);   // 0 to 4; 2 by default
     int decimals() const { return decimals_; }
+    // Decimals the user may type (0 to 4; as many as are shown when not set): a field that shows
+    // two may take the four a money column holds, kept exactly while it shows them rounded.
+    void setInputDecimals(int decimals);
+    int inputDecimals() const { return inputDecimals_ < 0 ? decimals_ : inputDecimals_; }
+    // A sign shown before the amount ("$"); the user may type it or leave it out.
+    void setPrefix(const QString& prefix);
+    QString prefix() const { return prefix_; }
+    // A text of the field without the prefix.
+    QString amountText(const QString& text) const;
     // Whether the empty field means NULL (default); otherwise it means zero.
     void setAllowNull(bool allow) { allowNull_ = allow; }
     bool allowNull() const { return allowNull_; }
@@ -123,6 +132,8 @@ protected:
 
 private:
     int decimals_ = 2;
+    int inputDecimals_ = -1;
+    QString prefix_;
     bool allowNull_ = true;
     bool grouping_ = false;
     hv::Money min_;

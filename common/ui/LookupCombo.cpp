@@ -7,12 +7,18 @@
 #include <QAbstractListModel>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFocusEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace hv::ui {
 
@@ -61,9 +67,33 @@ private:
     bool empty_ = true;
 };
 
+namespace {
+
+// The combo box itself: the wheel goes to the window around it (a closed combo is never changed
+// by it), and closing the list tells the look-up combo once the chosen entry is current.
+class ChoiceBox : public QComboBox {
+public:
+    explicit ChoiceBox(LookupCombo* owner) : QComboBox(owner), owner_(owner) {}
+
+    void hidePopup() override
+    {
+        QComboBox::hidePopup();
+        // The list sets the chosen entry after it closed itself.
+        QTimer::singleShot(0, owner_, [owner = owner_] { owner->commitChoice(); });
+    }
+
+protected:
+    void wheelEvent(QWheelEvent* event) override { event->ignore(); }
+
+private:
+    LookupCombo* owner_;
+};
+
+} // namespace
+
 LookupCombo::LookupCombo(QWidget* parent) : QWidget(parent)
 {
-    combo_ = new QComboBox(this);
+    combo_ = new ChoiceBox(this);
     combo_->setObjectName(QStringLiteral("combo"));
     combo_->setMaxVisibleItems(12);
     combo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -85,10 +115,6 @@ LookupCombo::LookupCombo(QWidget* parent) : QWidget(parent)
     setFocusProxy(combo_);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
-    connect(combo_, &QComboBox::activated, this, [this](int index) {
-        const int row = index - items_->offset();
-        userChose(row >= 0 && list_ ? list_->text(row, keyColumn_) : QString());
-    });
     connect(button_, &QToolButton::clicked, this, [this] { openSearch(); });
 }
 
@@ -154,6 +180,19 @@ void LookupCombo::showKey()
     combo_->setCurrentIndex(index);
 }
 
+QString LookupCombo::keyAt(int index) const
+{
+    const int row = index - items_->offset();
+    return row >= 0 && list_ && row < list_->size() ? list_->text(row, keyColumn_) : QString();
+}
+
+void LookupCombo::commitChoice()
+{
+    // No entry shown (a key the list lacks): nothing was passed over.
+    if (combo_->currentIndex() >= 0)
+        userChose(keyAt(combo_->currentIndex()));
+}
+
 void LookupCombo::userChose(const QString& key)
 {
     const bool same = key.compare(key_, Qt::CaseInsensitive) == 0;
@@ -171,6 +210,14 @@ bool LookupCombo::eventFilter(QObject* watched, QEvent* event)
             openSearch();
             return true;
         }
+        // Enter takes the row shown and goes on to the window (its default button).
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            commitChoice();
+    } else if (watched == combo_ && event->type() == QEvent::FocusOut) {
+        // Leaving the field takes the row shown; the open list and another window do not leave it.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+            commitChoice();
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -181,7 +228,8 @@ bool LookupCombo::openSearch()
         return false;
     LookupDialog dialog(list_, keyColumn_, displayColumn_, dialogColumns_, this);
     dialog.setWindowTitle(dialogCaption_);
-    dialog.locateKey(key_);
+    // The dialog opens on the row the combo shows (one passed over, else the held key's).
+    dialog.locateKey(combo_->currentIndex() >= 0 ? keyAt(combo_->currentIndex()) : key_);
     if (dialog.exec() != QDialog::Accepted || list_->size() == 0)
         return false;
     userChose(dialog.chosenKey());
@@ -228,7 +276,13 @@ LookupDialog::LookupDialog(RowsModel* list, const QString& keyColumn, const QStr
     layout->addLayout(top);
     layout->addWidget(grid_, 1);
     layout->addWidget(buttons);
-    resize(std::clamp(width + 40, 360, 960), 420);
+    // As wide as the shown columns need (with the grid's frame and scroll bar and the dialog's
+    // margins), at most the screen's width; no narrower than the search row and buttons.
+    const QMargins margins = layout->contentsMargins();
+    width += 2 * grid_->frameWidth() + grid_->verticalScrollBar()->sizeHint().width() + margins.left() + margins.right();
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const int widest = screen ? screen->availableGeometry().width() : width;
+    resize(std::min(std::max({width, 360, minimumSizeHint().width()}), widest), 420);
     search_->setFocus();
 }
 

@@ -2,6 +2,11 @@
 // A look-up combo: shows one column of a look-up list (e.g. the name) and holds another (e.g.
 // the number). A button, F2 or Ctrl+Space opens a search dialog listing the rows in a grid
 // with an incremental search; the choice there becomes the combo's key.
+//
+// Moving through the closed combo (arrow keys, typing the start of a name) only shows the rows
+// passed over; the row shown becomes the choice, once, when the user leaves the field, presses
+// Enter or calls commitChoice(). A row chosen in the open list is chosen when the list closes.
+// The mouse wheel does not change a closed combo.
 #include <QDialog>
 #include <QPointer>
 #include <QStringList>
@@ -49,6 +54,10 @@ public:
     QComboBox* comboBox() const { return combo_; }
     QToolButton* searchButton() const { return button_; }
 
+    // The row the closed combo shows after the user passed over rows becomes the choice
+    // (keyPicked when that changed the key); nothing happens when it shows the held key.
+    void commitChoice();
+
     // Opens the search dialog; answers true when the user chose a row (keyPicked is emitted
     // when that changed the key).
     bool openSearch();
@@ -64,6 +73,7 @@ private:
     void listReset();
     void showKey();
     void userChose(const QString& key);
+    QString keyAt(int index) const;
 
     QComboBox* combo_ = nullptr;
     QToolButton* button_ = nullptr;

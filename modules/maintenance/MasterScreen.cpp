@@ -60,9 +60,11 @@ void MasterScreen::buildGeneralPage(const GeneralPage& s)
     g->setVerticalSpacing(6);
     outer->addLayout(g);
     int row = 0;
-    auto label = [page](const QString& text) {
+    // A caption tied to its field (its mnemonic reaches the field, which is named after it).
+    auto label = [page](const QString& text, QWidget* field) {
         auto* l = new QLabel(text, page);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        l->setBuddy(field);
         return l;
     };
     auto line = [&](std::initializer_list<QWidget*> widgets) {
@@ -78,43 +80,54 @@ void MasterScreen::buildGeneralPage(const GeneralPage& s)
         l->setStyleSheet(QStringLiteral("color: #707070;"));
         return l;
     };
+    // A row of the grid: the caption, then its field.
+    auto fieldRow = [&](const QString& caption, QLineEdit* field) {
+        g->addWidget(label(caption, field), row, 0);
+        QHBoxLayout* h = line({field});
+        g->addLayout(h, row++, 1);
+        return h;
+    };
 
-    g->addWidget(label(QStringLiteral("Number")), row, 0);
-    g->addLayout(line({textField(page, p + QStringLiteral("No"), 12)}), row++, 1);
-    g->addWidget(label(QStringLiteral("Name")), row, 0);
-    g->addLayout(line({textField(page, p + QStringLiteral("Name"), 32)}), row++, 1);
-    g->addWidget(label(QStringLiteral("Address")), row, 0);
-    g->addLayout(line({textField(page, p + QStringLiteral("Addr1"), 32)}), row++, 1);
-    g->addLayout(line({textField(page, p + QStringLiteral("Addr2"), 32)}), row++, 1);
-    g->addWidget(label(QStringLiteral("City")), row, 0);
-    g->addLayout(line({textField(page, p + QStringLiteral("City"), 26), label(QStringLiteral("State")),
-                       textField(page, p + QStringLiteral("State"), 3, true), label(QStringLiteral("Postal")),
-                       textField(page, p + QStringLiteral("Postal"), 11, true)}),
-                 row++, 1);
-    if (s.county) {
-        g->addWidget(label(QStringLiteral("County")), row, 0);
-        auto* h = line({textField(page, p + QStringLiteral("County"), 26)});
-        if (s.notPrinted)
-            h->insertWidget(1, notPrinted());
-        g->addLayout(h, row++, 1);
-    }
-    g->addWidget(label(QStringLiteral("Country")), row, 0);
+    fieldRow(QStringLiteral("Number"), textField(page, p + QStringLiteral("No"), 12));
+    fieldRow(QStringLiteral("Name"), textField(page, p + QStringLiteral("Name"), 32));
+    fieldRow(QStringLiteral("Address"), textField(page, p + QStringLiteral("Addr1"), 32));
+    QLineEdit* addr2 = textField(page, p + QStringLiteral("Addr2"), 32);
+    addr2->setAccessibleName(QStringLiteral("Address line 2"));
+    g->addLayout(line({addr2}), row++, 1);
     {
-        auto* h = line({textField(page, p + QStringLiteral("Country"), 32)});
+        QLineEdit* city = textField(page, p + QStringLiteral("City"), 26);
+        QLineEdit* state = textField(page, p + QStringLiteral("State"), 3, true);
+        QLineEdit* postal = textField(page, p + QStringLiteral("Postal"), 11, true);
+        g->addWidget(label(QStringLiteral("City"), city), row, 0);
+        g->addLayout(line({city, label(QStringLiteral("State"), state), state, label(QStringLiteral("Postal"), postal), postal}), row++, 1);
+    }
+    if (s.county) {
+        QHBoxLayout* h = fieldRow(QStringLiteral("County"), textField(page, p + QStringLiteral("County"), 26));
         if (s.notPrinted)
             h->insertWidget(1, notPrinted());
-        g->addLayout(h, row++, 1);
     }
-    g->addWidget(label(QStringLiteral("Phone")), row, 0);
-    g->addLayout(line({textField(page, p + QStringLiteral("Phone"), 15), label(QStringLiteral("Fax")),
-                       textField(page, p + QStringLiteral("Fax"), 15)}),
-                 row++, 1);
+    {
+        QHBoxLayout* h = fieldRow(QStringLiteral("Country"), textField(page, p + QStringLiteral("Country"), 32));
+        if (s.notPrinted)
+            h->insertWidget(1, notPrinted());
+    }
+    {
+        QLineEdit* phone = textField(page, p + QStringLiteral("Phone"), 15);
+        QLineEdit* fax = textField(page, p + QStringLiteral("Fax"), 15);
+        g->addWidget(label(QStringLiteral("Phone"), phone), row, 0);
+        g->addLayout(line({phone, label(QStringLiteral("Fax"), fax), fax}), row++, 1);
+    }
     QPushButton* mail = mailButton(s.mailButton, page);
+    // The e-mail and web fields are named after the buttons before them.
+    QLineEdit* mailField = textField(page, p + QStringLiteral("EMail"), 48);
+    mailField->setAccessibleName(mail->text());
     g->addWidget(mail, row, 0);
-    g->addLayout(line({textField(page, p + QStringLiteral("EMail"), 48)}), row++, 1);
+    g->addLayout(line({mailField}), row++, 1);
     QPushButton* web = webButton(s.webButton, page);
+    QLineEdit* webField = textField(page, p + QStringLiteral("Web"), 48);
+    webField->setAccessibleName(web->text());
     g->addWidget(web, row, 0);
-    g->addLayout(line({textField(page, p + QStringLiteral("Web"), 48)}), row++, 1);
+    g->addLayout(line({webField}), row++, 1);
     g->setColumnStretch(1, 1);
 
     for (int n = 1; n <= 2; ++n) {
@@ -122,13 +135,17 @@ void MasterScreen::buildGeneralPage(const GeneralPage& s)
         box->setObjectName(QStringLiteral("GB%1Contact%2").arg(p).arg(n));
         auto* h = new QHBoxLayout(box);
         h->setSpacing(8);
-        auto* nameLabel = new QLabel(QStringLiteral("Name"), box);
-        h->addWidget(nameLabel);
-        h->addWidget(textField(box, p + QStringLiteral("Contact%1").arg(n), 30));
-        h->addWidget(new QLabel(QStringLiteral("Phone"), box));
-        h->addWidget(textField(box, p + QStringLiteral("Phone%1").arg(n), 15));
-        h->addWidget(new QLabel(QStringLiteral("Ext."), box));
-        h->addWidget(textField(box, p + QStringLiteral("Ext%1").arg(n), 6));
+        const std::pair<QString, QLineEdit*> contact[] = {
+            {QStringLiteral("Name"), textField(box, p + QStringLiteral("Contact%1").arg(n), 30)},
+            {QStringLiteral("Phone"), textField(box, p + QStringLiteral("Phone%1").arg(n), 15)},
+            {QStringLiteral("Ext."), textField(box, p + QStringLiteral("Ext%1").arg(n), 6)},
+        };
+        for (const auto& [caption, field] : contact) {
+            auto* l = new QLabel(caption, box);
+            l->setBuddy(field);
+            h->addWidget(l);
+            h->addWidget(field);
+        }
         h->addStretch(1);
         outer->addWidget(box);
     }

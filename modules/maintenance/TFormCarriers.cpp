@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 namespace hv::maint {
@@ -23,9 +24,10 @@ TFormCarriers::TFormCarriers(db::Connection& main, db::Connection& second, Syste
     g->setHorizontalSpacing(8);
     g->setVerticalSpacing(6);
     v->addLayout(g);
-    auto label = [other](const QString& text) {
+    auto label = [other](const QString& text, QWidget* field) {
         auto* l = new QLabel(text, other);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        l->setBuddy(field);
         return l;
     };
     // "$##,###.##"
@@ -33,16 +35,19 @@ TFormCarriers::TFormCarriers(db::Connection& main, db::Connection& second, Syste
     fee->setObjectName(QStringLiteral("EFCaCODFee"));
     fee->setDecimals(2);
     fee->setGrouping(true);
+    fee->setPrefix(QStringLiteral("$"));
     fee->setRange(Money(), Money::fromRaw(999999900));
     fee->setFixedWidth(charWidth(11));
     fee->setAlignment(Qt::AlignRight);
     fields().money(fee, u"CaCODFee");
-    g->addWidget(label(QStringLiteral("COD Fee")), 0, 0);
+    g->addWidget(label(QStringLiteral("COD Fee"), fee), 0, 0);
     g->addWidget(fee, 0, 1, Qt::AlignLeft);
-    g->addWidget(label(QStringLiteral("Hazmat Reg. #")), 1, 0);
-    g->addWidget(textField(other, QStringLiteral("CaHazmatRegNo"), 16), 1, 1, Qt::AlignLeft);
-    g->addWidget(label(QStringLiteral("SCAC")), 2, 0);
-    g->addWidget(textField(other, QStringLiteral("CaSCAC"), 5, true), 2, 1, Qt::AlignLeft);
+    QLineEdit* hazmat = textField(other, QStringLiteral("CaHazmatRegNo"), 16);
+    g->addWidget(label(QStringLiteral("Hazmat Reg. #"), hazmat), 1, 0);
+    g->addWidget(hazmat, 1, 1, Qt::AlignLeft);
+    QLineEdit* scac = textField(other, QStringLiteral("CaSCAC"), 5, true);
+    g->addWidget(label(QStringLiteral("SCAC"), scac), 2, 0);
+    g->addWidget(scac, 2, 1, Qt::AlignLeft);
     auto* nmfc = new QCheckBox(QStringLiteral("NMFC LTL Carrier?"), other);
     nmfc->setObjectName(QStringLiteral("CBxCaNMFC"));
     fields().flag(nmfc, u"CaNMFC");

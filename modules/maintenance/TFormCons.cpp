@@ -63,10 +63,16 @@ TFormCons::TFormCons(db::Connection& main, db::Connection& second, SystemRecord&
     fields().flag(check, u"CoAcceptCheck");
     v->addWidget(check);
 
-    v->addWidget(new QLabel(QStringLiteral("Special Instructions"), other));
-    v->addWidget(memoField(other, QStringLiteral("MmoCoSpclInst"), QStringLiteral("CoSpclInst")), 1);
-    v->addWidget(new QLabel(QStringLiteral("Hazardous Materials Statement"), other));
-    v->addWidget(memoField(other, QStringLiteral("MmoCoHazmatStmt"), QStringLiteral("CoHazmatStmt")), 1);
+    const std::pair<QString, QPlainTextEdit*> memos[] = {
+        {QStringLiteral("Special Instructions"), memoField(other, QStringLiteral("MmoCoSpclInst"), QStringLiteral("CoSpclInst"))},
+        {QStringLiteral("Hazardous Materials Statement"), memoField(other, QStringLiteral("MmoCoHazmatStmt"), QStringLiteral("CoHazmatStmt"))},
+    };
+    for (const auto& [text, memo] : memos) {
+        auto* caption = new QLabel(text, other);
+        caption->setBuddy(memo);
+        v->addWidget(caption);
+        v->addWidget(memo, 1);
+    }
 }
 
 } // namespace hv::maint

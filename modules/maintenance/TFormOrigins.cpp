@@ -15,8 +15,11 @@ TFormOrigins::TFormOrigins(db::Connection& main, db::Connection& second, SystemR
                       QStringLiteral("BtnOrNotes")});
     QWidget* other = addPage(QStringLiteral("Other"), QStringLiteral("PgOther"));
     auto* v = new QVBoxLayout(other);
-    v->addWidget(new QLabel(QStringLiteral("Hazardous Materials Statement"), other));
-    v->addWidget(memoField(other, QStringLiteral("MmoOrHazmatStmt"), QStringLiteral("OrHazmatStmt")), 1);
+    auto* caption = new QLabel(QStringLiteral("Hazardous Materials Statement"), other);
+    v->addWidget(caption);
+    QPlainTextEdit* statement = memoField(other, QStringLiteral("MmoOrHazmatStmt"), QStringLiteral("OrHazmatStmt"));
+    caption->setBuddy(statement);
+    v->addWidget(statement, 1);
 }
 
 } // namespace hv::maint

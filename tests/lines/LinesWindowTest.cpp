@@ -8,7 +8,9 @@
 #include "FieldEdits.h"
 #include "IncrementalSearch.h"
 #include "LinePages.h"
+#include "CaptionWalk.h"
 #include "LinesFixture.h"
+#include "LookupCombo.h"
 #include "ModuleCommands.h"
 #include "RightsMap.h"
 #include "RowsModel.h"
@@ -30,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace hv;
@@ -318,7 +321,7 @@ TEST_P(LinesWindowTest, CarrierLineFromThePickWindowWithAPull)
     EXPECT_TRUE(msgs.shown.empty()) << qPrintable(msgs.texts().join(u'\n'));
 }
 
-TEST_P(LinesWindowTest, PickWindowKeepsItsPlaceAndForgetsAReceiptOfAnotherItem)
+TEST_P(LinesWindowTest, PickWindowKeepsItsPlaceAndItsChosenReceipt)
 {
     hvtest::LinesDbTest::Item a;
     a.no = QStringLiteral("A1");
@@ -356,13 +359,27 @@ TEST_P(LinesWindowTest, PickWindowKeepsItsPlaceAndForgetsAReceiptOfAnotherItem)
     EXPECT_EQ(g->rowsModel()->text(0, u"CFPDNo"), QStringLiteral("B1"));   // "Aluminium" first
     EXPECT_EQ(g->currentValue(QStringLiteral("CFPDNo")).toString(), QStringLiteral("A1"));
     EXPECT_EQ(p->chosenReceipt(), 1);
-    // ... and a cancelled showing, but not standing on another item.
+    // ... a cancelled showing and moving in the list.
     EXPECT_FALSE(p->ShowCFPDGetForm());
     EXPECT_EQ(p->chosenReceipt(), 1);
     EXPECT_EQ(p->PickSortField(), QStringLiteral("CFPDDesc"));
     g->locateKey(QStringLiteral("B1"));
+    EXPECT_EQ(p->PickCurrentNo(), QStringLiteral("B1"));
+    EXPECT_EQ(p->chosenReceipt(), 1);
+    EXPECT_EQ(find<QLabel>(p, "LblInvNo")->text(), QStringLiteral("1"));
+    // Used on B1, A1's receipt is not found among B1's; the window keeps it.
+    find<QToolButton>(p, "SBCFPDAdd")->click();
+    EXPECT_FALSE(p->lastUse());
+    EXPECT_EQ(p->chosenReceipt(), 1);
+    // Back on A1 the use hands it over, and the window forgets it.
+    g->locateKey(QStringLiteral("A1"));
+    find<QToolButton>(p, "SBCFPDAdd")->click();
+    ASSERT_TRUE(p->lastUse() && p->lastUse()->pull);
+    EXPECT_EQ(p->lastUse()->pull->receipt, 1);
+    EXPECT_EQ(p->lastUse()->pull->quantity, 4);
     EXPECT_FALSE(p->chosenReceipt());
     EXPECT_EQ(find<QLabel>(p, "LblInvNo")->text(), QString());
+    g->locateKey(QStringLiteral("B1"));
 
     // A pull needs a quantity; B1 has no receipt that holds it.
     find<QLineEdit>(p, "EFInvQty")->setText(QStringLiteral("0"));
@@ -370,12 +387,15 @@ TEST_P(LinesWindowTest, PickWindowKeepsItsPlaceAndForgetsAReceiptOfAnotherItem)
     find<QLineEdit>(p, "EFInvQty")->setText(QStringLiteral("3"));
     find<QPushButton>(p, "SBInvenPull")->click();
     find<QToolButton>(p, "SBCFPDAdd")->click();
-    EXPECT_EQ(msgs.texts(), (QStringList{QStringLiteral("Please specify a quantity to pull from inventory."),
+    EXPECT_EQ(msgs.texts(), (QStringList{QStringLiteral("Inventory record \"1\" has been deleted."),
+                                         QStringLiteral("Please specify a quantity to pull from inventory."),
                                          QStringLiteral("There are no inventory records that may be pulled for this quantity."),
                                          QStringLiteral("Please \"Pull From Inventory,\" first.")}));
 }
 
-TEST_P(LinesWindowTest, AUseWithoutAPullDropsThePendingPull)
+// A later use without a pull hides the inventory labels and leaves the pull waiting: saving
+// the line still makes it.
+TEST_P(LinesWindowTest, AUseWithoutAPullLeavesThePendingPull)
 {
     addItem({});
     receive(kItem, 10);
@@ -397,16 +417,112 @@ TEST_P(LinesWindowTest, AUseWithoutAPullDropsThePendingPull)
         };
         find<QToolButton>(&d, "SBCFPDGet")->click();
         EXPECT_TRUE(d.pendingPull());
+        EXPECT_TRUE(find<QLabel>(&d, "LblCFInvQty")->isVisible());
         find<QToolButton>(&d, "SBCFPDGet")->click();
-        EXPECT_FALSE(d.pendingPull());
+        const std::optional<InventoryLink> waiting = d.pendingPull();
+        EXPECT_TRUE(waiting);
+        if (waiting) {
+            EXPECT_EQ(waiting->item, kItem);
+            EXPECT_EQ(waiting->receipt, 1);
+            EXPECT_EQ(waiting->quantity, 2);
+        }
         EXPECT_FALSE(find<QLabel>(&d, "LblCFInvQty")->isVisible());
+        EXPECT_FALSE(find<QLabel>(&d, "LblCFInvLbl")->isVisible());
+        EXPECT_EQ(find<QLabel>(&d, "LblCFInvQty")->text(), QStringLiteral("2"));   // the text stays
+        if (const QString folder = qEnvironmentVariable("HV_LINES_SCREENSHOTS"); !folder.isEmpty() && backend() == db::Backend::SQLite) {
+            EXPECT_TRUE(d.grab().save(QDir(folder).filePath(QStringLiteral("dialog-carinfo-waiting-pull.png"))));
+        }
         find<QPushButton>(&d, "SBSave")->click();
         return d.result();
     };
     click("SBCFNew");
-    EXPECT_EQ(carrierLines(), QStringList{QStringLiteral("1:Steel widgets")});
-    EXPECT_EQ(remaining(1), 10);
-    expectConsistent("after a line without a pull");
+    EXPECT_EQ(use, 2);
+    EXPECT_EQ(carrierLines(), QStringList{QStringLiteral("1:Steel widgets:WIDGET/1/2")});
+    EXPECT_EQ(remaining(1), 8);
+    expectConsistent("after a line whose pull waited through a later use");
+}
+
+// The receipt chooser is a search dialog: typing a receipt number moves its grid there, Enter
+// chooses.
+TEST_P(LinesWindowTest, ReceiptChooserIsASearchDialog)
+{
+    addItem({});
+    receive(kItem, 5);
+    receive(kItem, 20);
+    receive(kItem, 30);
+    start();
+    openBill("PageCarrierInfo");
+    TFormCFPDGet* p = pick();
+    ASSERT_TRUE(p);
+    p->run = [](TFormCFPDGet& w) {
+        w.show();
+        w.reject();
+        return w.result();
+    };
+    p->ShowCFPDGetForm();
+    find<QLineEdit>(p, "EFInvQty")->setText(QStringLiteral("5"));
+    QString title;
+    QStringList titles;
+    int offered = 0;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<ui::LookupDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            ADD_FAILURE() << "no search dialog";
+            return;
+        }
+        title = dialog->windowTitle();
+        EXPECT_EQ(dialog->objectName(), QStringLiteral("SDInventory"));
+        const ui::RowsModel* m = dialog->grid()->rowsModel();
+        offered = m->size();
+        for (int c = 0; c < m->columnCount(); ++c)
+            titles << m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        QTest::keyClicks(dialog->searchBox(), QStringLiteral("3"));
+        EXPECT_EQ(dialog->grid()->currentValue(QStringLiteral("InvNo")).toInt(), 3);
+        if (const QString folder = qEnvironmentVariable("HV_LINES_SCREENSHOTS"); !folder.isEmpty() && backend() == db::Backend::SQLite) {
+            EXPECT_TRUE(dialog->grab().save(QDir(folder).filePath(QStringLiteral("receipt-chooser.png"))));
+        }
+        QTest::keyClick(dialog->searchBox(), Qt::Key_Return);
+    });
+    find<QPushButton>(p, "SBInvenPull")->click();
+    EXPECT_EQ(title, QStringLiteral("Select One Inventory Record From Which To Pull"));
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Item No."), QStringLiteral("Rem. Qty."), QStringLiteral("Date Rec'd"),
+                                   QStringLiteral("Location"), QStringLiteral("Supplier"), QStringLiteral("Inven. No.")}));
+    EXPECT_EQ(offered, 3);
+    EXPECT_EQ(p->chosenReceipt(), 3);
+    EXPECT_EQ(find<QLabel>(p, "LblInvNo")->text(), QStringLiteral("3"));
+    EXPECT_TRUE(msgs.shown.empty()) << qPrintable(msgs.texts().join(u'\n'));
+}
+
+// The line dialogs and the pick window tie every caption to its field, and name every field.
+TEST_P(LinesWindowTest, EveryCaptionIsTiedToItsField)
+{
+    addItem({});
+    start();
+    openBill("PageCarrierInfo");
+    QStringList faults;
+    RunCarInfoDialog = [&](TFormCarInfo& d) {
+        d.show();
+        faults << hvtest::captionFaults(&d);
+        pick()->run = [&](TFormCFPDGet& p) {
+            p.show();
+            faults << hvtest::captionFaults(&p);
+            p.reject();
+            return p.result();
+        };
+        find<QToolButton>(&d, "SBCFPDGet")->click();
+        d.reject();
+        return d.result();
+    };
+    click("SBCFNew");
+    RunCustInfoDialog = [&](TFormCustInfo& d) {
+        d.show();
+        faults << hvtest::captionFaults(&d);
+        d.reject();
+        return d.result();
+    };
+    window->notebook()->setCurrentWidget(window->notebook()->findChild<QWidget*>(QStringLiteral("PageCustomer")));
+    click("SBCINew");
+    EXPECT_EQ(faults, QStringList());
 }
 
 TEST_P(LinesWindowTest, CarrierDialogRefusalsKeepItOpen)

@@ -3,6 +3,7 @@
 // bill-list.png and bill-page-0.png ... bill-page-6.png there.
 #include "BillFixture.h"
 #include "BillListPanel.h"
+#include "CaptionWalk.h"
 #include "BillNotebook.h"
 #include "DataGrid.h"
 #include "FieldEdits.h"
@@ -27,6 +28,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QWheelEvent>
 
 using namespace hv;
 using namespace hv::mainprog;
@@ -88,7 +92,8 @@ protected:
         auto* lu = find<ui::LookupCombo>(lookup);
         const int row = lu->list()->findRow(lu->list()->columnOf(lu->keyColumn()), key);
         ASSERT_GE(row, 0) << qPrintable(key);
-        emit lu->comboBox()->activated(row + 1);   // the first entry is the empty one
+        lu->comboBox()->setCurrentIndex(row + 1);   // the first entry is the empty one
+        QTest::keyClick(lu->comboBox(), Qt::Key_Return);
     }
 
     QString saved = QDir::currentPath();
@@ -175,6 +180,190 @@ TEST_P(BillWindowTest, ChoosingAConsigneeShowsItsSettingsAndCodFollowsItsBox)
     EXPECT_EQ(text(QStringLiteral("LaCoNo"), no), QStringLiteral("ACME"));
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Lading WHERE LaNo = ? AND LaCODEnabled = 1 AND LaPrepaid = 0"), {no}), 1);
     EXPECT_TRUE(scalar(QStringLiteral("SELECT LaCaNo FROM Lading WHERE LaNo = ?"), {no}).isNull());
+}
+
+// Typing "S" then "m" in the closed consignee box passes over "Sable Lines" on the way to
+// "Smithfield Foods": only the consignee chosen when the field is left is copied into the bill.
+// The mouse wheel over a closed origin, consignee or carrier box changes nothing.
+TEST_P(BillWindowTest, PassingOverPartiesChoosesNoneAndTheWheelChangesNone)
+{
+    exec(QStringLiteral("INSERT INTO Cons (CoNo, CoName, CoHazmatStmt, CoSpclInst) VALUES (?, ?, ?, ?)"),
+         {QStringLiteral("SAB"), QStringLiteral("Sable Lines"), QStringLiteral("Sable statement"), QStringLiteral("Sable instructions")});
+    exec(QStringLiteral("INSERT INTO Cons (CoNo, CoName, CoHazmatStmt, CoSpclInst) VALUES (?, ?, ?, ?)"),
+         {QStringLiteral("SMI"), QStringLiteral("Smithfield Foods"), QStringLiteral("Smithfield statement"), QStringLiteral("Smithfield instructions")});
+    exec(QStringLiteral("UPDATE Origins SET OrHazmatStmt = NULL"));
+    start();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    action("BtnBillAdd")->trigger();
+    ASSERT_TRUE(window->bills().isOpen());
+    window->notebook()->setCurrentIndex(0);
+    EXPECT_FALSE(enabled("BtnBillPost"));
+
+    for (const char* name : {"LULaOrNo", "LULaCoNo", "LULaCaNo"}) {
+        SCOPED_TRACE(name);
+        auto* lu = find<ui::LookupCombo>(name);
+        const QString key = lu->key();
+        QComboBox* box = lu->comboBox();
+        box->setFocus();
+        for (const int delta : {-120, -120, 120}) {
+            const QPoint at = box->rect().center();
+            QWheelEvent wheel(at, box->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(box, &wheel);
+        }
+        find<QLineEdit>("EFLaOrSID")->setFocus();
+        EXPECT_EQ(lu->key(), key);
+        EXPECT_FALSE(enabled("BtnBillPost"));
+    }
+
+    auto* consignee = find<ui::LookupCombo>("LULaCoNo");
+    auto* statement = find<QPlainTextEdit>("MmoLaOrHazmatStmt");
+    EXPECT_EQ(statement->toPlainText(), QString());
+    consignee->comboBox()->setFocus();
+    QTest::keyClicks(consignee->comboBox(), QStringLiteral("S"));
+    EXPECT_EQ(consignee->comboBox()->currentText(), QStringLiteral("Sable Lines"));
+    QTest::keyClicks(consignee->comboBox(), QStringLiteral("m"));
+    EXPECT_EQ(consignee->comboBox()->currentText(), QStringLiteral("Smithfield Foods"));
+    EXPECT_EQ(statement->toPlainText(), QString());   // nothing chosen yet
+    EXPECT_FALSE(enabled("BtnBillPost"));
+    find<QLineEdit>("EFLaCoCID")->setFocus();
+    EXPECT_EQ(consignee->key(), QStringLiteral("SMI"));
+    EXPECT_EQ(statement->toPlainText(), QStringLiteral("Smithfield statement"));
+    EXPECT_EQ(find<QPlainTextEdit>("MmoLaSpclInst")->toPlainText(), QStringLiteral("Smithfield instructions"));
+
+    // A consignee passed over and saved without leaving the field is the one saved.
+    action("BtnBillPost")->trigger();
+    const QString no = window->bills().billNo();
+    EXPECT_EQ(text(QStringLiteral("LaCoNo"), no), QStringLiteral("SMI"));
+    EXPECT_EQ(text(QStringLiteral("LaOrHazmatStmt"), no), QStringLiteral("Smithfield statement"));
+    auto* sid = find<QLineEdit>("EFLaOrSID");
+    sid->setFocus();
+    QTest::keyClicks(sid, QStringLiteral("7"));
+    consignee->comboBox()->setFocus();
+    QTest::qWait(QApplication::keyboardInputInterval() + 50);
+    QTest::keyClicks(consignee->comboBox(), QStringLiteral("a"));
+    EXPECT_EQ(consignee->comboBox()->currentText(), QStringLiteral("Acme Supply"));
+    action("BtnBillPost")->trigger();
+    EXPECT_TRUE(msgs.shown.empty()) << qPrintable(msgs.texts().join(u'\n'));
+    EXPECT_EQ(text(QStringLiteral("LaCoNo"), no), QStringLiteral("ACME"));
+    EXPECT_EQ(text(QStringLiteral("LaSpclInst"), no), QStringLiteral("Call before delivery"));
+}
+
+// The bill's money fields show two decimals and take the four the money column holds; the
+// amount typed is stored exactly.
+TEST_P(BillWindowTest, MoneyFieldsTakeFourDecimals)
+{
+    struct Case {
+        const char* field;
+        const char* column;
+        const char* typed;
+        qint64 raw;   // stored, in ten-thousandths
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"EFLaFreightCharges", "LaFreightCharges", "12.3456", 123456, "12.35"},
+        {"EFLaFreightCharges", "LaFreightCharges", "1,234.00019", 12340001, "1,234.00"},   // a fifth decimal cannot be typed
+        {"EFLaRating", "LaRating", "0.0049", 49, "0.00"},
+        {"EFLaCODAmt", "LaCODAmt", "250.125", 2501250, "250.13"},
+        {"EFLaCODFee", "LaCODFee", "7.5", 75000, "7.50"},
+    };
+    start();
+    action("BtnBillAdd")->trigger();
+    ASSERT_TRUE(window->bills().isOpen());
+    const QString no = window->bills().billNo();
+    window->notebook()->setCurrentIndex(2);
+    find<QCheckBox>("CkLaCODEnabled")->click();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto* edit = find<ui::MoneyEdit>(c.field);
+        for (int page = 0; page < window->notebook()->count(); ++page)
+            if (window->notebook()->widget(page)->isAncestorOf(edit))
+                window->notebook()->setCurrentIndex(page);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+        action("BtnBillPost")->trigger();
+        EXPECT_TRUE(msgs.shown.empty()) << qPrintable(msgs.texts().join(u'\n'));
+        EXPECT_EQ(db::variantToMoney(scalar(QStringLiteral("SELECT %1 FROM Lading WHERE LaNo = ?").arg(QString::fromLatin1(c.column)), {no})),
+                  Money::fromRaw(c.raw));
+        EXPECT_EQ(edit->text(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(edit->value(), Money::fromRaw(c.raw));
+    }
+}
+
+// A date being typed keeps its text when a party is picked in the search dialog meanwhile, and
+// is finished afterwards.
+TEST_P(BillWindowTest, HalfTypedDateSurvivesAPartyPick)
+{
+    start();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    action("BtnBillAdd")->trigger();
+    ASSERT_TRUE(window->bills().isOpen());
+    window->notebook()->setCurrentIndex(0);
+    auto* date = find<ui::DateEdit>("EFLaDate");
+    date->setFocus();
+    date->selectAll();
+    QTest::keyClicks(date, QStringLiteral("07/04/20"));
+    bool picked = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<ui::LookupDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            ADD_FAILURE() << "no search dialog";
+            return;
+        }
+        QTest::keyClicks(dialog->searchBox(), QStringLiteral("zed"));
+        if (const QString folder = qEnvironmentVariable("HV_BILL_SCREENSHOTS"); !folder.isEmpty() && backend() == db::Backend::SQLite) {
+            EXPECT_TRUE(dialog->grab().save(QDir(folder).filePath(QStringLiteral("lookup-consignee.png"))));
+        }
+        QTest::keyClick(dialog->searchBox(), Qt::Key_Return);
+        picked = true;
+    });
+    find<ui::LookupCombo>("LULaCoNo")->searchButton()->click();
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(find<ui::LookupCombo>("LULaCoNo")->key(), QStringLiteral("ZED"));
+    EXPECT_TRUE(find<QCheckBox>("CkLaCoAcceptCheck")->isChecked());   // copied from the consignee
+    EXPECT_EQ(date->text(), QStringLiteral("07/04/20"));
+    date->setFocus();
+    date->end(false);
+    QTest::keyClicks(date, QStringLiteral("26"));
+    action("BtnBillPost")->trigger();
+    EXPECT_TRUE(msgs.shown.empty()) << qPrintable(msgs.texts().join(u'\n'));
+    const QString no = window->bills().billNo();
+    EXPECT_EQ(text(QStringLiteral("LaCoNo"), no), QStringLiteral("ZED"));
+    EXPECT_EQ(db::variantToDateTime(scalar(QStringLiteral("SELECT LaDate FROM Lading WHERE LaNo = ?"), {no})),
+              QDateTime(QDate(2026, 7, 4), QTime(0, 0)));
+}
+
+// Every caption of the notebook is tied to the field beside it, and every field has a name
+// (the remove buttons too, after their field).
+TEST_P(BillWindowTest, EveryCaptionIsTiedToItsField)
+{
+    start();
+    action("BtnBillAdd")->trigger();
+    ASSERT_TRUE(window->bills().isOpen());
+    EXPECT_EQ(hvtest::captionFaults(window->notebook()), QStringList());
+    window->showBillList();
+    EXPECT_EQ(hvtest::captionFaults(window.get()), QStringList());
+    const struct {
+        const char* button;
+        const char* name;
+    } removes[] = {{"BtnBillOrNoDel", "Remove Ship From (Origin)"},
+                   {"BtnBillCoNoDel", "Remove Ship To (Consignee)"},
+                   {"BtnBillRemitToOrNoDel", "Remove Third Party Freight Charges Bill To"},
+                   {"BtnBillCaNoDel", "Remove Carrier"}};
+    for (const auto& r : removes)
+        EXPECT_EQ(find<QAbstractButton>(r.button)->accessibleName(), QString::fromLatin1(r.name));
+    EXPECT_EQ(hvtest::captionwalk::accessibleName(find<ui::LookupCombo>("LULaCoNo")), QStringLiteral("Ship To (Consignee)"));
+    // A caption's mnemonic reaches its field.
+    auto* sid = find<QLineEdit>("EFLaOrSID");
+    QLabel* sidCaption = nullptr;
+    for (QLabel* l : window->notebook()->findChildren<QLabel*>())
+        if (l->buddy() == sid)
+            sidCaption = l;
+    ASSERT_TRUE(sidCaption);
+    EXPECT_EQ(sidCaption->text(), QStringLiteral("SID#"));
+    EXPECT_EQ(hvtest::captionwalk::accessibleName(sid), QStringLiteral("SID#"));
 }
 
 // The fields write the values the Lading columns keep: the remit-to box "Y"/"N", each radio

@@ -2,6 +2,7 @@
 // and the About window. With HV_SCREENSHOT_DIR set the screens are saved there as pictures
 // (docs/screenshots: origins.png, carriers.png, consignees.png, about.png).
 #include "BillController.h"
+#include "CaptionWalk.h"
 #include "DataGrid.h"
 #include "FailureInjection.h"
 #include "FieldEdits.h"
@@ -283,9 +284,27 @@ TEST_P(ScreensTest, ScreensShowTheirPagesTidily)
                 EXPECT_FALSE(w->findChild<QAction*>(QString::fromLatin1(hint))->toolTip().isEmpty()) << hint;
             EXPECT_EQ(w->findChild<QAction*>(QStringLiteral("SBExit"))->toolTip(), QStringLiteral("Close and return"));
             EXPECT_EQ(w->findChild<QAction*>(QStringLiteral("SBSave"))->toolTip(), QStringLiteral("Save your edits"));
+            if (auto* fee = w->findChild<ui::MoneyEdit*>(QStringLiteral("EFCaCODFee"))) {
+                EXPECT_EQ(fee->text(), QStringLiteral("$12.50"));
+            }
             screenshot(w, QString::fromLatin1(k.shot));
         });
         EXPECT_EQ(topics.topics(), QList<int>{k.topic});
+    }
+}
+
+// Every caption of the three screens is tied to the field beside it, and every field has a name.
+TEST_P(ScreensTest, EveryCaptionIsTiedToItsField)
+{
+    window->session().rec.ScreenKey1 = QString();
+    for (const char* command : {"Origins1", "Carriers1", "Consignees1"}) {
+        SCOPED_TRACE(command);
+        openScreen(command, [&](QDialog* w) {
+            EXPECT_EQ(hvtest::captionFaults(w), QStringList());
+            // The second address line and the e-mail and web fields are named too.
+            for (QLineEdit* e : w->findChildren<QLineEdit*>(QRegularExpression(QStringLiteral("^EF..(Addr2|EMail|Web)$"))))
+                EXPECT_FALSE(hvtest::captionwalk::accessibleName(e).isEmpty()) << qPrintable(e->objectName());
+        });
     }
 }
 
@@ -299,6 +318,10 @@ TEST_P(ScreensTest, ControlsHandTheirValuesToTheRow)
         typeInto(child<QLineEdit>(w, "EFCaSCAC"), QStringLiteral("abcd"));
         child<QCheckBox>(w, "CBxCaNMFC")->click();
         click(w, "SBSave");
+        EXPECT_EQ(fee->text(), QStringLiteral("$12.50"));   // "$##,###.##"
+        if (const QString dir = qEnvironmentVariable("HV_SCREENSHOT_DIR"); !dir.isEmpty() && backend() == db::Backend::SQLite) {
+            EXPECT_TRUE(w->grab().save(QDir(dir).filePath(QStringLiteral("carriers-other.png"))));
+        }
     });
     const auto carrier = conn().query(QStringLiteral("SELECT CaCODFee, CaSCAC, CaNMFC FROM Carriers WHERE CaNo = ?"), {QStringLiteral("C1")});
     ASSERT_TRUE(carrier && !carrier->empty());

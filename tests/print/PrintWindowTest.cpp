@@ -12,6 +12,7 @@
 #include "RightsMap.h"
 #include "TFormLading.h"
 #include "TFormPrint.h"
+#include "CaptionWalk.h"
 
 #include <QAction>
 #include <QApplication>
@@ -151,6 +152,7 @@ TEST_P(PrintWindow, ShowsThePagesAndTheRecipientsOfTheRun)
     setEmail(QStringLiteral("Carriers"), QStringLiteral("CaEMail"), QStringLiteral("CaNo"), QStringLiteral("GPMF01"), {});
     TFormPrint& w = open(bill(QString()));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Halvern Print Control"));
+    EXPECT_EQ(hvtest::captionFaults(&w), QStringList());   // every caption tied to its field
 
     auto* list = child<QListWidget>(w, "LBPrintFiles");
     ASSERT_EQ(list->count(), 3);

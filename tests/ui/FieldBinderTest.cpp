@@ -271,7 +271,11 @@ std::vector<Case> cases()
              return lu;
          },
          QStringLiteral("B2|Beta"),
-         [](QWidget* w) { emit static_cast<LookupCombo*>(w)->comboBox()->activated(1); },   // after the empty entry
+         [](QWidget* w) {   // the entry after the empty one, taken with Enter
+             auto* lu = static_cast<LookupCombo*>(w);
+             lu->comboBox()->setCurrentIndex(1);
+             QTest::keyClick(lu->comboBox(), Qt::Key_Return);
+         },
          QStringLiteral("A1"), {}, {}, {}},
         {"look-up dialog field with its Remove button", "Party", QStringLiteral("A1"),
          [](Form& f) {
@@ -499,7 +503,15 @@ TEST(FieldBinder, AWriteThatCopiesOtherColumnsShowsThemAndRemoveHandsOverNull)
     form.binder.load();
     QSignalSpy edited(&form.binder, &FieldBinder::edited);
 
-    emit lu->comboBox()->activated(2);   // Beta
+    // A row passed over is dropped when the row is shown anew ...
+    lu->comboBox()->setCurrentIndex(0);   // the empty entry
+    form.binder.load();
+    EXPECT_EQ(lu->comboBox()->currentText(), QStringLiteral("Alpha"));
+    form.binder.commit(lu->comboBox());
+    EXPECT_TRUE(handed.empty());
+    lu->comboBox()->setCurrentIndex(2);   // Beta, passed over ...
+    EXPECT_TRUE(handed.empty());
+    form.binder.commit(lu->comboBox());   // ... and taken by the save
     EXPECT_EQ(memo->toPlainText(), QStringLiteral("from Beta"));
     remove->click();
     ASSERT_EQ(handed.size(), 2);

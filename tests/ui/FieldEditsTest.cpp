@@ -52,6 +52,8 @@ TEST(MoneyEdit, TypedTextGivesExactAmountsAndRefusesTheRest)
         const char* shownWhileTyping;   // what the validator let through
         std::optional<int64_t> raw;     // value after leaving the field (ten-thousandths)
         const char* shownAfter;
+        int inputDecimals = -1;         // decimals that may be typed; -1: as many as shown
+        const char* prefix = "";
     };
     const Case cases[] = {
         {2, "12.5", "12.5", 125000, "12.50"},
@@ -65,11 +67,24 @@ TEST(MoneyEdit, TypedTextGivesExactAmountsAndRefusesTheRest)
         {0, "7.5", "75", 750000, "75"},                   // no decimals: the point is refused
         {2, "x", "", std::nullopt, ""},                   // empty means NULL
         {2, "92233720368547758", "922337203685477", 9223372036854770000, "922337203685477.00"},   // no more digits than hv::Money holds
+        // Showing two decimals, taking the four a money column holds, kept exactly.
+        {2, "12.3456", "12.3456", 123456, "12.35", 4},
+        {2, "12.34567", "12.3456", 123456, "12.35", 4},     // a fifth cannot be typed
+        {2, "0.0049", "0.0049", 49, "0.00", 4},
+        {2, "12.5", "12.5", 125000, "12.50", 4},
+        // A sign before the amount: shown, and taken whether typed or not.
+        {2, "$12.5", "$12.5", 125000, "$12.50", -1, "$"},
+        {2, "1234.5", "1234.5", 12345000, "$1234.50", -1, "$"},
+        {2, "12$", "12", 120000, "$12.00", -1, "$"},        // only before the amount
+        {2, "$", "$", std::nullopt, "", -1, "$"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         Typing<MoneyEdit> t;
         t.edit->setDecimals(c.decimals);
+        if (c.inputDecimals >= 0)
+            t.edit->setInputDecimals(c.inputDecimals);
+        t.edit->setPrefix(QString::fromLatin1(c.prefix));
         t.type(QString::fromLatin1(c.typed));
         EXPECT_EQ(t.edit->text(), QString::fromLatin1(c.shownWhileTyping));
         const std::optional<Money> expected = c.raw ? std::optional(Money::fromRaw(*c.raw)) : std::nullopt;

@@ -4,8 +4,14 @@
 #include "LookupCombo.h"
 #include "TestSupport.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -183,21 +189,172 @@ TEST_F(LookupTest, UserPicksInTheComboEmitOnce)
     QSignalSpy picked(&combo, &LookupCombo::keyPicked);
     combo.setKey("C3");
     combo.comboBox()->setFocus();
+    // Moving shows the next row; Enter makes it the choice.
     QTest::keyClick(combo.comboBox(), Qt::Key_Down);
+    EXPECT_EQ(combo.comboBox()->currentText(), "SMITH & SONS");
+    EXPECT_EQ(picked.count(), 0);
+    EXPECT_EQ(combo.key(), "C3");
+    QTest::keyClick(combo.comboBox(), Qt::Key_Return);
     ASSERT_EQ(picked.count(), 1);
     EXPECT_EQ(picked.at(0).at(0).toString(), "C4");
     EXPECT_EQ(combo.key(), "C4");
 
     // Type-ahead on the names.
     QTest::keyClicks(combo.comboBox(), "z");
+    EXPECT_EQ(picked.count(), 1);
+    QTest::keyClick(combo.comboBox(), Qt::Key_Return);
     ASSERT_EQ(picked.count(), 2);
     EXPECT_EQ(combo.key(), "C7");
 
     // Up to the top: the empty choice.
     QTest::keyClick(combo.comboBox(), Qt::Key_Home);
+    combo.commitChoice();
     ASSERT_EQ(picked.count(), 3);
     EXPECT_EQ(picked.at(2).at(0).toString(), "");
     EXPECT_EQ(combo.key(), "");
+    // Taking the row shown again is no new choice.
+    QTest::keyClick(combo.comboBox(), Qt::Key_Return);
+    EXPECT_EQ(picked.count(), 3);
+}
+
+TEST_F(LookupTest, WheelOnAClosedComboChangesNothing)
+{
+    struct Case {
+        const char* key;
+        int delta;
+        bool focused;
+    };
+    const Case cases[] = {
+        {"C3", -120, true}, {"C3", 120, true}, {"C3", -120, false}, {"C3", 120, false},
+        {"", -120, true},   {"C7", -120, true}, {"C0", 120, true},  {"C99", -120, true},   // a key the list lacks
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + (c.delta < 0 ? " down" : " up") + (c.focused ? " focused" : ""));
+        combo.setKey(QString::fromLatin1(c.key));
+        const QString shown = combo.comboBox()->currentText();
+        const int index = combo.comboBox()->currentIndex();
+        if (c.focused)
+            combo.comboBox()->setFocus();
+        else
+            combo.comboBox()->clearFocus();
+        QSignalSpy picked(&combo, &LookupCombo::keyPicked);
+        const QPoint at = combo.comboBox()->rect().center();
+        for (int turn = 0; turn < 3; ++turn) {
+            QWheelEvent wheel(at, combo.comboBox()->mapToGlobal(at), QPoint(), QPoint(0, c.delta), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(combo.comboBox(), &wheel);
+        }
+        EXPECT_EQ(combo.comboBox()->currentIndex(), index);
+        EXPECT_EQ(combo.comboBox()->currentText(), shown);
+        combo.commitChoice();   // leaving the field afterwards takes nothing either
+        EXPECT_EQ(combo.key(), QString::fromLatin1(c.key));
+        EXPECT_EQ(picked.count(), 0);
+    }
+}
+
+TEST_F(LookupTest, RowChosenInTheOpenListIsTakenWhenItCloses)
+{
+    QSignalSpy picked(&combo, &LookupCombo::keyPicked);
+    combo.setKey("C1");
+    QComboBox* box = combo.comboBox();
+    box->setFocus();
+
+    // Moving in the open list chooses nothing; Escape closes it without a choice.
+    box->showPopup();
+    QAbstractItemView* view = box->view();
+    ASSERT_TRUE(view->isVisible());
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_EQ(picked.count(), 0);
+    QTest::keyClick(view, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(view->isVisible());
+    EXPECT_EQ(picked.count(), 0);
+    EXPECT_EQ(combo.key(), "C1");
+
+    // Enter in the list takes its row, once.
+    box->showPopup();
+    view->setCurrentIndex(view->model()->index(7, 0));   // "Smithers" after the empty entry
+    QTest::keyClick(view, Qt::Key_Down);                // "Zeta Corp"
+    QTest::keyClick(view, Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(picked.count(), 1);
+    EXPECT_EQ(picked.at(0).at(0).toString(), "C7");
+    EXPECT_EQ(combo.key(), "C7");
+    EXPECT_EQ(box->currentText(), "Zeta Corp");
+}
+
+// A window with the combo between two other fields, so that the focus can leave it.
+class LookupLeaveTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        list.setColumns(consigneeColumns());
+        list.setRows({{"A1", "Acme Supply", ""},
+                      {"S1", "Sable Lines", ""},
+                      {"S2", "Smithfield Foods", ""},
+                      {"S3", "Sparrow Freight", ""}});
+        combo = new LookupCombo(&window);
+        combo->setList(&list, "CoNo", "CoName");
+        before = new QLineEdit(&window);
+        after = new QLineEdit(&window);
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(before);
+        layout->addWidget(combo);
+        layout->addWidget(after);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+    RowsModel list;
+    QWidget window;
+    LookupCombo* combo = nullptr;
+    QLineEdit* before = nullptr;
+    QLineEdit* after = nullptr;
+};
+
+TEST_F(LookupLeaveTest, TypingPassesOverRowsAndLeavingChoosesOnce)
+{
+    struct Case {
+        const char* typed;
+        const char* shown;
+        const char* chosen;
+        bool tab;   // leave with Tab, else by a click elsewhere
+    };
+    const Case cases[] = {
+        {"Sm", "Smithfield Foods", "S2", true},
+        {"Sm", "Smithfield Foods", "S2", false},
+        {"Sp", "Sparrow Freight", "S3", true},
+        {"S", "Sable Lines", "S1", false},
+        {"a", "Acme Supply", "A1", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + (c.tab ? " tab" : " click"));
+        combo->clearKey();
+        QSignalSpy picked(combo, &LookupCombo::keyPicked);
+        combo->comboBox()->setFocus();
+        ASSERT_TRUE(combo->comboBox()->hasFocus());
+        for (const QChar ch : QString::fromLatin1(c.typed)) {
+            QTest::keyClicks(combo->comboBox(), QString(ch));
+            EXPECT_EQ(picked.count(), 0) << "passed over";
+        }
+        EXPECT_EQ(combo->comboBox()->currentText(), QString::fromLatin1(c.shown));
+        EXPECT_TRUE(combo->key().isEmpty());
+        if (c.tab)
+            QTest::keyClick(combo->comboBox(), Qt::Key_Tab);
+        else
+            after->setFocus(Qt::MouseFocusReason);
+        EXPECT_FALSE(combo->comboBox()->hasFocus());
+        ASSERT_EQ(picked.count(), 1);
+        EXPECT_EQ(picked.at(0).at(0).toString(), QString::fromLatin1(c.chosen));
+        EXPECT_EQ(combo->key(), QString::fromLatin1(c.chosen));
+        // Coming back and leaving again chooses nothing more.
+        combo->comboBox()->setFocus();
+        before->setFocus();
+        EXPECT_EQ(picked.count(), 1);
+        // Leaving ends the typed search: the next letters start a new one.
+        QTest::qWait(QApplication::keyboardInputInterval() + 50);
+    }
 }
 
 TEST_F(LookupTest, WithoutEmptyChoiceTheFirstEntryIsARow)
@@ -262,6 +419,59 @@ TEST_F(LookupTest, CancelledSearchChangesNothing)
     EXPECT_FALSE(combo.openSearch());
     EXPECT_EQ(combo.key(), "C2");
     EXPECT_EQ(picked.count(), 0);
+}
+
+// The search dialog is as wide as its columns need, so the last one (the phone) shows without
+// scrolling; a list wider than the screen makes it as wide as the screen.
+TEST(LookupDialogWidth, AsWideAsTheColumnsUpToTheScreen)
+{
+    const int screenWidth = QGuiApplication::primaryScreen()->availableGeometry().width();
+    struct Case {
+        const char* name;
+        int nameChars;   // the name column's width
+        bool fits;
+    };
+    // (The test screen is 800 pixels wide.)
+    const Case cases[] = {{"party list", 30, true}, {"narrow list", 4, true}, {"wider than the screen", 400, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RowsModel list;
+        list.setColumns({{"CoName", "Name", {}, {}, c.nameChars}, {"CoNo", "Number", {}, {}, 8}, {"CoCity", "City", {}, {}, 14},
+                         {"CoState", "St/Pr", {}, {}, 5}, {"CoPhone", "Phone", {}, {}, 14}});
+        list.setRows({{"Acme Supply", "C1", "Omaha", "NE", "402-555-0100"}});
+        LookupCombo combo;
+        combo.setList(&list, "CoNo", "CoName");
+        combo.show();
+        int width = 0;
+        int needed = 0;
+        int lastRight = 0;
+        int viewport = 0;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<LookupDialog*>(QApplication::activeModalWidget());
+            if (!dialog) {
+                ADD_FAILURE() << "no search dialog";
+                return;
+            }
+            QApplication::processEvents();
+            DataGrid* grid = dialog->grid();
+            width = dialog->width();
+            for (int col = 0; col < list.columnCount(); ++col)
+                needed += grid->columnWidth(col);
+            const int last = list.columnCount() - 1;
+            lastRight = grid->columnViewportPosition(last) + grid->columnWidth(last);
+            viewport = grid->viewport()->width();
+            dialog->reject();
+        });
+        combo.openSearch();
+        EXPECT_LE(width, screenWidth);
+        if (c.fits) {
+            ASSERT_LT(needed, screenWidth - 60);
+            EXPECT_GE(width, needed);
+            EXPECT_LE(lastRight, viewport) << "the last column is cut";
+        } else {
+            EXPECT_EQ(width, screenWidth);
+        }
+    }
 }
 
 TEST(SharedList, GoneListLeavesComboAndGridUsable)
