@@ -38,7 +38,7 @@ const QList<ModuleCommands::Command>& ModuleCommands::Commands()
         {{"ChangePassword1"}, "ChangePassword1Click", ModuleKind::Maintenance, "PasswordScreen", Before::Nothing, Key::Unchanged,
          After::Nothing},
         {{"Preferences1"}, "Preferences1Click", ModuleKind::Maintenance, "PreferencesScreen", Before::Nothing, Key::Unchanged,
-         After::Nothing},
+         After::Preferences},
         {{"CheckForUpdates1"}, "CheckForUpdates1Click", ModuleKind::Maintenance, "CheckForUpdatesScreen", Before::Nothing,
          Key::ProgramVersion, After::Nothing},
         {{"PredefinedCarrierInformation1", "SBCarInfoPD"}, "SBCarInfoPDClick", ModuleKind::Maintenance,
@@ -210,6 +210,10 @@ void ModuleCommands::run(const Command& c, const QString& controlName)
         break;
     case After::Lookups:
         RefreshLookups();
+        break;
+    case After::Preferences:
+        // The record came back with the stored recent-bill list.
+        call(hooks_.rebuildRecentMenu);
         break;
     case After::Inventory:
         busy.release();

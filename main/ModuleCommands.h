@@ -62,7 +62,7 @@ class ModuleCommands : public QObject {
 public:
     enum class Before { Nothing, SaveAndCloseBill, SaveBill };
     enum class Key { Unchanged, BillOrigin, BillCarrier, BillConsignee, MenuItemName, ProgramVersion, Empty };
-    enum class After { Nothing, RefreshFiles, Defaults, Origins, Carriers, Consignees, Lookups, Inventory };
+    enum class After { Nothing, RefreshFiles, Defaults, Origins, Carriers, Consignees, Lookups, Inventory, Preferences };
 
     struct Command {
         QStringList controls;        // menu items and tool-bar buttons, by objectName

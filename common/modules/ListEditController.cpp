@@ -403,10 +403,16 @@ bool ListEditController::add()
     QString key;
     bool ok = false;
     QString error;
+    QString refusal;
     {
         db::Transaction t(main_);
         if (t.ok()) {
             key = FirstFreeKey(main_, d_);
+            // The key rule holds for a new key too (a look-up list's width).
+            if (d_.keyRule)
+                refusal = d_.keyRule(key);
+        }
+        if (t.ok() && refusal.isEmpty()) {
             QStringList columns{d_.keyColumn};
             QVariantList params{key};
             if (!d_.nameColumn.isEmpty()) {
@@ -423,6 +429,10 @@ bool ListEditController::add()
         }
         if (!ok)
             error = main_.lastError();
+    }
+    if (!refusal.isEmpty()) {
+        showError(refusal);
+        return false;
     }
     if (!ok) {
         showError(QStringLiteral("A new record could not be added.\n%1").arg(error));

@@ -74,7 +74,8 @@ struct ListEditDescription {
     // A changed key is refused with these messages.
     QString quotesMessage = QStringLiteral("Number field cannot contain quotes.");
     QString blankMessage = QStringLiteral("Number field cannot be blank.");
-    // A further rule for a changed key: the message that refuses it, or the empty text.
+    // A further rule for a changed key and for the key Add finds: the message that refuses it, or
+    // the empty text (an Add refused so adds nothing).
     std::function<QString(const QString& key)> keyRule;
 
     // A step before every save of the row, also of a row without edits (columns that no control

@@ -3,20 +3,23 @@
 #include "ModuleEntry.h"
 #include "TFormCarriers.h"
 #include "TFormCons.h"
+#include "TFormLookUp.h"
 #include "TFormOrigins.h"
+#include "TFormPassword.h"
+#include "TFormPreferences.h"
 
 // LINE(entry point, form, copies the record back, caption, help topic)
 #define HV_MAINT_LINES(LINE)                                                 \
     LINE(OriginsScreen, hv::maint::TFormOrigins, No, "Origins", 65)          \
     LINE(CarriersScreen, hv::maint::TFormCarriers, No, "Carriers", 70)       \
-    LINE(ConsScreen, hv::maint::TFormCons, No, "Consignees", 80)
+    LINE(ConsScreen, hv::maint::TFormCons, No, "Consignees", 80)             \
+    LINE(LookUpMaintScreen, hv::maint::TFormLookUp, No, "Look Up Maintenance", 90) \
+    LINE(PasswordScreen, hv::maint::TFormPassword, No, "FormPassword", 140)  \
+    LINE(PreferencesScreen, hv::maint::TFormPreferences, Yes, "Halvern Preferences", 160)
 
 // The library's other entry points get their lines with their screens:
 //   DefaultsMenu (TFormDefaults, Yes, "Default Values", 50),
-//   LookUpMaintScreen (TFormLookUp, No, "Look Up Maintenance", 90),
 //   SecurityScreen (TFormSecurity, No, "Security", 130),
-//   PasswordScreen (TFormPassword, No, "FormPassword", 140),
-//   PreferencesScreen (TFormPreferences, Yes, "Halvern Preferences", 160),
 //   CheckForUpdatesScreen (TFormCheck, Yes, "Halvern Check For Updates", 170),
 //   PredefinedCarrierInfoScreen (TFormCarInfoPD, Yes, "Predefined Carrier Information", 250).
 

@@ -232,8 +232,17 @@ TEST_P(ModuleRunnerTest, TheMaintenanceLibrarysManifestGivesItsScreensTheirCapti
         const char* entry;
         const char* caption;
         int helpTopic;
+        CopyBack copyBack = CopyBack::No;
+        // Shown here; the screens that need their own data are run by their own tests
+        // (modules_lookup_user_test).
+        bool runHere = true;
     };
-    const Line expected[] = {{"OriginsScreen", "Origins", 65}, {"CarriersScreen", "Carriers", 70}, {"ConsScreen", "Consignees", 80}};
+    const Line expected[] = {{"OriginsScreen", "Origins", 65},
+                             {"CarriersScreen", "Carriers", 70},
+                             {"ConsScreen", "Consignees", 80},
+                             {"LookUpMaintScreen", "Look Up Maintenance", 90, CopyBack::No, false},
+                             {"PasswordScreen", "FormPassword", 140, CopyBack::No, false},
+                             {"PreferencesScreen", "Halvern Preferences", 160, CopyBack::Yes, false}};
     const auto manifest = LoadModuleManifest(ModuleKind::Maintenance);
     ASSERT_TRUE(manifest) << qPrintable(manifest.message);
     EXPECT_EQ(manifest.value->interfaceVersion, kModuleInterfaceVersion);
@@ -242,7 +251,11 @@ TEST_P(ModuleRunnerTest, TheMaintenanceLibrarysManifestGivesItsScreensTheirCapti
         SCOPED_TRACE(e.entry);
         const ManifestLine* line = manifest.value->find(QLatin1String(e.entry));
         ASSERT_NE(line, nullptr);
-        EXPECT_EQ(line->copyBack, CopyBack::No);
+        EXPECT_EQ(line->copyBack, e.copyBack);
+        EXPECT_EQ(QLatin1String(line->caption), QLatin1String(e.caption));
+        EXPECT_EQ(line->helpTopic, e.helpTopic);
+        if (!e.runHere)
+            continue;
         // The screen shows with the line's caption, and its Help opens the line's topic.
         SystemRecord r = rec;
         r.ScreenKey1 = QStringLiteral("K");

@@ -487,7 +487,7 @@ TEST_P(ScreensTest, EveryModuleCommandPreparesAndReloadsAsItShould)
         {"CarrierTypeCodes1", ModuleKind::Maintenance, "LookUpMaintScreen", false, false, "CarrierTypeCodes1", {"run", "lookups", "pick"}},
         {"Security1", ModuleKind::Maintenance, "SecurityScreen", true, true, nullptr, {"run"}},
         {"ChangePassword1", ModuleKind::Maintenance, "PasswordScreen", true, true, nullptr, {"run"}},
-        {"Preferences1", ModuleKind::Maintenance, "PreferencesScreen", true, true, nullptr, {"run"}},
+        {"Preferences1", ModuleKind::Maintenance, "PreferencesScreen", true, true, nullptr, {"run", "recent"}},
         {"CheckForUpdates1", ModuleKind::Maintenance, "CheckForUpdatesScreen", true, true, "3.2", {"run"}},
         {"SBCarInfoPD", ModuleKind::Maintenance, "PredefinedCarrierInfoScreen", true, true, "", with({"run"}, refreshFiles)},
         {"PredefinedCarrierInformation1", ModuleKind::Maintenance, "PredefinedCarrierInfoScreen", false, false, "",
