@@ -12,6 +12,8 @@
 #include <QHash>
 #include <QScopeGuard>
 #include <algorithm>
+#include <map>
+#include <memory>
 
 namespace hv::mainprog {
 
@@ -512,8 +514,11 @@ BolPrintJob::~BolPrintJob() { cleanUp(); }
 void BolPrintJob::cleanUp()
 {
     second_.rollbackIfOpen();
+    // One transaction for all drops (a failed drop leaves its table to the weekly housekeeping).
+    db::Transaction drops(main_);
     for (const QString& t : std::as_const(tables_))
         DropTable(t, main_);
+    drops.commit();
     tables_.clear();
     pages_.clear();
 }
@@ -532,8 +537,9 @@ bool BolPrintJob::create(const BolBill& bill, const BolSettings& settings, const
 
     if (progress)
         progress(0);
-    // Every page table first, on the main connection (on SQLite a table cannot be created while
-    // the second connection holds its write transaction).
+    // Every page table first, on the main connection and in one transaction there (on SQLite a
+    // table cannot be created while the second connection holds its write transaction).
+    db::Transaction ddl(main_);
     for (int page = 1; page <= plan.pageCount(); ++page) {
         // A time-stamped name never repeats within this program; a clash with another
         // workstation's table of the same millisecond gets a new stamp.
@@ -546,6 +552,8 @@ bool BolPrintJob::create(const BolBill& bill, const BolSettings& settings, const
         tables_ << table;
         pages_.push_back({page, BolPageCaption(page), table, BolPageReport(bill.printStyle, page), plan.rowsOnPage(page)});
     }
+    if (!ddl.commit())
+        return fail(QStringLiteral("The print file of page %1 could not be created.\n\n%2").arg(plan.pageCount()).arg(main_.lastError()));
 
     // Then all rows on the second connection in one bulk transaction: a failure ends the print,
     // so no statement needs a savepoint of its own. One prepared insert a page, its rows bound
@@ -589,11 +597,17 @@ QString BuildBolDocument(db::Connection& conn, const QString& reportFolder, cons
 {
     out = report::Document();
     out.title = QStringLiteral("BOL");
+    // Each template is read once per run and lays out every page that uses it.
+    std::map<QString, std::unique_ptr<report::Report>> engines;
     for (const BolPrintPage& p : pages) {
-        report::Report engine;
+        std::unique_ptr<report::Report>& engine = engines[p.reportLink];
+        const bool loaded = engine != nullptr;
+        if (!loaded)
+            engine = std::make_unique<report::Report>();
         report::Document doc;
-        const QString err = report::prepareWorkTableReport(conn, reportFolder, p.reportLink, p.table, kDataSet,
-                                                           out.title, engine, doc);
+        const QString err = loaded ? report::prepareWorkTableReport(conn, p.table, kDataSet, out.title, *engine, doc)
+                                   : report::prepareWorkTableReport(conn, reportFolder, p.reportLink, p.table, kDataSet,
+                                                                    out.title, *engine, doc);
         if (!err.isEmpty()) {
             out = report::Document();
             return err;
