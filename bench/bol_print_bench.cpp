@@ -78,7 +78,6 @@ Phases printOnce(db::Connection& main, db::Connection& second, const QString& la
     p.codes = ms(t);
     p.imageBytes = codes->shipment.size() + codes->pro.size();
     BolPrintJob job(main, second);
-    job.beforeWrite = [&p](int, int, BolRow& row) { p.tableBytes += valueBytes(row.values()); };
     if (!job.create(*bill, settings, *codes, &err))
         qFatal("tables: %s", qPrintable(err));
     p.tables = ms(t);
@@ -95,6 +94,11 @@ Phases printOnce(db::Connection& main, db::Connection& second, const QString& la
     job.cleanUp();
     p.tables += ms(t);   // dropping belongs to the tables
     p.pages = p.doc.pageCount();
+    // The rows the tables received, built again outside the timing.
+    const BolPagePlan plan = PlanBolPages(bill->printStyle, int(bill->customerLines.size()), int(bill->carrierLines.size()));
+    for (int page = 1; page <= plan.pageCount(); ++page)
+        for (const BolRow& row : BuildBolPageRows(*bill, settings, *codes, plan, page))
+            p.tableBytes += valueBytes(row.values());
     return p;
 }
 
