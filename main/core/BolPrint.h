@@ -190,8 +190,9 @@ BolSettings ReadBolSettings(db::Connection& conn, const QString& programFolder =
 // ---- Bar codes ----------------------------------------------------------------------------
 
 // The bar codes of a bill as BMP bytes: the bars alone at one pixel a module
-// (barcode::renderBars); the templates draw the readable lines under them. The shipment-number code is always made (a failure stops
-// the print, also when DefBOLBarcode is off); the PRO code only when the bill has a SCAC and a
+// (barcode::renderBars); the templates draw the readable lines under them. The shipment-number
+// code is always made (a failure stops the print, also when DefBOLBarcode is off); the PRO code
+// only when the bill has a SCAC and a
 // PRO number and DefProBarcode is set.
 struct BolBarcodes {
     QByteArray shipment;
