@@ -32,6 +32,7 @@ struct Phases {
     int pages = 0;
     qint64 pdfBytes = 0;
     qint64 imageBytes = 0;   // both bar codes, as every row stores them
+    qint64 tableBytes = 0;   // every value written into the page tables
     report::Document doc;
 };
 
@@ -40,6 +41,24 @@ double ms(QElapsedTimer& t)
     const double v = double(t.nsecsElapsed()) / 1e6;
     t.restart();
     return v;
+}
+
+// The bytes of the values of a row as they travel to the database: bytes and texts (UTF-8) at
+// their length, numbers, dates and money as 8 bytes, nulls as nothing.
+qint64 valueBytes(const QVariantList& values)
+{
+    qint64 n = 0;
+    for (const QVariant& v : values) {
+        if (v.isNull())
+            continue;
+        if (v.typeId() == QMetaType::QByteArray)
+            n += v.toByteArray().size();
+        else if (v.typeId() == QMetaType::QString)
+            n += v.toString().toUtf8().size();
+        else
+            n += 8;
+    }
+    return n;
 }
 
 Phases printOnce(db::Connection& main, db::Connection& second, const QString& laNo, const QString& reportFolder)
@@ -75,6 +94,11 @@ Phases printOnce(db::Connection& main, db::Connection& second, const QString& la
     job.cleanUp();
     p.tables += ms(t);   // dropping belongs to the tables
     p.pages = p.doc.pageCount();
+    // The rows the tables received, built again outside the timing.
+    const BolPagePlan plan = PlanBolPages(bill->printStyle, int(bill->customerLines.size()), int(bill->carrierLines.size()));
+    for (int page = 1; page <= plan.pageCount(); ++page)
+        for (const BolRow& row : BuildBolPageRows(*bill, settings, *codes, plan, page))
+            p.tableBytes += valueBytes(row.values());
     return p;
 }
 
@@ -146,9 +170,9 @@ void runSizes(db::Connection& main, db::Connection& second, const QString& repor
         std::printf("%6d %6d | %9.1f %9.1f %9.1f %9.1f %9.1f | %10.1f %9.1f | %9.1f %9.1f | %6.1f\n", n, best.pages, best.read,
                     best.codes, best.tables, best.layout, best.pdf, best.total(), pps, bestFloor, floorPps,
                     best.total() / bestFloor);
-        std::printf("%6s %6s   PDF %lld bytes (floor %lld bytes); bar-code images %lld bytes a row\n", "", "",
-                    static_cast<long long>(best.pdfBytes), static_cast<long long>(floorBytes),
-                    static_cast<long long>(best.imageBytes));
+        std::printf("%6s %6s   PDF %lld bytes (floor %lld bytes); bar-code images %lld bytes a row; page tables %lld bytes "
+                    "a page\n", "", "", static_cast<long long>(best.pdfBytes), static_cast<long long>(floorBytes),
+                    static_cast<long long>(best.imageBytes), static_cast<long long>(best.tableBytes / std::max(1, best.pages)));
     }
     std::printf("\n");
 }

@@ -128,6 +128,7 @@ void Connection::close()
 {
     cache_->clear();
     depth_ = 0;
+    bulkLevels_.clear();
     if (QSqlDatabase::contains(connectionName_)) {
         {
             QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
@@ -227,7 +228,7 @@ std::optional<Rows> Connection::query(const QString& sql, const QVariantList& pa
     const bool schemaChange = isSchemaChange(sql);
     if (schemaChange)
         cache_->clear();
-    const bool guard = depth_ > 0 && dialect().statementsNeedSavepoints();
+    const bool guard = statementGuarded();
     if (guard && !plain(QStringLiteral("SAVEPOINT hv_statement")))
         return std::nullopt;
 
@@ -294,6 +295,53 @@ bool Connection::exec(const QString& sql, const QVariantList& params)
     return query(sql, params).has_value();
 }
 
+bool Connection::statementGuarded() const
+{
+    return depth_ > 0 && !bulkLevels_.back() && dialect().statementsNeedSavepoints();
+}
+
+bool Connection::execBatch(const QString& sql, const std::vector<QVariantList>& rows)
+{
+    lastError_.clear();
+    rowsAffected_ = 0;
+    if (!isOpen()) {
+        lastError_ = QStringLiteral("The %1 connection is not open.").arg(role_);
+        return false;
+    }
+    if (rows.empty())
+        return true;
+    // A batch is many statements: inside an ordinary level it is undone as a whole on every
+    // backend.
+    const bool guard = depth_ > 0 && !bulkLevels_.back();
+    if (guard && !plain(QStringLiteral("SAVEPOINT hv_statement")))
+        return false;
+    QSqlQuery* q = prepared(sql);
+    bool ok = q != nullptr;
+    if (ok) {
+        // Column-wise value lists, as QSqlQuery::execBatch takes them.
+        const qsizetype columns = rows.front().size();
+        for (qsizetype c = 0; c < columns; ++c) {
+            QVariantList column;
+            column.reserve(qsizetype(rows.size()));
+            for (const QVariantList& row : rows)
+                column << toBindValue(row.value(c), params_.backend);
+            q->bindValue(int(c), column);
+        }
+        ok = q->execBatch();
+        if (ok)
+            rowsAffected_ = qint64(rows.size());
+        else
+            lastError_ = errorText(q->lastError());
+        q->finish();
+    }
+    if (guard) {
+        const QString keep = lastError_;
+        plain(ok ? QStringLiteral("RELEASE SAVEPOINT hv_statement") : QStringLiteral("ROLLBACK TO SAVEPOINT hv_statement"));
+        lastError_ = keep;
+    }
+    return ok;
+}
+
 QVariant Connection::scalar(const QString& sql, const QVariantList& params)
 {
     const auto rows = query(sql, params);
@@ -311,7 +359,7 @@ QString levelSavepoint(int depth)
 
 } // namespace
 
-bool Connection::begin()
+bool Connection::begin(TxMode mode)
 {
     lastError_.clear();
     if (!isOpen()) {
@@ -324,6 +372,7 @@ bool Connection::begin()
     if (depth_ == 0)
         ++outermost_;
     ++depth_;
+    bulkLevels_.push_back(mode == TxMode::Bulk);
     return true;
 }
 
@@ -341,6 +390,7 @@ bool Connection::commit()
         return false;
     }
     --depth_;
+    bulkLevels_.pop_back();
     return true;
 }
 
@@ -350,11 +400,13 @@ bool Connection::rollback()
         return false;
     if (depth_ == 1) {
         depth_ = 0;
+        bulkLevels_.clear();
         return plain(QStringLiteral("ROLLBACK"));
     }
     // An inner level: undo its work and drop its savepoint; the level around it stays open.
     const QString name = levelSavepoint(depth_);
     --depth_;
+    bulkLevels_.pop_back();
     const bool undone = plain(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
     const QString e = lastError_;
     const bool released = plain(QStringLiteral("RELEASE SAVEPOINT ") + name);
@@ -368,10 +420,11 @@ void Connection::rollbackIfOpen()
     if (depth_ == 0)
         return;
     depth_ = 0;
+    bulkLevels_.clear();
     plain(QStringLiteral("ROLLBACK"));
 }
 
-Transaction::Transaction(Connection& c) : c_(c), active_(c.begin())
+Transaction::Transaction(Connection& c, TxMode mode) : c_(c), active_(c.begin(mode))
 {
     if (active_) {
         level_ = c.depth_;

@@ -9,10 +9,18 @@
 #include <QVariantList>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QSqlQuery;
 
 namespace hv::db {
+
+// What a failed statement inside a transaction level does on PostgreSQL (SQLite behaves the same
+// either way). Ordinary: the statement alone is undone (each runs under its own savepoint) and
+// the level goes on, as editing needs. Bulk: statements run plain, with no round trips of their
+// own; a failure spoils the level, which the writer then rolls back as a whole. Bulk is for
+// writers whose failure ends the whole operation anyway (work tables, imports, restores).
+enum class TxMode { Ordinary, Bulk };
 
 struct ConnectParams {
     Backend backend = Backend::SQLite;
@@ -60,6 +68,12 @@ public:
     QVariant scalar(const QString& sql, const QVariantList& params = {});
     // Rows changed by the last successful exec().
     qint64 rowsAffected() const { return rowsAffected_; }
+    // Runs one prepared statement for every row of `rows` (each a value list in parameter
+    // order, all of the same length), binding the rows in bulk where the driver allows. Stops at
+    // the first failure (see lastError()); inside an ordinary level that failure undoes the
+    // whole batch and the level goes on (outside a transaction the rows before the failing one
+    // stay). rowsAffected() gives the rows written.
+    bool execBatch(const QString& sql, const std::vector<QVariantList>& rows);
 
     // Transactions nest. The outermost begin() starts the transaction (BEGIN IMMEDIATE on SQLite,
     // BEGIN on PostgreSQL); a begin() while one is open starts an inner level, a savepoint
@@ -67,7 +81,9 @@ public:
     // inner commit releases its savepoint (its work becomes part of the level around it and is
     // kept only when that commits), an inner rollback undoes the level's work alone and leaves
     // the level around it open and usable. Only the outermost commit makes anything permanent.
-    bool begin();
+    // `mode` (see TxMode) holds for the statements run while this level is the innermost one;
+    // a level begun inside it has its own.
+    bool begin(TxMode mode = TxMode::Ordinary);
     bool commit();
     bool rollback();
     bool inTransaction() const { return depth_ > 0; }
@@ -89,6 +105,8 @@ private:
     bool run(QSqlQuery& q, const QString& sql, const QVariantList& params);
     QSqlQuery* prepared(const QString& sql);
     bool plain(const QString& sql);
+    // Whether a statement run now gets a savepoint of its own (see TxMode).
+    bool statementGuarded() const;
 
     QString role_;
     QString connectionName_;
@@ -96,6 +114,7 @@ private:
     QString lastError_;
     qint64 rowsAffected_ = 0;
     int depth_ = 0;
+    std::vector<bool> bulkLevels_;   // per open level, outermost first: begun as TxMode::Bulk
     quint64 outermost_ = 0;   // counts outermost begins, so that a guard knows its transaction
     struct Cache;
     std::unique_ptr<Cache> cache_;
@@ -107,7 +126,7 @@ private:
 // meanwhile (rollbackIfOpen), the guard leaves a later transaction alone.
 class Transaction {
 public:
-    explicit Transaction(Connection& c);
+    explicit Transaction(Connection& c, TxMode mode = TxMode::Ordinary);
     ~Transaction() { rollback(); }
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;

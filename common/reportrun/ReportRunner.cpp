@@ -81,4 +81,20 @@ QString prepareWorkTableReport(db::Connection& connection, const QString& report
     return err;
 }
 
+QString prepareWorkTableReport(db::Connection& connection, const QString& workTable, const QString& dataSetName,
+                               const QString& title, Report& report, Document& out)
+{
+    out = Document();
+    report.clearDataSets();
+    DataSet rows;
+    if (const QString err = readWorkTable(connection, workTable, dataSetName, rows); !err.isEmpty())
+        return err;
+    report.setDataSet(std::move(rows));
+    report.setTitle(title);
+    const QString err = report.prepare(out);
+    if (!err.isEmpty())
+        out = Document();
+    return err;
+}
+
 } // namespace hv::report

@@ -76,6 +76,10 @@ QString readWorkTable(db::Connection& connection, const QString& workTable, cons
 QString prepareWorkTableReport(db::Connection& connection, const QString& reportFolder, const QString& reportLink,
                                const QString& workTable, const QString& dataSetName, const QString& title,
                                Report& report, Document& out);
+// The same with the template `report` already holds (loaded by the call above), for the next
+// work table of a run that uses the same template: reads the table and lays out its pages.
+QString prepareWorkTableReport(db::Connection& connection, const QString& workTable, const QString& dataSetName,
+                               const QString& title, Report& report, Document& out);
 
 // Runs one report whose rows are in a work table, as RunReportForm (RunReportForm.h) does, with
 // the same arguments but the window: code without windows (the label and pick-list commands)

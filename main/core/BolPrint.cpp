@@ -14,6 +14,8 @@
 #include <QHash>
 #include <QScopeGuard>
 #include <algorithm>
+#include <map>
+#include <memory>
 
 namespace hv::mainprog {
 
@@ -216,7 +218,8 @@ std::optional<BolBarcodes> MakeBolBarcodes(const BolBill& bill, QString* error, 
                           QByteArray& into) {
         QString why;
         int code = 0;
-        const auto image = barcode::render(request, &why, &code);
+        // The bars alone at one pixel a module; the templates draw the readable line under them.
+        const auto image = barcode::renderBars(request, &why, &code);
         if (!image) {
             if (error)
                 *error = codeMsg + QString::number(code);
@@ -526,8 +529,11 @@ BolPrintJob::~BolPrintJob() { cleanUp(); }
 void BolPrintJob::cleanUp()
 {
     second_.rollbackIfOpen();
+    // One transaction for all drops (a failed drop leaves its table to the weekly housekeeping).
+    db::Transaction drops(main_);
     for (const QString& t : std::as_const(tables_))
         DropTable(t, main_);
+    drops.commit();
     tables_.clear();
     pages_.clear();
 }
@@ -544,9 +550,11 @@ bool BolPrintJob::create(const BolBill& bill, const BolSettings& settings, const
     const BolPagePlan plan = PlanBolPages(bill.printStyle, static_cast<int>(bill.customerLines.size()),
                                           static_cast<int>(bill.carrierLines.size()));
 
-    int written = 0;
     if (progress)
         progress(0);
+    // Every page table first, on the main connection and in one transaction there (on SQLite a
+    // table cannot be created while the second connection holds its write transaction).
+    db::Transaction ddl(main_);
     for (int page = 1; page <= plan.pageCount(); ++page) {
         // A time-stamped name never repeats within this program; a clash with another
         // workstation's table of the same millisecond gets a new stamp.
@@ -558,30 +566,44 @@ bool BolPrintJob::create(const BolBill& bill, const BolSettings& settings, const
             return fail(QStringLiteral("The print file of page %1 could not be created.\n\n%2").arg(page).arg(main_.lastError()));
         tables_ << table;
         pages_.push_back({page, BolPageCaption(page), table, BolPageReport(bill.printStyle, page), plan.rowsOnPage(page)});
+    }
+    if (!ddl.commit())
+        return fail(QStringLiteral("The print file of page %1 could not be created.\n\n%2").arg(plan.pageCount()).arg(main_.lastError()));
 
+    // Then all rows on the second connection in one bulk transaction: a failure ends the print,
+    // so no statement needs a savepoint of its own. One prepared insert a page, its rows bound
+    // in bulk.
+    int page = 0;
+    const auto writeFailed = [&] {
+        const QString why = second_.lastError();
+        second_.rollbackIfOpen();
+        return fail(QStringLiteral("Page %1 of the bill of lading could not be written, so nothing is printed.\n\n%2")
+                        .arg(page)
+                        .arg(why));
+    };
+    db::Transaction tx(second_, db::TxMode::Bulk);
+    if (!tx.ok())
+        return writeFailed();
+    int written = 0;
+    std::vector<QVariantList> values;
+    for (const BolPrintPage& p : pages_) {
+        page = p.page;
         std::vector<BolRow> rows = BuildBolPageRows(bill, settings, codes, plan, page);
-        const QString insert = db::Dialect::insertSql(schema::bolTable(), table, BolRow::columns());
-        const auto writeFailed = [&] {
-            const QString why = second_.lastError();
-            second_.rollbackIfOpen();
-            return fail(QStringLiteral("Page %1 of the bill of lading could not be written, so nothing is printed.\n\n%2")
-                            .arg(page)
-                            .arg(why));
-        };
-        if (!second_.begin())
-            return writeFailed();
+        values.clear();
+        values.reserve(rows.size());
         for (size_t i = 0; i < rows.size(); ++i) {
             if (beforeWrite)
                 beforeWrite(page, static_cast<int>(i) + 1, rows[i]);
-            if (!second_.exec(insert, rows[i].values()))
-                return writeFailed();
-            ++written;
-            if (progress)
-                progress(static_cast<int>(qint64(written) * 100 / plan.totalRows));
+            values.push_back(rows[i].values());
         }
-        if (!second_.commit())
+        if (!second_.execBatch(db::Dialect::insertSql(schema::bolTable(), p.table, BolRow::columns()), values))
             return writeFailed();
+        written += static_cast<int>(rows.size());
+        if (progress)
+            progress(static_cast<int>(qint64(written) * 100 / plan.totalRows));
     }
+    if (!tx.commit())
+        return writeFailed();
     return true;
 }
 
@@ -590,11 +612,17 @@ QString BuildBolDocument(db::Connection& conn, const QString& reportFolder, cons
 {
     out = report::Document();
     out.title = QStringLiteral("BOL");
+    // Each template is read once per run and lays out every page that uses it.
+    std::map<QString, std::unique_ptr<report::Report>> engines;
     for (const BolPrintPage& p : pages) {
-        report::Report engine;
+        std::unique_ptr<report::Report>& engine = engines[p.reportLink];
+        const bool loaded = engine != nullptr;
+        if (!loaded)
+            engine = std::make_unique<report::Report>();
         report::Document doc;
-        const QString err = report::prepareWorkTableReport(conn, reportFolder, p.reportLink, p.table, kDataSet,
-                                                           out.title, engine, doc);
+        const QString err = loaded ? report::prepareWorkTableReport(conn, p.table, kDataSet, out.title, *engine, doc)
+                                   : report::prepareWorkTableReport(conn, reportFolder, p.reportLink, p.table, kDataSet,
+                                                                    out.title, *engine, doc);
         if (!err.isEmpty()) {
             out = report::Document();
             return err;

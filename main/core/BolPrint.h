@@ -189,8 +189,10 @@ BolSettings ReadBolSettings(db::Connection& conn, const QString& programFolder =
 
 // ---- Bar codes ----------------------------------------------------------------------------
 
-// The bar codes of a bill as BMP bytes. The shipment-number code is always made (a failure stops
-// the print, also when DefBOLBarcode is off); the PRO code only when the bill has a SCAC and a
+// The bar codes of a bill as BMP bytes: the bars alone at one pixel a module
+// (barcode::renderBars); the templates draw the readable lines under them. The shipment-number
+// code is always made (a failure stops the print, also when DefBOLBarcode is off); the PRO code
+// only when the bill has a SCAC and a
 // PRO number and DefProBarcode is set.
 struct BolBarcodes {
     QByteArray shipment;
@@ -244,8 +246,9 @@ struct BolPrintPage {
 };
 
 // The page tables of one print run. Tables are created on the main connection (permanent
-// "WORK" + time stamp tables, so that other connections see them) and filled on the second
-// connection, one transaction per page. The destructor drops every table the run made.
+// "WORK" + time stamp tables, so that other connections see them), all in one transaction, and
+// then filled on the second connection in one bulk transaction (TxMode::Bulk), one prepared insert
+// a page with its rows bound in bulk. The destructor drops every table the run made.
 class BolPrintJob {
 public:
     BolPrintJob(db::Connection& main, db::Connection& second);

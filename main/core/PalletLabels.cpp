@@ -180,15 +180,17 @@ LabelRunResult PrintPalletLabels(LabelRunContext& ctx, const LabelBillValues& va
         ctx.second.rollbackIfOpen();
         return failed(QStringLiteral("The pallet labels could not be written, so nothing is printed.\n\n%1").arg(why));
     };
-    if (!ctx.second.begin())
+    // A bulk transaction (plain statements: a failure ends the run anyway), the rows bound in bulk.
+    if (!ctx.second.begin(db::TxMode::Bulk))
         return writeFailed();
+    std::vector<QVariantList> batch;
+    batch.reserve(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
         if (hooks.beforeWriteLabel)
             hooks.beforeWriteLabel(static_cast<int>(i), rows[i]);
-        if (!ctx.second.exec(insert, rows[i].values()))
-            return writeFailed();
+        batch.push_back(rows[i].values());
     }
-    if (!ctx.second.commit())
+    if (!ctx.second.execBatch(insert, batch) || !ctx.second.commit())
         return writeFailed();
     workDone();
 

@@ -286,15 +286,17 @@ LabelRunResult RunPickList(LabelRunContext& ctx, const QString& laNo, const Pick
         ctx.second.rollbackIfOpen();
         return failed(QStringLiteral("The inventory pick list could not be written, so nothing is printed.\n\n%1").arg(why));
     };
-    if (!ctx.second.begin())
+    // A bulk transaction (plain statements: a failure ends the run anyway), the rows bound in bulk.
+    if (!ctx.second.begin(db::TxMode::Bulk))
         return writeFailed();
+    std::vector<QVariantList> values;
+    values.reserve(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
         if (hooks.beforeWrite)
             hooks.beforeWrite(static_cast<int>(i), rows[i]);
-        if (!ctx.second.exec(insert, rows[i].values()))
-            return writeFailed();
+        values.push_back(rows[i].values());
     }
-    if (!ctx.second.commit())
+    if (!ctx.second.execBatch(insert, values) || !ctx.second.commit())
         return writeFailed();
     workDone();
 

@@ -113,9 +113,12 @@ int modulePixels(const BarcodeRequest& request)
     return std::max(1, mmToPixels(request.xDimensionMm, request.dpi));
 }
 
-std::optional<QImage> render(const BarcodeRequest& r, QString* error, int* code)
+namespace {
+
+// Checks the request and encodes its data; nothing (with `error` and `code` set) on failure.
+std::optional<std::vector<bool>> checkedModules(const BarcodeRequest& r, QString* error, int* code)
 {
-    auto fail = [&](int c, const QString& text) -> std::optional<QImage> {
+    auto fail = [&](int c, const QString& text) -> std::optional<std::vector<bool>> {
         if (error)
             *error = text;
         if (code)
@@ -139,9 +142,76 @@ std::optional<QImage> render(const BarcodeRequest& r, QString* error, int* code)
 
     QString zintError;
     int zintCode = 0;
-    const auto modules = encodeModules(r, &zintError, &zintCode);
+    auto modules = encodeModules(r, &zintError, &zintCode);
     if (!modules)
         return fail(zintCode, QStringLiteral("The bar code of \"%1\" cannot be made: %2").arg(r.data, zintError));
+    return modules;
+}
+
+void succeed(QString* error, int* code)
+{
+    if (error)
+        error->clear();
+    if (code)
+        *code = 0;
+}
+
+} // namespace
+
+std::optional<QImage> renderBars(const BarcodeRequest& r, QString* error, int* code)
+{
+    const auto modules = checkedModules(r, error, code);
+    if (!modules)
+        return std::nullopt;
+    const int quiet = r.quietZoneModules;
+    const qint64 width64 = qint64(modules->size()) + 2 * quiet;
+    if (width64 > 32000) {
+        if (error)
+            *error = QStringLiteral("The bar code of \"%1\" would be %2 modules wide, too wide to draw.").arg(r.data).arg(width64);
+        if (code)
+            *code = ErrorInvalidOption;
+        return std::nullopt;
+    }
+    QImage img(int(width64), BarRows, QImage::Format_Mono);
+    if (img.isNull()) {
+        if (error)
+            *error = QStringLiteral("There is not enough memory to draw the bar code of \"%1\".").arg(r.data);
+        if (code)
+            *code = ErrorEncoding;
+        return std::nullopt;
+    }
+    img.setColorCount(2);
+    img.setColor(0, qRgb(255, 255, 255));
+    img.setColor(1, qRgb(0, 0, 0));
+    img.fill(0);
+    // One pixel a module across, BarRows pixels for the bar height: the resolution makes the
+    // printed size that of render()'s bars.
+    const double moduleInches = double(modulePixels(r)) / r.dpi;
+    const double heightInches = double(std::max(1, mmToPixels(r.barHeightMm, r.dpi))) / r.dpi;
+    img.setDotsPerMeterX(int(std::lround(1000.0 / MmPerInch / moduleInches)));
+    img.setDotsPerMeterY(int(std::lround(1000.0 / MmPerInch * BarRows / heightInches)));
+    uchar* first = img.scanLine(0);
+    for (size_t m = 0; m < modules->size(); ++m)
+        if ((*modules)[m])
+            setBlack(first, quiet + int(m));
+    for (int y = 1; y < BarRows; ++y)
+        memcpy(img.scanLine(y), first, size_t(img.bytesPerLine()));
+    succeed(error, code);
+    return img;
+}
+
+std::optional<QImage> render(const BarcodeRequest& r, QString* error, int* code)
+{
+    auto fail = [&](int c, const QString& text) -> std::optional<QImage> {
+        if (error)
+            *error = text;
+        if (code)
+            *code = c;
+        return std::nullopt;
+    };
+    const auto modules = checkedModules(r, error, code);
+    if (!modules)
+        return std::nullopt;
 
     const int module = modulePixels(r);
     const int quiet = r.quietZoneModules * module;
@@ -205,10 +275,7 @@ std::optional<QImage> render(const BarcodeRequest& r, QString* error, int* code)
                     setBlack(dst, x);
         }
     }
-    if (error)
-        error->clear();
-    if (code)
-        *code = 0;
+    succeed(error, code);
     return img;
 }
 

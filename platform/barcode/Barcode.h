@@ -48,6 +48,17 @@ int modulePixels(const BarcodeRequest& request);
 // `code` one of the return codes above.
 std::optional<QImage> render(const BarcodeRequest& request, QString* error = nullptr, int* code = nullptr);
 
+// The pixel rows of renderBars() images.
+inline constexpr int BarRows = 4;
+
+// The bars alone, exact at one pixel a module: a QImage::Format_Mono image (colour 0 white,
+// colour 1 black) of the modules with the quiet zones on both sides and BarRows rows, no
+// readable text. Its resolution (different across and down) gives it the printed size of
+// render()'s bars and quiet zones for the same request, so a page that draws it at its own size
+// prints the bars as render() would, sharp at any scale when drawn without smoothing. Failures
+// as in render().
+std::optional<QImage> renderBars(const BarcodeRequest& request, QString* error = nullptr, int* code = nullptr);
+
 // The shipment-number bar code of a bill: GS1-128 with application identifier 402 (the GS1
 // shipment identification number, 17 digits ending in the GS1 check digit) and the readable
 // text "(402) " + number. A number that is not such a number fails in render().

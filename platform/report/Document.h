@@ -45,6 +45,9 @@ struct DrawItem {
 
     // Images: drawn into rect as laid out (the layout already applied size and alignment).
     QImage image;
+    bool smooth = true;       // false: scaled without smoothing, every pixel a sharp block
+
+
 
     // Check boxes
     bool checked = false;

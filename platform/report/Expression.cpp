@@ -1,5 +1,7 @@
 #include "Expression.h"
 
+#include "Barcode.h"
+
 #include "db/Rows.h"
 
 #include <QLocale>
@@ -520,7 +522,8 @@ private:
         }
         struct Fn { const char* name; size_t minArgs, maxArgs; };
         static const Fn fns[] = {{"IIF", 3, 3}, {"TRIM", 1, 1}, {"UPPER", 1, 1}, {"LOWER", 1, 1},
-                                 {"ISEMPTY", 1, 1}, {"LEN", 1, 1}, {"FORMAT", 2, 2}, {"REPLACE", 3, 3}};
+                                 {"ISEMPTY", 1, 1}, {"LEN", 1, 1}, {"FORMAT", 2, 2}, {"REPLACE", 3, 3},
+                                 {"SHIPMENTBARCODETEXT", 1, 1}, {"PROBARCODETEXT", 2, 2}};
         for (const Fn& f : fns) {
             if (up == QLatin1String(f.name)) {
                 if (args.size() < f.minArgs || args.size() > f.maxArgs)
@@ -757,6 +760,11 @@ Value Expr::eval(const EvalContext& ctx) const
                          || (a.type() == Value::Type::Bytes && a.toBytes().isEmpty()));
         if (name == QLatin1String("LEN"))
             return Value(static_cast<qint64>(a.toText().size()));
+        // The readable lines of the bill's bar codes, exactly as the bar-code library writes them.
+        if (name == QLatin1String("SHIPMENTBARCODETEXT"))
+            return Value(barcode::shipmentBarcode(a.toText()).text);
+        if (name == QLatin1String("PROBARCODETEXT"))
+            return Value(barcode::proBarcode(a.toText(), args[1]->eval(ctx).toText()).text);
         if (name == QLatin1String("REPLACE")) {
             const QString what = args[1]->eval(ctx).toText();
             if (what.isEmpty())

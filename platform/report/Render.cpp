@@ -166,7 +166,10 @@ void drawItem(QPainter& p, const DrawItem& it, double dpiY)
         }
         break;
     case DrawItem::Kind::Image:
+        // PDF viewers and printers honour the choice (an image without /Interpolate).
+        p.setRenderHint(QPainter::SmoothPixmapTransform, it.smooth);
         p.drawImage(it.rect, it.image);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
         break;
     case DrawItem::Kind::CheckBox: {
         if (it.fill.isValid())

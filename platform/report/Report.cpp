@@ -3,10 +3,14 @@
 #include "Render.h"
 #include "Template.h"
 
+#include <QFont>
+#include <QFontMetricsF>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace hv::report {
@@ -278,6 +282,8 @@ private:
                 e = o.text.bind(*this);
             if (e.isEmpty() && o.value)
                 e = o.value->bind(*this);
+            if (e.isEmpty() && o.kind == ObjectDef::Kind::Picture)
+                e = o.caption.bind(*this);
             if (!e.isEmpty())
                 return located(e, o.line);
         }
@@ -619,7 +625,17 @@ private:
                 it.image = o.value ? imageFor(o.value->eval(*this).toBytes()) : o.fileImage;
                 if (it.image.isNull())
                     continue;
-                it.rect = placeImage(o, it.image, it.rect);
+                // Two-colour pictures (bar codes) keep their pixels sharp at any scale.
+                it.smooth = it.image.format() != QImage::Format_Mono;
+                const QString caption = o.caption.eval(*this);
+                if (caption.isEmpty()) {
+                    it.rect = placeImage(o, it.image, it.rect);
+                } else {
+                    DrawItem text = placeCaptioned(o, it, caption);
+                    items.push_back(std::move(it));
+                    items.push_back(std::move(text));
+                    continue;
+                }
                 break;
             }
             }
@@ -627,17 +643,66 @@ private:
         }
     }
 
-    static QRectF placeImage(const ObjectDef& o, const QImage& img, const QRectF& box)
+    // The picture's own size in points (its resolution, or the template's `dpi`, else 96 dpi).
+    static QSizeF nativeSize(const ObjectDef& o, const QImage& img)
     {
-        QSizeF size;
-        if (o.mode == ObjectDef::PictureMode::Stretch)
-            return box;
         double dpiX = o.dpi, dpiY = o.dpi;
         if (dpiX <= 0) {
             dpiX = img.dotsPerMeterX() > 0 ? img.dotsPerMeterX() * 0.0254 : 96.0;
             dpiY = img.dotsPerMeterY() > 0 ? img.dotsPerMeterY() * 0.0254 : 96.0;
         }
-        size = QSizeF(img.width() * 72.0 / dpiX, img.height() * 72.0 / dpiY);
+        return QSizeF(img.width() * 72.0 / dpiX, img.height() * 72.0 / dpiY);
+    }
+
+    // A picture with its caption centred under it, placed as one block: the caption's font is
+    // measured as a 600 dpi printer sets it, with a gap of a fifth of the text height (at least
+    // one picture pixel) and the block at least the text and a pixel on either side wide. The
+    // block is placed like a picture of its size (scaled down evenly when larger than the box,
+    // or to the box with `fit`); `stretch` pictures keep the box and put the caption under it.
+    // Sets `pic`'s rect and answers the caption's text item.
+    static DrawItem placeCaptioned(const ObjectDef& o, DrawItem& pic, const QString& caption)
+    {
+        constexpr double MeasureDpi = 600;
+        const FontSpec font;   // the report's sans font
+        QFont f(font.family);
+        f.setPixelSize(std::max(1, int(std::lround(o.captionSize / 72.0 * MeasureDpi))));
+        const QFontMetricsF fm(f);
+        const double textWidth = fm.horizontalAdvance(caption) * 72.0 / MeasureDpi;
+        const double textHeight = fm.height() * 72.0 / MeasureDpi;
+
+        const QSizeF image = o.mode == ObjectDef::PictureMode::Stretch ? pic.rect.size() : nativeSize(o, pic.image);
+        const double pixel = pic.image.width() > 0 ? image.width() / pic.image.width() : 0;
+        const double gap = std::max(pixel, textHeight / 5);
+        const QSizeF block(std::max(image.width(), textWidth + 2 * pixel), image.height() + gap + textHeight);
+        const QRectF placed = o.mode == ObjectDef::PictureMode::Stretch
+            ? QRectF(pic.rect.topLeft(), block)
+            : placeSize(o, block, pic.rect);
+        const double scale = placed.width() / block.width();
+
+        pic.rect = QRectF(placed.left() + (placed.width() - image.width() * scale) / 2, placed.top(), image.width() * scale,
+                          image.height() * scale);
+        DrawItem text;
+        text.kind = DrawItem::Kind::Text;
+        text.text = caption;
+        text.font = font;
+        text.font.size = o.captionSize * scale;
+        text.align = Qt::AlignHCenter | Qt::AlignTop;
+        text.padding = 0;
+        text.rect = QRectF(placed.left(), pic.rect.bottom() + gap * scale, placed.width(), textHeight * scale);
+        return text;
+    }
+
+    static QRectF placeImage(const ObjectDef& o, const QImage& img, const QRectF& box)
+    {
+        if (o.mode == ObjectDef::PictureMode::Stretch)
+            return box;
+        return placeSize(o, nativeSize(o, img), box);
+    }
+
+    // A block of its own size `size` in the box: scaled down evenly when larger than the box (or
+    // to the box with `fit`) and aligned as the object says.
+    static QRectF placeSize(const ObjectDef& o, QSizeF size, const QRectF& box)
+    {
         const bool hasBox = box.width() > 0 && box.height() > 0;
         if (hasBox && (o.mode == ObjectDef::PictureMode::Fit || size.width() > box.width() || size.height() > box.height()))
             size.scale(box.size(), Qt::KeepAspectRatio);

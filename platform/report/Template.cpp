@@ -576,7 +576,8 @@ private:
             o.fill = color(e, QStringLiteral("fill"), QColor());
             o.penWidth = points(e, QStringLiteral("pen"), 0.5);
         } else if (tag == QLatin1String("picture")) {
-            checkAttributes(e, {"x", "y", "w", "h", "style", "visible", "field", "file", "mode", "align", "valign", "dpi"});
+            checkAttributes(e, {"x", "y", "w", "h", "style", "visible", "field", "file", "mode", "align", "valign", "dpi",
+                                "caption", "captionSize"});
             o.kind = ObjectDef::Kind::Picture;
             readGeometry(e, o);
             o.value = expression(e, QStringLiteral("field"));
@@ -599,6 +600,11 @@ private:
                 throw ParseError(e.lineNumber(), QStringLiteral("mode must be native, fit or stretch"));
             o.align = alignment(e, Qt::AlignLeft | Qt::AlignTop);
             o.dpi = points(e, QStringLiteral("dpi"), 0);
+            if (const QString err = o.caption.parse(attr(e, QStringLiteral("caption"))); !err.isEmpty())
+                throw ParseError(e.lineNumber(), err);
+            o.captionSize = points(e, QStringLiteral("captionSize"), 8);
+            if (!(o.captionSize > 0 && o.captionSize <= 200))
+                throw ParseError(e.lineNumber(), QStringLiteral("bad caption size"));
         } else if (tag == QLatin1String("checkbox")) {
             checkAttributes(e, {"x", "y", "w", "h", "size", "style", "visible", "checked", "color", "pen", "fill"});
             o.kind = ObjectDef::Kind::CheckBox;

@@ -37,6 +37,8 @@ struct ObjectDef {
     QImage fileImage;             // picture from a file beside the template
     enum class PictureMode { Native, Fit, Stretch } mode = PictureMode::Native;
     double dpi = 0;               // native resolution override (0: from the picture)
+    TextExpr caption;             // text drawn centred under a picture (empty: none)
+    double captionSize = 8;       // its font size, points
 };
 
 struct BandDef {

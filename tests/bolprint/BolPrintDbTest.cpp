@@ -6,8 +6,10 @@
 #include "SchemaSupport.h"
 #include "../report/PdfTools.h"
 
+#include "Barcode.h"
 #include "BolPrint.h"
 #include "ConnectionSettings.h"
+#include "PalletLabels.h"
 #include "PathRows.h"
 #include "Render.h"
 #include "ReportRunner.h"
@@ -374,6 +376,144 @@ TEST_P(BolPrintDb, ThePrintedBillReadsBackFromThePdf)
             QFile::remove(QDir(target).filePath(name + QStringLiteral(".png")));
             QFile::copy(shot, QDir(target).filePath(name + QStringLiteral(".png")));
         }
+    }
+}
+
+namespace {
+
+// The picture items of a page, each with the caption item laid out right after it (or null).
+struct PlacedCode {
+    QRectF bars;
+    QRectF caption;
+    QString text;
+};
+std::vector<PlacedCode> placedCodes(const report::Page& page)
+{
+    std::vector<PlacedCode> out;
+    for (size_t i = 0; i < page.items.size(); ++i) {
+        const report::DrawItem& it = page.items[i];
+        if (it.kind != report::DrawItem::Kind::Image)
+            continue;
+        PlacedCode c{it.rect, {}, {}};
+        if (i + 1 < page.items.size() && page.items[i + 1].kind == report::DrawItem::Kind::Text) {
+            c.caption = page.items[i + 1].rect;
+            c.text = page.items[i + 1].text;
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+bool near(const QRectF& a, const QRectF& b, double tolerance)
+{
+    return std::abs(a.left() - b.left()) <= tolerance && std::abs(a.top() - b.top()) <= tolerance
+        && std::abs(a.right() - b.right()) <= tolerance && std::abs(a.bottom() - b.bottom()) <= tolerance;
+}
+
+std::string rectText(const QRectF& r)
+{
+    return QStringLiteral("(%1, %2, %3 x %4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
+
+} // namespace
+
+// The bar codes with the widest SCAC and PRO the columns hold (4 and 20 characters; as GS1 and,
+// with a blank, as plain Code 128): both scan from the printed page at 300 dpi, their readable
+// lines are those of the bar-code library, and bars and line take exactly the place the full-size
+// picture with its text took (laid out by the same templates without captions). The bar-code
+// file of the same bill keeps its 600 dpi size and scans too.
+TEST_P(BolPrintDb, WidestCodesScanAtTheirFormerPlaceAndTheBarcodeFileKeepsItsSize)
+{
+    store({.customerLines = 2, .carrierLines = 3});
+    const QString laNo = hvtest::billNumber(17);
+    // Templates as they were: the same files without the captions, for the former bitmaps.
+    QTemporaryDir oldReports;
+    for (const char* name : {"BOLBoth", "BOLNoCust", "BOLSupp", "BOLSuppNoCust"}) {
+        QFile f(QDir(reportFolder()).filePath(QLatin1String(name) + QStringLiteral(".fr3")));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QString xml = QString::fromUtf8(f.readAll());
+        xml.remove(QRegularExpression(QStringLiteral("\\s+caption=\"[^\"]*\"")));
+        QFile o(oldReports.filePath(QLatin1String(name) + QStringLiteral(".fr3")));
+        ASSERT_TRUE(o.open(QIODevice::WriteOnly));
+        o.write(xml.toUtf8());
+    }
+    struct Case { const char* scac; const char* pro; bool gs1; };
+    const Case cases[] = {{"WXYZ", "MWMWMWMWMWMWMWMWMWMW", true}, {"QRST", "PRO 4455-6677 #89 WW", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pro);
+        const QString scac = QString::fromLatin1(c.scac), pro = QString::fromLatin1(c.pro);
+        ASSERT_EQ(pro.size(), 20);
+        ASSERT_TRUE(conn().exec(QStringLiteral("UPDATE Lading SET LaCaSCAC = ?, LaCaProNo = ? WHERE LaNo = ?"), {scac, pro, laNo}));
+        const Ready r = ready(laNo);
+        const barcode::BarcodeRequest proRequest = barcode::proBarcode(scac, pro);
+        ASSERT_EQ(proRequest.symbology == barcode::Symbology::Gs1_128, c.gs1);
+        BolPrintJob job(conn(), *second);
+        QString err;
+        ASSERT_TRUE(job.create(r.bill, r.settings, r.codes, &err)) << qPrintable(err);
+        report::Document doc;
+        ASSERT_EQ(BuildBolDocument(*second, reportFolder(), job.pages(), doc), QString());
+        const QString pdf = out.filePath(QStringLiteral("widest-%1.pdf").arg(&c - cases));
+        ASSERT_EQ(report::writePdf(doc, pdf), QString());
+
+        const QString png = hvtest::pdfToPng(pdf, 1, 300, out.filePath(QStringLiteral("widest-%1").arg(&c - cases)));
+        QStringList expected{QStringLiteral("402") + laNo, QStringLiteral("9012K") + scac + pro};
+        expected.sort();
+        EXPECT_EQ(decode(png), expected);
+        const QString text = hvtest::pdfPageText(pdf, 1).simplified();
+        EXPECT_TRUE(text.contains(QStringLiteral("(402) ") + laNo)) << qPrintable(text);
+        EXPECT_TRUE(text.contains(proRequest.text)) << qPrintable(proRequest.text);
+
+        // The former page: full-size pictures with their text, no captions.
+        const auto fullShipment = barcode::render(barcode::shipmentBarcode(laNo));
+        const auto fullPro = barcode::render(proRequest);
+        ASSERT_TRUE(fullShipment && fullPro);
+        for (const BolPrintPage& p : job.pages())
+            ASSERT_TRUE(second->exec(QStringLiteral("UPDATE ") + db::Dialect::tableRef(p.table)
+                                         + QStringLiteral(" SET BOLLaBarcode = ?, BOLCaProNoBarcode = ?"),
+                                     {barcode::toBmp(*fullShipment), barcode::toBmp(*fullPro)}))
+                << qPrintable(second->lastError());
+        report::Document before;
+        ASSERT_EQ(BuildBolDocument(*second, oldReports.path(), job.pages(), before), QString());
+
+        const auto now = placedCodes(doc.pages.front());
+        const auto then = placedCodes(before.pages.front());
+        ASSERT_EQ(now.size(), 2u);
+        ASSERT_EQ(then.size(), 2u);
+        const QImage* full[] = {&*fullShipment, &*fullPro};
+        const QString captions[] = {QStringLiteral("(402) ") + laNo, proRequest.text};
+        for (size_t k = 0; k < 2; ++k) {
+            SCOPED_TRACE(k == 0 ? "shipment number" : "PRO number");
+            EXPECT_EQ(now[k].text, captions[k]);
+            EXPECT_TRUE(then[k].text.isEmpty());
+            // Bars and line together cover the former picture; the bars its bar part.
+            const QRectF block = now[k].bars.united(now[k].caption);
+            EXPECT_TRUE(near(block, then[k].bars, 0.75)) << rectText(block) << " was " << rectText(then[k].bars);
+            const double scale = then[k].bars.height() / full[k]->height();   // points a former pixel
+            const double barPixels = std::lround(12.7 / 25.4 * 600);
+            EXPECT_NEAR(now[k].bars.top(), then[k].bars.top(), 0.1);   // under a 600 dpi printer dot
+            EXPECT_NEAR(now[k].bars.height(), barPixels * scale, 0.05);
+            // The row's bitmap has one pixel a module (quiet zones included); each was 8 pixels.
+            const QImage row = QImage::fromData(k == 0 ? r.codes.shipment : r.codes.pro, "BMP");
+            ASSERT_EQ(row.height(), barcode::BarRows);
+            EXPECT_NEAR(now[k].bars.width() / scale, row.width() * 8.0, 0.5);
+            EXPECT_GE(full[k]->width() + 0.5, row.width() * 8.0);
+            EXPECT_NEAR(now[k].bars.center().x(), then[k].bars.center().x(), 0.1);
+        }
+
+        // "Create Bar Code BMP File Only": the user's file at 600 dpi, 8 pixels a module, as before.
+        msgs.chooseFileAnswer(out.filePath(QStringLiteral("file-%1.bmp").arg(&c - cases)));
+        QString written;
+        ASSERT_EQ(CreateBarcodeFile(conn(), laNo, {}, &written), BarcodeFileResult::Written) << qPrintable(msgs.texts().join(u'\n'));
+        QImage file(written);
+        ASSERT_FALSE(file.isNull());
+        EXPECT_EQ(file.size(), fullShipment->size());
+        EXPECT_EQ(qRound(file.dotsPerMeterX() * 0.0254), 600);
+        EXPECT_EQ(file.convertToFormat(QImage::Format_RGB32), fullShipment->convertToFormat(QImage::Format_RGB32));
+        EXPECT_EQ(decode(written), QStringList{QStringLiteral("402") + laNo});
+        // The PRO bitmap as the library writes a file: the same size rule, and it scans.
+        const QString proFile = out.filePath(QStringLiteral("pro-%1.bmp").arg(&c - cases));
+        ASSERT_TRUE(barcode::saveBmp(*fullPro, proFile));
+        EXPECT_EQ(decode(proFile), QStringList{QStringLiteral("9012K") + scac + pro});
     }
 }
 

@@ -435,7 +435,14 @@ TEST(BolBarcodes, ShipmentAlwaysProOnlyWhenWanted)
     EXPECT_TRUE(codes->pro.startsWith("BM"));
     const QImage img = QImage::fromData(codes->shipment, "BMP");
     EXPECT_EQ(img.depth(), 1);
-    EXPECT_EQ(qRound(img.dotsPerMeterX() * 0.0254), 600);
+    // The rows hold the bars at one pixel a module (75 dpi across: 8 pixels at 600 dpi), a few
+    // pixels high, at the printed size of the full 600 dpi bars.
+    EXPECT_EQ(qRound(img.dotsPerMeterX() * 0.0254), 75);
+    EXPECT_EQ(img.height(), barcode::BarRows);
+    const auto full = barcode::render(barcode::shipmentBarcode(b.laNo));
+    ASSERT_TRUE(full);
+    EXPECT_NEAR(img.width() / (img.dotsPerMeterX() * 0.0254), full->width() / 600.0, 0.002);
+    EXPECT_NEAR(img.height() / (img.dotsPerMeterY() * 0.0254), 0.5, 0.002);   // 12.7 mm of bars
 
     // The rows carry the images as they were made; DefBOLBarcode off leaves the shipment column NULL.
     b.printBolBarcode = true;

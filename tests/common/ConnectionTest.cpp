@@ -366,6 +366,118 @@ TEST_P(ConnectionTest, TheTransactionGuardWorksAtAnyLevel)
     EXPECT_EQ(count(), 3);
 }
 
+// A bulk level runs its statements plain. On PostgreSQL a failed statement then spoils the level
+// (every later statement fails until it is rolled back), where an ordinary level undoes the one
+// statement and goes on; SQLite goes on either way. Levels keep their own mode: an ordinary level
+// inside a bulk one recovers a failure, and rolling back a bulk level inside an ordinary one
+// leaves the outer level usable and its work kept.
+TEST_P(ConnectionTest, ABulkLevelRunsPlainStatementsAndOtherLevelsKeepTheirMode)
+{
+    using hv::db::TxMode;
+    makeKeyedTable();
+    const QString insert = QStringLiteral("INSERT INTO Keyed (KeyNo, Name) VALUES (?, ?)");
+    const QString count = QStringLiteral("SELECT count(*) FROM Keyed");
+    const bool pg = backend() == Backend::PostgreSQL;
+    struct Case { const char* what; std::vector<TxMode> levels; bool goesOn; };
+    const Case cases[] = {
+        {"ordinary", {TxMode::Ordinary}, true},
+        {"bulk", {TxMode::Bulk}, !pg},
+        {"ordinary inside bulk", {TxMode::Bulk, TxMode::Ordinary}, true},
+        {"bulk inside ordinary", {TxMode::Ordinary, TxMode::Bulk}, !pg},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(conn().exec(QStringLiteral("DELETE FROM Keyed")));
+        ASSERT_TRUE(conn().exec(insert, {QStringLiteral("A"), QStringLiteral("before")}));
+        for (TxMode m : c.levels)
+            ASSERT_TRUE(conn().begin(m)) << qPrintable(conn().lastError());
+        ASSERT_TRUE(conn().exec(insert, {QStringLiteral("B"), QStringLiteral("inside")}));
+        EXPECT_FALSE(conn().exec(insert, {QStringLiteral("a"), QStringLiteral("duplicate key")}));
+        EXPECT_EQ(conn().exec(insert, {QStringLiteral("C"), QStringLiteral("after the failure")}), c.goesOn)
+            << qPrintable(conn().lastError());
+        if (c.goesOn) {
+            while (conn().inTransaction())
+                ASSERT_TRUE(conn().commit()) << qPrintable(conn().lastError());
+            EXPECT_EQ(conn().scalar(count).toInt(), 3);
+            continue;
+        }
+        // The spoilt level is rolled back; the level around it (if any) is usable again.
+        ASSERT_TRUE(conn().rollback());
+        EXPECT_EQ(conn().transactionDepth(), int(c.levels.size()) - 1);
+        if (conn().inTransaction()) {
+            EXPECT_TRUE(conn().exec(insert, {QStringLiteral("D"), QStringLiteral("outer level")})) << qPrintable(conn().lastError());
+            ASSERT_TRUE(conn().commit());
+        }
+        EXPECT_EQ(conn().scalar(count).toInt(), conn().scalar(QStringLiteral("SELECT count(*) FROM Keyed WHERE KeyNo IN ('A', 'D')")).toInt());
+        EXPECT_EQ(conn().scalar(count).toInt(), c.levels.size() == 1 ? 1 : 2);
+    }
+    // The guard takes the mode too, and a bulk level ended by rollbackIfOpen leaves no trace.
+    {
+        hv::db::Transaction tx(conn(), TxMode::Bulk);
+        ASSERT_TRUE(tx.ok());
+        EXPECT_FALSE(conn().exec(insert, {QStringLiteral("A"), QStringLiteral("duplicate key")}));
+        conn().rollbackIfOpen();
+    }
+    ASSERT_TRUE(conn().begin());
+    EXPECT_FALSE(conn().exec(insert, {QStringLiteral("A"), QStringLiteral("duplicate key")}));
+    EXPECT_TRUE(conn().exec(insert, {QStringLiteral("E"), QStringLiteral("ordinary again")})) << qPrintable(conn().lastError());
+    ASSERT_TRUE(conn().commit());
+}
+
+// execBatch writes its rows in order with one prepared statement, NULLs of every kind included;
+// a failing row stops it, and inside an ordinary level the whole batch is undone while the level
+// goes on.
+TEST_P(ConnectionTest, ExecBatchWritesRowsInOrderAndAFailureUndoesTheBatch)
+{
+    using hv::db::ColumnType;
+    hv::db::TableDef batch;
+    batch.name = QStringLiteral("Batch");
+    batch.columns = {{QStringLiteral("KeyNo"), ColumnType::VarChar, 10}, {QStringLiteral("Pos"), ColumnType::Int},
+                     {QStringLiteral("Amount"), ColumnType::Money}, {QStringLiteral("Pic"), ColumnType::Image},
+                     {QStringLiteral("Stamp"), ColumnType::DateTime}};
+    batch.key = {QStringLiteral("KeyNo")};
+    ASSERT_TRUE(conn().exec(conn().dialect().createTableSql(batch, batch.name))) << qPrintable(conn().lastError());
+    const QString insert = QStringLiteral("INSERT INTO Batch (KeyNo, Pos, Amount, Pic, Stamp) VALUES (?, ?, ?, ?, ?)");
+    const QDateTime stamp(QDate(2026, 2, 28), QTime(23, 59, 59, 999));
+    std::vector<QVariantList> rows;
+    for (int i = 0; i < 50; ++i)
+        rows.push_back({QStringLiteral("K%1").arg(i, 3, 10, QLatin1Char('0')), i,
+                        i % 2 ? QVariant::fromValue(Money::fromRaw(12345678LL * i)) : QVariant(),
+                        i % 3 ? QVariant(QByteArray(i, char(i))) : QVariant(QMetaType(QMetaType::QByteArray)),
+                        i % 5 ? QVariant(stamp.addSecs(i)) : QVariant()});
+    ASSERT_TRUE(conn().execBatch(insert, rows)) << qPrintable(conn().lastError());
+    EXPECT_EQ(conn().rowsAffected(), 50);
+    const auto back = conn().query(QStringLiteral("SELECT KeyNo, Pos, Amount, Pic, Stamp FROM Batch ORDER BY KeyNo"));
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->size(), 50);
+    for (int i = 0; i < 50; ++i) {
+        const hv::db::Row r = (*back)[i];
+        EXPECT_EQ(r.int32(u"Pos"), i);
+        EXPECT_EQ(r.isNull(u"Amount"), i % 2 == 0);
+        if (i % 2)
+            EXPECT_EQ(r.money(u"Amount"), Money::fromRaw(12345678LL * i));
+        EXPECT_EQ(r.isNull(u"Pic"), i % 3 == 0);
+        if (i % 3)
+            EXPECT_EQ(r.bytes(u"Pic"), QByteArray(i, char(i)));
+        EXPECT_EQ(r.isNull(u"Stamp"), i % 5 == 0);
+        if (i % 5)
+            EXPECT_EQ(r.dateTime(u"Stamp"), stamp.addSecs(i));
+    }
+    EXPECT_TRUE(conn().execBatch(insert, {}));
+
+    // Row 3 of the next batch repeats a key: the batch fails and leaves nothing in the level.
+    std::vector<QVariantList> bad;
+    for (int i = 0; i < 5; ++i)
+        bad.push_back({i == 2 ? QStringLiteral("K007") : QStringLiteral("N%1").arg(i), i, QVariant(), QVariant(), QVariant()});
+    ASSERT_TRUE(conn().begin());
+    EXPECT_FALSE(conn().execBatch(insert, bad));
+    EXPECT_FALSE(conn().lastError().isEmpty());
+    EXPECT_TRUE(conn().exec(insert, {QStringLiteral("AFTER"), 99, QVariant(), QVariant(), QVariant()})) << qPrintable(conn().lastError());
+    ASSERT_TRUE(conn().commit());
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT count(*) FROM Batch WHERE KeyNo LIKE 'N%'")).toInt(), 0);
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT count(*) FROM Batch")).toInt(), 51);
+}
+
 HV_BOTH_BACKENDS(ConnectionTest);
 
 TEST(ConnectionOpen, MissingSqliteFileIsNotCreated)

@@ -3,6 +3,7 @@
 #include "PdfTools.h"
 #include "TestSupport.h"
 
+#include "Barcode.h"
 #include "Render.h"
 #include "Report.h"
 #include "db/Money.h"
@@ -14,7 +15,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <zint.h>
 
 using namespace hv::report;
 
@@ -36,34 +36,17 @@ const QStringList bolColumns = {
     "BOLLaOrHazmatStmt", "BOLCaNo", "BOLCoNo", "BOLOrNo", "BOLRemOrNo", "BOLRemUseCoRef", "BOLFreightCharges",
     "BOLLiabilityLbl", "BOLCopyright", "BOLNMFCMsg1", "BOLNMFCMsg2", "BOLNMFCMsg3"};
 
-const QString billNo = QStringLiteral("00012345600000017");
+const QString billNo = QStringLiteral("00012345600000018");
 const QString liability = QStringLiteral(
     "NOTE  Liability Limitation for loss or damage in this shipment may be applicable.  See 49 U.S.C. [] 14706(c)(1)(A) and (B).");
 
-// A Code 128 (GS1-128) bar code as BMP bytes, 3 pixels a module at 300 dpi (10 mil).
-QByteArray barcode(const QString& gs1Data)
+// A bar code as the print work table holds it: the bars at one pixel a module, as BMP bytes.
+QByteArray barcodeBytes(const hv::barcode::BarcodeRequest& request)
 {
-    zint_symbol* s = ZBarcode_Create();
-    s->symbology = BARCODE_GS1_128;
-    s->input_mode = GS1_MODE;
-    s->scale = 1.5f;
-    s->height = 50;
-    const QByteArray data = gs1Data.toLatin1();
-    const int rc = ZBarcode_Encode_and_Buffer(s, reinterpret_cast<const unsigned char*>(data.constData()), data.size(), 0);
-    EXPECT_LT(rc, ZINT_ERROR) << s->errtxt;
-    QImage img(s->bitmap_width, s->bitmap_height, QImage::Format_Mono);
-    img.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
-    for (int y = 0; y < s->bitmap_height; ++y)
-        for (int x = 0; x < s->bitmap_width; ++x)
-            img.setPixel(x, y, s->bitmap[(y * s->bitmap_width + x) * 3] < 128 ? 0 : 1);
-    ZBarcode_Delete(s);
-    img.setDotsPerMeterX(qRound(300 / 0.0254));
-    img.setDotsPerMeterY(qRound(300 / 0.0254));
-    QByteArray bytes;
-    QBuffer buf(&bytes);
-    buf.open(QIODevice::WriteOnly);
-    img.save(&buf, "BMP");
-    return bytes;
+    QString error;
+    const auto image = hv::barcode::renderBars(request, &error);
+    EXPECT_TRUE(image) << error.toStdString();
+    return image ? hv::barcode::toBmp(*image) : QByteArray();
 }
 
 struct CiLine {
@@ -84,8 +67,8 @@ struct CfLine {
 
 QVariantMap header(int page)
 {
-    static const QByteArray bolBarcode = barcode(QStringLiteral("[402]") + billNo);
-    static const QByteArray proBarcode = barcode(QStringLiteral("[90]12KGPMFPRO778899001"));
+    static const QByteArray bolBarcode = barcodeBytes(hv::barcode::shipmentBarcode(billNo));
+    static const QByteArray proBarcode = barcodeBytes(hv::barcode::proBarcode(QStringLiteral("GPMF"), QStringLiteral("PRO778899001")));
     return {
         {"BOLPage", page}, {"BOLLaNo", billNo}, {"BOLLaBarcode", bolBarcode},
         {"BOLLaDate", QDateTime(QDate(2024, 6, 14), QTime(0, 0))},
@@ -276,7 +259,7 @@ TEST_F(BolTemplates, MainPageWithCustomerSection)
                           "SPECIAL INSTRUCTIONS", "CUSTOMER ORDER INFORMATION", "CARRIER INFORMATION",
                           "Northwind Retail Distribution", "Great Plains Motor Freight", "Halvern Test Warehouse",
                           "Acme Freight Audit Services", "Tacoma, WA 98421", "TRL-55012", "SL-100234, SL-100235", "GPMF",
-                          "PRO778899001", "00012345600000017", "06/14/2024", "SID-778812", "CUST-4411", "LOC-17",
+                          "PRO778899001", "00012345600000018", "06/14/2024", "SID-778812", "CUST-4411", "LOC-17",
                           "Liability Limitation for loss or damage", "49 U.S.C. \u00a7 14706(c)(1)(A)", "WEIGHT (lbs)", "GRAND TOTAL",
                           "PO-4410-001", "PO-4410-003", "Dept 11, aisle 2", "Y | N", "1,250.00", "845.50",
                           "CHEMTREC", "SHIPPER SIGNATURE / DATE", "CARRIER SIGNATURE / PICKUP DATE",
@@ -331,7 +314,7 @@ TEST_F(BolTemplates, SupplementPages)
     ASSERT_EQ(hvtest::pdfPageCount(r.pdf), 1);
     const QString text = hvtest::pdfText(r.pdf);
     const QString flat = hvtest::pdfText(r.pdf, false).simplified();
-    for (const char* s : {"SUPPLEMENT TO THE BILL OF LADING", "00012345600000017", "Page 2", "06/14/2024",
+    for (const char* s : {"SUPPLEMENT TO THE BILL OF LADING", "00012345600000018", "Page 2", "06/14/2024",
                           "CUSTOMER ORDER INFORMATION", "CARRIER INFORMATION", "Northwind Retail Distribution",
                           "Great Plains Motor Freight", "Liability Limitation for loss or damage", "WEIGHT (lbs)",
                           "PAGE TOTAL", "PO-4410-007", "Copyright 2024 Halvern"})

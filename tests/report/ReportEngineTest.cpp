@@ -6,6 +6,7 @@
 #include "Report.h"
 #include "db/Rows.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
@@ -154,6 +155,107 @@ TEST_F(ReportEngine, PictureFromBitmapColumnAtNativeSize)
     ASSERT_TRUE(m.hasMatch()) << list.toStdString();
     EXPECT_EQ(m.captured(1).toInt(), 100);
     EXPECT_EQ(m.captured(2).toInt(), 100);
+}
+
+// A two-colour picture is drawn without smoothing (PDF: no interpolation), so a bar code of one
+// pixel a module stays sharp at any zoom; other pictures stay smooth. A caption is laid out with
+// its picture as one block: centred under it, a fifth of its height apart, and the block centred
+// in the box; a picture that draws nothing has no caption either.
+TEST_F(ReportEngine, TwoColourPicturesStaySharpAndCarryTheirCaption)
+{
+    const QByteArray tmpl = R"(<?xml version="1.0" encoding="UTF-8"?>
+<report title="Codes" units="in">
+  <page size="letter" margin="0.5"/>
+  <data name="Rows" dataset="d">
+    <detail height="2">
+      <picture x="0" y="0" w="4" h="1" field="d.Bars" align="center" valign="middle" caption="Code [d.Name]" captionSize="8"/>
+      <picture x="4" y="0" w="3" h="1" field="d.Photo" align="center" valign="middle"/>
+    </detail>
+  </data>
+</report>)";
+    QImage bars(100, 4, QImage::Format_Mono);
+    bars.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    bars.fill(0);
+    for (int x = 10; x < 90; x += 3)
+        for (int y = 0; y < 4; ++y)
+            bars.setPixel(x, y, 1);
+    bars.setDotsPerMeterX(qRound(50 / 0.0254));   // 2 inches across
+    bars.setDotsPerMeterY(qRound(8 / 0.0254));    // half an inch high
+    QImage photo(60, 30, QImage::Format_RGB32);
+    photo.fill(qRgb(200, 120, 40));
+    photo.setDotsPerMeterX(qRound(60 / 0.0254));
+    photo.setDotsPerMeterY(qRound(60 / 0.0254));
+    const auto bytesOf = [](const QImage& img, const char* format) {
+        QByteArray b;
+        QBuffer buf(&b);
+        buf.open(QIODevice::WriteOnly);
+        img.save(&buf, format);
+        return b;
+    };
+    DataSet d(QStringLiteral("d"), {QStringLiteral("Bars"), QStringLiteral("Photo"), QStringLiteral("Name")});
+    d.addRow(QVariantList{bytesOf(bars, "BMP"), bytesOf(photo, "PNG"), QStringLiteral("A-1")});
+    d.addRow(QVariantList{QVariant(), QVariant(), QStringLiteral("none")});
+    Report r;
+    ASSERT_EQ(r.loadXml(tmpl, QStringLiteral("Codes")), QString());
+    r.setDataSet(d);
+    const Document doc = prepared(r);
+    std::vector<const DrawItem*> items;
+    for (const DrawItem& it : doc.pages.front().items)
+        items.push_back(&it);
+    ASSERT_EQ(items.size(), 3u);   // the bars, their caption, the photo; nothing for the empty row
+    const DrawItem& pic = *items[0];
+    const DrawItem& cap = *items[1];
+    ASSERT_EQ(pic.kind, DrawItem::Kind::Image);
+    EXPECT_FALSE(pic.smooth);
+    ASSERT_EQ(cap.kind, DrawItem::Kind::Text);
+    EXPECT_EQ(cap.text, QStringLiteral("Code A-1"));
+    EXPECT_DOUBLE_EQ(cap.font.size, 8);
+    EXPECT_EQ(items[2]->kind, DrawItem::Kind::Image);
+    EXPECT_TRUE(items[2]->smooth);
+    // Native size: 2 x 0.5 inch; the caption under it after a gap of a fifth of its height.
+    EXPECT_NEAR(pic.rect.width(), 144, 0.1);
+    EXPECT_NEAR(pic.rect.height(), 36, 0.1);
+    EXPECT_NEAR(cap.rect.top() - pic.rect.bottom(), cap.rect.height() / 5, 0.05);
+    EXPECT_NEAR(cap.rect.height(), 8 * 1.15, 1.5);
+    EXPECT_NEAR(cap.rect.center().x(), pic.rect.center().x(), 0.01);
+    const double blockHeight = cap.rect.bottom() - pic.rect.top();
+    EXPECT_NEAR(pic.rect.top() - 36, (72 - blockHeight) / 2, 0.05);   // centred in the 1 inch box
+    EXPECT_NEAR(pic.rect.center().x(), 36 + 2 * 72, 0.01);
+
+    const QString file = pdf(doc, QStringLiteral("sharp.pdf"));
+    EXPECT_TRUE(hvtest::pdfText(file, false).contains(QStringLiteral("Code A-1")));
+    const QString list = hvtest::runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file});
+    // page num type width height color comp bpc enc interp ...
+    static const QRegularExpression row(QStringLiteral("^\\s*1\\s+\\d+\\s+image\\s+(\\d+)\\s+(\\d+)\\s+\\w+\\s+\\d+\\s+\\d+\\s+\\w+\\s+(\\w+)\\s"),
+                                        QRegularExpression::MultilineOption);
+    QStringList found;
+    for (auto it = row.globalMatch(list); it.hasNext();) {
+        const auto m = it.next();
+        found << m.captured(1) + u'x' + m.captured(2) + u' ' + m.captured(3);
+    }
+    found.sort();
+    EXPECT_TRUE(found.contains(QStringLiteral("100x4 no"))) << list.toStdString();   // kept 1 pixel a module, not interpolated
+
+    // Drawn on a raster (preview, printers) 8 times enlarged: the bars are pure black and white,
+    // with no grey edge from smoothing.
+    const double zoom = 8;
+    QImage raster(QSize(int(pic.rect.right() * zoom * 96 / 72) + 8, int(pic.rect.bottom() * zoom * 96 / 72) + 8),
+                  QImage::Format_RGB32);
+    raster.fill(Qt::white);
+    {
+        QPainter p(&raster);
+        renderPage(p, doc.pages.front(), zoom);
+    }
+    const QRect area = QRectF(pic.rect.topLeft() * zoom * 96 / 72, pic.rect.size() * zoom * 96 / 72).toAlignedRect().adjusted(2, 2, -2, -2);
+    int grey = 0, black = 0;
+    for (int y = area.top(); y <= area.bottom(); y += 7)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const int g = qGray(raster.pixel(x, y));
+            grey += g > 30 && g < 225;
+            black += g <= 30;
+        }
+    EXPECT_GT(black, 1000);
+    EXPECT_EQ(grey, 0);
 }
 
 TEST_F(ReportEngine, CheckBoxesFollowTheirField)
