@@ -1,15 +1,19 @@
 // The maintenance library: its manifest and, generated from it, its exported entry points. Every
 // one runs its screen under the one entry contract (ModuleEntry.h).
 #include "ModuleEntry.h"
+#include "TFormCarInfoPD.h"
 #include "TFormCarriers.h"
 #include "TFormCons.h"
 #include "TFormOrigins.h"
+#include "TFormSecurity.h"
 
 // LINE(entry point, form, copies the record back, caption, help topic)
 #define HV_MAINT_LINES(LINE)                                                 \
     LINE(OriginsScreen, hv::maint::TFormOrigins, No, "Origins", 65)          \
     LINE(CarriersScreen, hv::maint::TFormCarriers, No, "Carriers", 70)       \
-    LINE(ConsScreen, hv::maint::TFormCons, No, "Consignees", 80)
+    LINE(ConsScreen, hv::maint::TFormCons, No, "Consignees", 80)          \
+    LINE(SecurityScreen, hv::maint::TFormSecurity, No, "Security", 130)  \
+    LINE(PredefinedCarrierInfoScreen, hv::maint::TFormCarInfoPD, Yes, "Predefined Carrier Information", 250)
 
 // The library's other entry points get their lines with their screens:
 //   DefaultsMenu (TFormDefaults, Yes, "Default Values", 50),
