@@ -172,7 +172,6 @@ TEST_P(MaintScreensTest, ReservedUsersAreHiddenAndNewUsersComeWithTheirStartingV
     auto edits = std::make_shared<maint::UserEdits>();
     // Add on a table holding only the reserved users: "NEW" with "TULIPBED" and its rights,
     // already stored by the insert itself (no save follows).
-    int inserts = 0;
     ListEditController& c = open(maint::UsersDescription(edits));
     EXPECT_EQ(c.rows().size(), 0);
     ASSERT_TRUE(c.add()) << qPrintable(msgs.texts().join(u'\n'));
@@ -184,7 +183,6 @@ TEST_P(MaintScreensTest, ReservedUsersAreHiddenAndNewUsersComeWithTheirStartingV
     EXPECT_EQ(LinesOf(row->first().text(u"User_Junk02")),
               (QStringList{"F", "E", "S", "E", "E", "E", "E", "S", "F", "F", "E", "F"}));
     EXPECT_FALSE(c.isDirty());
-    ++inserts;
     // Then "New 1"; "$SYS" and "$NOUSERID" are never listed.
     ASSERT_TRUE(c.add());
     EXPECT_EQ(c.currentKey(), QStringLiteral("New 1"));
@@ -242,6 +240,7 @@ TEST_P(MaintScreensTest, PasswordsAndRightsAreWrittenByTheSaveAsTheLogOnReadsThe
         QString stored;    // the unscrambled stored password; null: refused
     };
     const Case cases[] = {
+        {QStringLiteral("SECRET"), QStringLiteral("SECRET")},          // unchanged: scrambled anew all the same
         {QStringLiteral("secret"), QStringLiteral("secret")},          // letter case kept
         {QStringLiteral("pass  "), QStringLiteral("pass")},            // trailing blanks dropped
         {QStringLiteral("it's"), QStringLiteral("it s")},              // apostrophes as blanks
@@ -434,7 +433,8 @@ TEST_P(MaintScreensTest, PredefinedCarrierInformationThroughTheLibrary)
     };
     const Case cases[] = {
         {"Exit", true, false, "P2"},
-        {"Exit, Cancel, Exit", true, true, "P2"},
+        // Exit writes the number even when the close question keeps the window open.
+        {"Exit, Cancel, then the close box", false, true, "P2"},
         {"close box", false, false, "P1"},
     };
     for (const Case& k : cases) {
@@ -558,6 +558,24 @@ TEST_P(MaintScreensTest, SecurityThroughTheLibrary)
     expected.Inventory = true;
     expected.SecuritySwitch = true;
     EXPECT_EQ(stored, expected);
+}
+
+TEST_P(MaintScreensTest, AUserWithoutRightsLinesShowsNoAccessEverywhere)
+{
+    minimumData();
+    exec("INSERT INTO Users (User_ID, User_Name) VALUES (?, ?)", {"ZED", "No lines"});
+    run("SecurityScreen", [&](QDialog* w) {
+        EXPECT_EQ(child<QLineEdit>(w, "EFUserID")->text(), QStringLiteral("ZED"));
+        EXPECT_TRUE(child<QLineEdit>(w, "EFUserPswd")->text().isEmpty());
+        EXPECT_FALSE(child<QCheckBox>(w, "CBxSySecurity")->isChecked());
+        for (const char* g : {"RGSyBill", "RGSyDefaults", "RGSyOrigins", "RGSyCarriers", "RGSyCons", "RGSyLookUps", "RGSySecurityPage",
+                              "RGSyCarInfoPD"})
+            EXPECT_TRUE(w->findChild<QRadioButton*>(QString::fromLatin1(g) + u'2')->isChecked()) << g;
+        for (const char* g : {"RGSyImport", "RGSyReports", "RGSyInventory"})
+            EXPECT_TRUE(w->findChild<QRadioButton*>(QString::fromLatin1(g) + u'1')->isChecked()) << g;
+        EXPECT_FALSE(w->findChild<QAction*>(QStringLiteral("SBSave"))->isEnabled());
+    });
+    EXPECT_TRUE(msgs.shown.empty()) << qPrintable(msgs.texts().join(u'\n'));
 }
 
 TEST_P(MaintScreensTest, TheSecurityButtonFollowsTheSwitchRightAlone)
