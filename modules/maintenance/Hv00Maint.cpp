@@ -1,12 +1,14 @@
 // The maintenance library: its manifest and, generated from it, its exported entry points. Every
 // one runs its screen under the one entry contract (ModuleEntry.h).
 #include "ModuleEntry.h"
+#include "TFormCarInfoPD.h"
 #include "TFormCarriers.h"
 #include "TFormCons.h"
 #include "TFormLookUp.h"
 #include "TFormOrigins.h"
 #include "TFormPassword.h"
 #include "TFormPreferences.h"
+#include "TFormSecurity.h"
 
 // LINE(entry point, form, copies the record back, caption, help topic)
 #define HV_MAINT_LINES(LINE)                                                 \
@@ -15,7 +17,9 @@
     LINE(ConsScreen, hv::maint::TFormCons, No, "Consignees", 80)             \
     LINE(LookUpMaintScreen, hv::maint::TFormLookUp, No, "Look Up Maintenance", 90) \
     LINE(PasswordScreen, hv::maint::TFormPassword, No, "FormPassword", 140)  \
-    LINE(PreferencesScreen, hv::maint::TFormPreferences, Yes, "Halvern Preferences", 160)
+    LINE(PreferencesScreen, hv::maint::TFormPreferences, Yes, "Halvern Preferences", 160) \
+    LINE(SecurityScreen, hv::maint::TFormSecurity, No, "Security", 130)  \
+    LINE(PredefinedCarrierInfoScreen, hv::maint::TFormCarInfoPD, Yes, "Predefined Carrier Information", 250)
 
 // The library's other entry points get their lines with their screens:
 //   DefaultsMenu (TFormDefaults, Yes, "Default Values", 50),

@@ -242,7 +242,9 @@ TEST_P(ModuleRunnerTest, TheMaintenanceLibrarysManifestGivesItsScreensTheirCapti
                              {"ConsScreen", "Consignees", 80},
                              {"LookUpMaintScreen", "Look Up Maintenance", 90, CopyBack::No, false},
                              {"PasswordScreen", "FormPassword", 140, CopyBack::No, false},
-                             {"PreferencesScreen", "Halvern Preferences", 160, CopyBack::Yes, false}};
+                             {"PreferencesScreen", "Halvern Preferences", 160, CopyBack::Yes, false},
+                             {"SecurityScreen", "Security", 130},
+                             {"PredefinedCarrierInfoScreen", "Predefined Carrier Information", 250, CopyBack::Yes}};
     const auto manifest = LoadModuleManifest(ModuleKind::Maintenance);
     ASSERT_TRUE(manifest) << qPrintable(manifest.message);
     EXPECT_EQ(manifest.value->interfaceVersion, kModuleInterfaceVersion);
@@ -318,7 +320,7 @@ TEST_P(ModuleRunnerTest, OnlyWhatTheManifestListsIsAnEntryPoint)
         {"current", ModuleKind::Reports, "NoSuchScreen"},
         {"current", ModuleKind::Reports, "plainscreen"},
         {"", ModuleKind::Maintenance, "DefaultsMenu"},         // its screen is not in the library yet
-        {"", ModuleKind::Maintenance, "PredefinedCarrierInfoScreen"},
+        {"", ModuleKind::Maintenance, "CheckForUpdatesScreen"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.entry);

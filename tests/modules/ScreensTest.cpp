@@ -629,8 +629,8 @@ TEST_P(ScreensTest, AMissingModuleLibraryIsToldAndTheWindowGoesOn)
     // With the real library, an entry point it does not have yet.
     modules::SetModuleFolder({});
     msgs.clear();
-    ASSERT_TRUE(commands->trigger(QStringLiteral("Security1")));
-    EXPECT_EQ(msgs.texts(), QStringList{QStringLiteral("Unable to load DLL. (Cannot get procedure address for SecurityScreen) Please contact support.")});
+    ASSERT_TRUE(commands->trigger(QStringLiteral("CheckForUpdates1")));
+    EXPECT_EQ(msgs.texts(), QStringList{QStringLiteral("Unable to load DLL. (Cannot get procedure address for CheckForUpdatesScreen) Please contact support.")});
 }
 
 HV_BOTH_BACKENDS(ScreensTest);
