@@ -2,6 +2,7 @@
 // one runs its screen under the one entry contract (ModuleEntry.h).
 #include "ModuleEntry.h"
 #include "TFormCarriers.h"
+#include "TFormCheck.h"
 #include "TFormCons.h"
 #include "TFormOrigins.h"
 
@@ -9,7 +10,8 @@
 #define HV_MAINT_LINES(LINE)                                                 \
     LINE(OriginsScreen, hv::maint::TFormOrigins, No, "Origins", 65)          \
     LINE(CarriersScreen, hv::maint::TFormCarriers, No, "Carriers", 70)       \
-    LINE(ConsScreen, hv::maint::TFormCons, No, "Consignees", 80)
+    LINE(ConsScreen, hv::maint::TFormCons, No, "Consignees", 80)          \
+    LINE(CheckForUpdatesScreen, hv::maint::TFormCheck, Yes, "Halvern Check For Updates", 170)
 
 // The library's other entry points get their lines with their screens:
 //   DefaultsMenu (TFormDefaults, Yes, "Default Values", 50),
