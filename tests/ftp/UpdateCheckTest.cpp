@@ -587,6 +587,17 @@ TEST(CheckForUpdatesScreen, NothingIsFetchedBeforeTheButtonAndTheLabelOpensTheUp
     EXPECT_TRUE(screen.msgs.shown.empty());
 }
 
+TEST(CheckForUpdatesScreen, ItsHelpTopicIsInstalledAndListed)
+{
+    const QDir folder(QDir(hvtest::programDir()).filePath(QStringLiteral("help")));
+    QFile page(folder.filePath(QStringLiteral("170.html")));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(page.readAll()).contains(QStringLiteral("<title>Check For Updates</title>")));
+    QFile index(folder.filePath(QStringLiteral("index.html")));
+    ASSERT_TRUE(index.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(index.readAll()).contains(QStringLiteral("href=\"170.html\"")));
+}
+
 // ---- Through the main window's module runner ---------------------------------------------------
 
 class CheckForUpdatesEntry : public hvtest::DbTest {
