@@ -4,10 +4,13 @@
 // and check-for-updates-none.png (no version offered).
 #include "ConnectionSettings.h"
 #include "FtpFetch.h"
+#include "IniFile.h"
+#include "ModuleCommands.h"
 #include "ModuleFixtures.h"
 #include "ModuleRunner.h"
 #include "ModuleScreen.h"
 #include "TFormCheck.h"
+#include "TFormLading.h"
 #include "TestSupport.h"
 #include "TextRoutines.h"
 #include "UpdateCheck.h"
@@ -655,6 +658,57 @@ TEST_P(CheckForUpdatesEntry, AServerThatNeverGreetsIsToldWithinTheTimeoutAndTheR
     EXPECT_GE(elapsed, 900);
     EXPECT_LT(elapsed, 3000);
     EXPECT_TRUE(sameRecord(before, rec));
+}
+
+// As a user does it: the settings file names the server, Help, Check For Updates in the main
+// window, the check shows the version; with the server stopped, a second check cannot connect.
+TEST_P(CheckForUpdatesEntry, FromTheMainWindowsHelpMenu)
+{
+    auto server = std::make_unique<TestFtpServer>(QStringList{builtInPassword(1)});
+    ASSERT_TRUE(server->ok()) << qPrintable(server->error());
+    server->putFile(updateFile(QStringLiteral("3.3"), QStringLiteral("06/30/2025")));
+    hvtest::insertMasterFixture(conn());
+    ASSERT_TRUE(conn().exec(QStringLiteral("INSERT INTO Control (Ctrl_Key, Ctrl_Junk03) VALUES (1, ?)"),
+                            {ScrambleText(QStringLiteral("3.2"))}));
+    const QString folder = database().writeSettingsFile();
+    IniFile ini;
+    ASSERT_TRUE(ini.load(QDir(folder).filePath(QLatin1String(kSettingsFileName))));
+    ini.setValue(QStringLiteral("Update"), QStringLiteral("Url"), server->url());
+    ini.setValue(QStringLiteral("Update"), QStringLiteral("TimeoutSeconds"), QStringLiteral("1"));
+    ASSERT_TRUE(ini.save(QDir(folder).filePath(QLatin1String(kSettingsFileName))));
+    const QString savedCurrent = QDir::currentPath();
+    {
+        mainprog::TFormLading window(nullptr, false);
+        window.session().rec.ProgramFolder = folder;
+        window.hooks().showHelp = [](int) {};
+        window.hooks().workFolder.clear();
+        ASSERT_EQ(window.runStartup(), mainprog::StartupResult::Ready) << qPrintable(msgs.texts().join(u'\n'));
+        msgs.clear();
+        auto* command = qobject_cast<QAction*>(window.control(QStringLiteral("CheckForUpdates1")));
+        ASSERT_TRUE(command);
+        SystemRecord before = window.session().rec;
+        before.ScreenKey1 = QStringLiteral("3.2");   // the main window passes its version
+        QString version;
+        QString date;
+        hvtest::ModalDriver driver([&](QDialog* d) {
+            auto* button = d->findChild<QPushButton*>(QStringLiteral("SBCheck"));
+            ASSERT_TRUE(button);
+            button->click();
+            version = d->findChild<QLabel*>(QStringLiteral("LblVersion"))->text();
+            date = d->findChild<QLabel*>(QStringLiteral("LblVDate"))->text();
+            EXPECT_TRUE(d->findChild<QFrame*>(QStringLiteral("PnlVersion"))->isVisible());
+            server.reset();   // the server stops
+            button->click();
+            EXPECT_FALSE(d->findChild<QFrame*>(QStringLiteral("PnlVersion"))->isVisible());
+        });
+        command->trigger();
+        EXPECT_TRUE(driver.ran()) << qPrintable(msgs.texts().join(u'\n'));
+        EXPECT_EQ(version, QStringLiteral("3.3"));
+        EXPECT_EQ(date, QStringLiteral("06/30/2025"));
+        EXPECT_EQ(msgs.texts(), QStringList{CannotConnectText()});
+        EXPECT_TRUE(sameRecord(before, window.session().rec));
+    }
+    QDir::setCurrent(savedCurrent);
 }
 
 HV_BOTH_BACKENDS(CheckForUpdatesEntry);
