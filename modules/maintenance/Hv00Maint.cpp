@@ -3,6 +3,7 @@
 #include "ModuleEntry.h"
 #include "TFormCarInfoPD.h"
 #include "TFormCarriers.h"
+#include "TFormCheck.h"
 #include "TFormCons.h"
 #include "TFormLookUp.h"
 #include "TFormOrigins.h"
@@ -19,7 +20,8 @@
     LINE(PasswordScreen, hv::maint::TFormPassword, No, "FormPassword", 140)  \
     LINE(PreferencesScreen, hv::maint::TFormPreferences, Yes, "Halvern Preferences", 160) \
     LINE(SecurityScreen, hv::maint::TFormSecurity, No, "Security", 130)  \
-    LINE(PredefinedCarrierInfoScreen, hv::maint::TFormCarInfoPD, Yes, "Predefined Carrier Information", 250)
+    LINE(PredefinedCarrierInfoScreen, hv::maint::TFormCarInfoPD, Yes, "Predefined Carrier Information", 250) \
+    LINE(CheckForUpdatesScreen, hv::maint::TFormCheck, Yes, "Halvern Check For Updates", 170)
 
 // The library's other entry points get their lines with their screens:
 //   DefaultsMenu (TFormDefaults, Yes, "Default Values", 50),

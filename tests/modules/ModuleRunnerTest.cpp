@@ -244,7 +244,8 @@ TEST_P(ModuleRunnerTest, TheMaintenanceLibrarysManifestGivesItsScreensTheirCapti
                              {"PasswordScreen", "FormPassword", 140, CopyBack::No, false},
                              {"PreferencesScreen", "Halvern Preferences", 160, CopyBack::Yes, false},
                              {"SecurityScreen", "Security", 130},
-                             {"PredefinedCarrierInfoScreen", "Predefined Carrier Information", 250, CopyBack::Yes}};
+                             {"PredefinedCarrierInfoScreen", "Predefined Carrier Information", 250, CopyBack::Yes},
+                             {"CheckForUpdatesScreen", "Halvern Check For Updates", 170, CopyBack::Yes}};
     const auto manifest = LoadModuleManifest(ModuleKind::Maintenance);
     ASSERT_TRUE(manifest) << qPrintable(manifest.message);
     EXPECT_EQ(manifest.value->interfaceVersion, kModuleInterfaceVersion);
@@ -319,8 +320,8 @@ TEST_P(ModuleRunnerTest, OnlyWhatTheManifestListsIsAnEntryPoint)
         {"current", ModuleKind::Reports, "UnlistedScreen"},   // exported, but in no line
         {"current", ModuleKind::Reports, "NoSuchScreen"},
         {"current", ModuleKind::Reports, "plainscreen"},
-        {"", ModuleKind::Maintenance, "DefaultsMenu"},         // its screen is not in the library yet
-        {"", ModuleKind::Maintenance, "CheckForUpdatesScreen"},
+        {"", ModuleKind::Maintenance, "NoSuchScreen"},         // the real library
+        {"", ModuleKind::Maintenance, "originsscreen"},        // names compare with case
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.entry);

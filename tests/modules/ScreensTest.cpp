@@ -626,11 +626,6 @@ TEST_P(ScreensTest, AMissingModuleLibraryIsToldAndTheWindowGoesOn)
             EXPECT_EQ(steps, (QStringList{"origins"}));
         }
     }
-    // With the real library, an entry point it does not have yet.
-    modules::SetModuleFolder({});
-    msgs.clear();
-    ASSERT_TRUE(commands->trigger(QStringLiteral("CheckForUpdates1")));
-    EXPECT_EQ(msgs.texts(), QStringList{QStringLiteral("Unable to load DLL. (Cannot get procedure address for CheckForUpdatesScreen) Please contact support.")});
 }
 
 HV_BOTH_BACKENDS(ScreensTest);
