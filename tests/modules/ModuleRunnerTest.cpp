@@ -232,8 +232,12 @@ TEST_P(ModuleRunnerTest, TheMaintenanceLibrarysManifestGivesItsScreensTheirCapti
         const char* entry;
         const char* caption;
         int helpTopic;
+        CopyBack copyBack = CopyBack::No;
     };
-    const Line expected[] = {{"OriginsScreen", "Origins", 65}, {"CarriersScreen", "Carriers", 70}, {"ConsScreen", "Consignees", 80}};
+    const Line expected[] = {{"OriginsScreen", "Origins", 65},
+                             {"CarriersScreen", "Carriers", 70},
+                             {"ConsScreen", "Consignees", 80},
+                             {"DefaultsMenu", "Default Values", 50, CopyBack::Yes}};
     const auto manifest = LoadModuleManifest(ModuleKind::Maintenance);
     ASSERT_TRUE(manifest) << qPrintable(manifest.message);
     EXPECT_EQ(manifest.value->interfaceVersion, kModuleInterfaceVersion);
@@ -242,7 +246,7 @@ TEST_P(ModuleRunnerTest, TheMaintenanceLibrarysManifestGivesItsScreensTheirCapti
         SCOPED_TRACE(e.entry);
         const ManifestLine* line = manifest.value->find(QLatin1String(e.entry));
         ASSERT_NE(line, nullptr);
-        EXPECT_EQ(line->copyBack, CopyBack::No);
+        EXPECT_EQ(line->copyBack, e.copyBack);
         // The screen shows with the line's caption, and its Help opens the line's topic.
         SystemRecord r = rec;
         r.ScreenKey1 = QStringLiteral("K");
@@ -304,7 +308,7 @@ TEST_P(ModuleRunnerTest, OnlyWhatTheManifestListsIsAnEntryPoint)
         {"current", ModuleKind::Reports, "UnlistedScreen"},   // exported, but in no line
         {"current", ModuleKind::Reports, "NoSuchScreen"},
         {"current", ModuleKind::Reports, "plainscreen"},
-        {"", ModuleKind::Maintenance, "DefaultsMenu"},         // its screen is not in the library yet
+        {"", ModuleKind::Maintenance, "CheckForUpdatesScreen"},   // its screen is not in the library yet
         {"", ModuleKind::Maintenance, "PredefinedCarrierInfoScreen"},
     };
     for (const Case& k : cases) {
