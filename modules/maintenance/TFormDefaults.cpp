@@ -190,7 +190,7 @@ TFormDefaults::TFormDefaults(db::Connection& main, db::Connection&, SystemRecord
         remove->setText(QStringLiteral("X"));
         remove->setAccessibleName(QStringLiteral("Remove"));
         ui::setHint(remove, QStringLiteral("Removes this reference"));
-        fields_->lookupDialog(lu, remove, u"DefLaRemitToOrNo");
+        fields_->lookupDialog(lu, remove, u"DefLaRemitToOrNo").reloadAfterStore();   // Remove shows the emptied field
         v->addWidget(caption(p, QStringLiteral("On new bills, set \"Third Party Freight Charges Bill To\""), lu->comboBox()));
         auto* h = new QHBoxLayout;
         h->addWidget(lu);

@@ -5,6 +5,8 @@
 #include "BillNumbering.h"
 #include "DefaultsEditor.h"
 #include "HelpService.h"
+#include "LookupCombo.h"
+#include "RowsModel.h"
 #include "ModuleFixtures.h"
 #include "ModuleRunner.h"
 #include "PathRows.h"
@@ -374,7 +376,7 @@ TEST_P(DefaultsTest, AViewOnlyUserWritesNothing)
 // With HV_SCREENSHOT_DIR set every page is saved as a picture.
 TEST_P(DefaultsTest, PagesCopiesArrowsAndHelp)
 {
-    ASSERT_TRUE(conn().exec(QStringLiteral("UPDATE Defaults SET DefCopies = ?"), {9998}));
+    ASSERT_TRUE(conn().exec(QStringLiteral("UPDATE Defaults SET DefCopies = ?, DefLaRemitToOrNo = ?"), {9998, QStringLiteral("O2")}));
     help::TopicRecorder topics;
     runDefaults([&](QDialog* w) {
         auto* book = child<QTabWidget>(w, QStringLiteral("NBook"));
@@ -399,6 +401,10 @@ TEST_P(DefaultsTest, PagesCopiesArrowsAndHelp)
         EXPECT_EQ(copies->text(), QStringLiteral("1"));
         EXPECT_EQ(child<QToolButton>(w, QStringLiteral("BtnBillRemitToOrNoDel"))->toolTip(), QStringLiteral("Removes this reference"));
         EXPECT_EQ(child<QWidget>(w, QStringLiteral("RGSUDefPrinter"))->toolTip(), QStringLiteral("Ask to set default printer on start-up?"));
+        auto* remitTo = child<ui::LookupCombo>(w, QStringLiteral("LULaRemitToOrNo"));
+        EXPECT_EQ(remitTo->displayText(), QStringLiteral("Origin Two"));
+        EXPECT_EQ(remitTo->dialogCaption(), QStringLiteral("Lookup Origin"));
+        EXPECT_EQ(remitTo->list()->size(), 2);
         command(w, "Help1")->trigger();
         const QString dir = qEnvironmentVariable("HV_SCREENSHOT_DIR");
         if (!dir.isEmpty() && backend() == db::Backend::SQLite) {
@@ -411,8 +417,13 @@ TEST_P(DefaultsTest, PagesCopiesArrowsAndHelp)
                 EXPECT_TRUE(w->grab().save(QDir(dir).filePath(QStringLiteral("defaults-%1.png").arg(QLatin1String(names[i])))));
             }
         }
-        closeAnswering(w, MsgAnswer::No);
+        child<QToolButton>(w, QStringLiteral("BtnBillRemitToOrNoDel"))->click();
+        EXPECT_TRUE(remitTo->key().isEmpty());
+        closeAnswering(w, MsgAnswer::Yes);
     });
+    EXPECT_EQ(msgs.texts(), QStringList{QStringLiteral("Save Your Changes?")});
+    EXPECT_TRUE(conn().scalar(QStringLiteral("SELECT DefLaRemitToOrNo FROM Defaults")).isNull());
+    EXPECT_EQ(text(QStringLiteral("SELECT DefCopies FROM Defaults")), QStringLiteral("1"));
     EXPECT_EQ(topics.topics(), QList<int>{50});
     EXPECT_TRUE(QFileInfo(QDir(hvtest::programDir()).filePath(QStringLiteral("help/50.html"))).isFile());
 }
