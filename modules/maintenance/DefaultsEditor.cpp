@@ -112,6 +112,21 @@ Result DefaultsEditor::save()
 {
     if (!row_.isOpen())
         return Result::failure(QStringLiteral("The Defaults row is not open."));
+    // Numbers the fields let through on the way to a valid one (the binder's ranges include 0).
+    const struct {
+        const char* column;
+        qint64 low;
+        qint64 high;
+        const char* caption;
+    } ranges[] = {{"DefNoEANLength", 6, 11, "EAN/UCC Company Prefix Length"}, {"DefCopies", 1, 9999, "On new bills, copies to print"}};
+    for (const auto& r : ranges) {
+        const QString column = QLatin1String(r.column);
+        if (!row_.isChanged(column))
+            continue;   // a stored value is written back as it is
+        const QVariant v = row_.value(column);
+        if (v.isNull() || v.toLongLong() < r.low || v.toLongLong() > r.high)
+            return Result::failure(QStringLiteral("\"%1\" must be %2 through %3.").arg(QLatin1String(r.caption)).arg(r.low).arg(r.high));
+    }
     const QStringList changed = row_.changedColumns();
     QVariantList edits;
     for (const QString& c : changed)

@@ -3,6 +3,7 @@
 // failures, the report folder, values kept as stored, the view-only user, the caller's record.
 // With HV_SCREENSHOT_DIR set the pages are saved there (defaults-<page>.png).
 #include "BillNumbering.h"
+#include "CaptionWalk.h"
 #include "DefaultsEditor.h"
 #include "HelpService.h"
 #include "LookupCombo.h"
@@ -286,6 +287,39 @@ TEST_P(DefaultsTest, ABillMadeMeanwhileKeepsItsCounter)
     EXPECT_EQ(setting("EMAIL_ORG"), QStringLiteral("Acme Two"));
 }
 
+// The prefix length and the copies are saved only within their ranges; a refused save writes
+// nothing and keeps the edit.
+TEST_P(DefaultsTest, NumbersOutsideTheirRangesAreRefused)
+{
+    struct Case {
+        const char* column;
+        QVariant value;
+        const char* message;   // empty: saved
+    };
+    const Case cases[] = {
+        {"DefNoEANLength", 5, "\"EAN/UCC Company Prefix Length\" must be 6 through 11."},
+        {"DefNoEANLength", QVariant(), "\"EAN/UCC Company Prefix Length\" must be 6 through 11."},
+        {"DefNoEANLength", 11, ""},
+        {"DefCopies", 0, "\"On new bills, copies to print\" must be 1 through 9999."},
+        {"DefCopies", 9999, ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.column);
+        DefaultsEditor editor(conn(), rec);
+        ASSERT_TRUE(editor.open());
+        const QString before = stored();
+        ASSERT_TRUE(editor.row().setValue(QLatin1String(k.column), k.value));
+        const Result saved = editor.save();
+        EXPECT_EQ(saved.message, QLatin1String(k.message));
+        if (*k.message) {
+            EXPECT_EQ(stored(), before);
+            EXPECT_TRUE(editor.row().isChanged(QLatin1String(k.column)));
+        } else {
+            EXPECT_EQ(text(QStringLiteral("SELECT %1 FROM Defaults").arg(QLatin1String(k.column))), k.value.toString());
+        }
+    }
+}
+
 // The report folder: only a folder that can be reached and fits is taken; the caller gets the
 // folder the row then holds.
 TEST_P(DefaultsTest, TheReportFolderIsPickedAndChecked)
@@ -405,6 +439,7 @@ TEST_P(DefaultsTest, PagesCopiesArrowsAndHelp)
         EXPECT_EQ(remitTo->displayText(), QStringLiteral("Origin Two"));
         EXPECT_EQ(remitTo->dialogCaption(), QStringLiteral("Lookup Origin"));
         EXPECT_EQ(remitTo->list()->size(), 2);
+        EXPECT_EQ(hvtest::captionFaults(w), QStringList());
         command(w, "Help1")->trigger();
         const QString dir = qEnvironmentVariable("HV_SCREENSHOT_DIR");
         if (!dir.isEmpty() && backend() == db::Backend::SQLite) {
