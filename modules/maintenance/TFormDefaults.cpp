@@ -61,7 +61,7 @@ TFormDefaults::TFormDefaults(db::Connection& main, db::Connection&, SystemRecord
     settings_->setEmptyValues(ui::EmptyValues::NullStaysNull);
     for (ui::FieldBinder* b : {fields_, settings_}) {
         connect(b, &ui::FieldBinder::edited, this, &TFormDefaults::FieldChange);
-        connect(b, &ui::FieldBinder::refused, this, [this](const QString&, const QString& text) {
+        connect(b, &ui::FieldBinder::refused, this, [](const QString&, const QString& text) {
             showError(QStringLiteral("\"%1\" cannot be stored here.").arg(text));
         });
     }
