@@ -6,7 +6,12 @@ namespace hv {
 
 RowDraft::RowDraft(const db::TableDef& table) : RowDraft(table, table.key) {}
 
-RowDraft::RowDraft(const db::TableDef& table, const QStringList& keyColumns) : def_(table)
+RowDraft::RowDraft(const db::TableDef& table, OneRowTag) : def_(table)
+{
+    checkNames();
+}
+
+void RowDraft::checkNames() const
 {
     if (!db::Dialect::isSafeName(def_.name))
         throw db::UnknownColumn(def_.name, QString());
@@ -14,6 +19,11 @@ RowDraft::RowDraft(const db::TableDef& table, const QStringList& keyColumns) : d
     for (const db::ColumnDef& c : def_.columns)
         if (!db::Dialect::isSafeName(c.name))
             throw db::UnknownColumn(def_.name, c.name);
+}
+
+RowDraft::RowDraft(const db::TableDef& table, const QStringList& keyColumns) : def_(table)
+{
+    checkNames();
     if (keyColumns.isEmpty())
         throw std::logic_error("a row draft of the table " + def_.name.toStdString() + " needs its key columns");
     for (const QString& k : keyColumns)
@@ -22,6 +32,8 @@ RowDraft::RowDraft(const db::TableDef& table, const QStringList& keyColumns) : d
 
 QString RowDraft::whereClause() const
 {
+    if (keyColumns_.isEmpty())
+        return {};   // the table's one row
     QStringList parts;
     for (const QString& k : keyColumns_)
         parts << k + QStringLiteral(" = ?");
@@ -39,6 +51,12 @@ bool RowDraft::open(db::Connection& conn, const QVariantList& keyValues)
     }
     if (rows->empty()) {
         error_.clear();
+        return false;
+    }
+    // Without a key only a table of exactly one row can be edited: any other row would be
+    // changed by the save too.
+    if (keyColumns_.isEmpty() && rows->size() != 1) {
+        error_ = QStringLiteral("The table %1 holds %2 rows; it must hold one.").arg(def_.name).arg(rows->size());
         return false;
     }
     columns_ = rows->columns();

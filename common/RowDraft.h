@@ -30,10 +30,17 @@ public:
     // db::UnknownColumn in every build type.
     explicit RowDraft(const db::TableDef& table);
     RowDraft(const db::TableDef& table, const QStringList& keyColumns);
+    // A table of one row without a key (Defaults): open() with no key values reads that row,
+    // and a save requires exactly one row to change (a table holding more rows is a Conflict).
+    struct OneRowTag {};
+    static constexpr OneRowTag OneRow{};
+    RowDraft(const db::TableDef& table, OneRowTag);
+    bool isOneRow() const { return keyColumns_.isEmpty(); }
 
     const db::TableDef& table() const { return def_; }
 
-    // Reads the row with these key values. False when it does not exist or cannot be read.
+    // Reads the row with these key values (none for a one-row draft, which also fails when the
+    // table holds other than one row). False when it does not exist or cannot be read.
     bool open(db::Connection& conn, const QVariantList& keyValues);
     void close();
     bool isOpen() const { return open_; }
@@ -75,6 +82,7 @@ private:
     // undescribed name throws.
     int indexOf(const QString& column) const;
     QString whereClause() const;
+    void checkNames() const;
     static bool same(const QVariant& a, const QVariant& b);
 
     db::TableDef def_;

@@ -190,6 +190,41 @@ TEST_P(RowDraftTest, ATableDescribedAtRunTimeIsCheckedAgainstItsOwnDescription)
     EXPECT_FALSE(draft.isChanged());
 }
 
+// A table of one row without a key: the row is read and saved without key values; a table of
+// no row or of two rows cannot be opened, and a second row added meanwhile makes the save a
+// conflict that writes nothing.
+TEST_P(RowDraftTest, AOneRowTableIsEditedWithoutAKey)
+{
+    hv::db::TableDef keyless = billTable();
+    keyless.key.clear();
+    struct Case {
+        int rows;
+        bool opens;
+    };
+    for (const Case& k : {Case{0, false}, Case{1, true}, Case{2, false}}) {
+        SCOPED_TRACE(k.rows);
+        ASSERT_TRUE(conn().exec(QStringLiteral("DELETE FROM Bill")));
+        for (int i = 0; i < k.rows; ++i)
+            ASSERT_TRUE(conn().exec(QStringLiteral("INSERT INTO Bill (No, Name) VALUES (?, ?)"), {QStringLiteral("B%1").arg(i + 1), QStringLiteral("Acme")}));
+        RowDraft draft(keyless, RowDraft::OneRow);
+        EXPECT_TRUE(draft.isOneRow());
+        EXPECT_EQ(draft.open(conn(), {}), k.opens);
+    }
+    RowDraft draft(keyless, RowDraft::OneRow);
+    ASSERT_TRUE(conn().exec(QStringLiteral("DELETE FROM Bill WHERE No <> ?"), {QStringLiteral("B1")}));
+    ASSERT_TRUE(draft.open(conn(), {}));
+    ASSERT_TRUE(draft.setValue(QStringLiteral("Name"), QStringLiteral("Acme Freight")));
+    EXPECT_EQ(draft.save(conn()), RowDraft::SaveResult::Saved);
+    EXPECT_EQ(stored("Name"), QStringLiteral("Acme Freight"));
+    ASSERT_TRUE(draft.setValue(QStringLiteral("Name"), QStringLiteral("Other")));
+    ASSERT_TRUE(conn().exec(QStringLiteral("INSERT INTO Bill (No, Name) VALUES (?, ?)"), {QStringLiteral("B2"), QStringLiteral("Acme Freight")}));
+    EXPECT_EQ(draft.save(conn()), RowDraft::SaveResult::Conflict);
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Bill WHERE Name = ?"), {QStringLiteral("Acme Freight")}).toInt(), 2);
+    EXPECT_TRUE(draft.isChanged());
+    // The keyed constructor still wants its key.
+    EXPECT_THROW(RowDraft{keyless}, std::logic_error);
+}
+
 HV_BOTH_BACKENDS(RowDraftTest);
 
 } // namespace

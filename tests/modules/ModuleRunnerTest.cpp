@@ -245,7 +245,8 @@ TEST_P(ModuleRunnerTest, TheMaintenanceLibrarysManifestGivesItsScreensTheirCapti
                              {"PreferencesScreen", "Halvern Preferences", 160, CopyBack::Yes, false},
                              {"SecurityScreen", "Security", 130},
                              {"PredefinedCarrierInfoScreen", "Predefined Carrier Information", 250, CopyBack::Yes},
-                             {"CheckForUpdatesScreen", "Halvern Check For Updates", 170, CopyBack::Yes}};
+                             {"CheckForUpdatesScreen", "Halvern Check For Updates", 170, CopyBack::Yes},
+                             {"DefaultsMenu", "Default Values", 50, CopyBack::Yes}};
     const auto manifest = LoadModuleManifest(ModuleKind::Maintenance);
     ASSERT_TRUE(manifest) << qPrintable(manifest.message);
     EXPECT_EQ(manifest.value->interfaceVersion, kModuleInterfaceVersion);

@@ -224,6 +224,23 @@ TEST_P(ScreensTest, TheOpenBillShowsARenamedOriginAtOnce)
     EXPECT_EQ(window->bills().value(QStringLiteral("LaRemitToOrNo")).toString(), QStringLiteral("O1"));
 }
 
+// The defaults from the main window: a saved folder and pallet label order reach the session.
+TEST_P(ScreensTest, SavedDefaultsReachTheMainWindow)
+{
+    QTemporaryDir templates;
+    ASSERT_TRUE(templates.isValid());
+    msgs.chooseFileAnswer(templates.path());
+    openScreen("SBDefaults", [&](QDialog* w) {
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("Default Values"));
+        child<QPushButton>(w, "BtnQueryDirBrowse")->click();
+        child<QRadioButton>(w, "RGPalletLabelOrder1")->click();
+        click(w, "SBSave");
+    });
+    EXPECT_TRUE(msgs.shown.empty()) << qPrintable(msgs.texts().join(u'\n'));
+    EXPECT_EQ(window->session().rec.ReportFolder, templates.path());
+    EXPECT_EQ(window->session().palletLabelOrder, QStringLiteral("1"));
+}
+
 TEST_P(ScreensTest, ARenamedOriginReachesAChangedBillWithoutLosingItsEdits)
 {
     ASSERT_TRUE(window->bills().openBill(QStringLiteral("B1")));
