@@ -1,5 +1,7 @@
 // Inserts 100,000 bill-like rows in one transaction and reads them all back, three ways:
-// through our connection layer, through bare QSqlQuery, and through the sqlite3 C API.
+// through our connection layer, through bare QSqlQuery, and through the sqlite3 C API. Every way
+// reads the same typed values (the dates with the layer's own date reader), so the ratios show
+// what the layer itself costs.
 #include "db/Connection.h"
 
 #include <QCoreApplication>
@@ -90,7 +92,7 @@ Timing viaQSqlQuery(const QString& file)
         s.exec(QString::fromLatin1(kSelect));
         long long sum = 0;
         while (s.next()) {
-            const QDateTime d = QDateTime::fromString(s.value(4).toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+            const QDateTime d = hv::db::parseDateTimeText(QStringView(s.value(4).toString()));
             sum += s.value(2).toLongLong() + llround(s.value(3).toDouble() * 10000) + s.value(0).toString().size() + d.time().second();
         }
         out.readMs = t.nsecsElapsed() / 1e6;
@@ -133,8 +135,8 @@ Timing viaCApi(const QString& file)
     long long sum = 0;
     while (sqlite3_step(st) == SQLITE_ROW) {
         const QString no = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-        const QDateTime d = QDateTime::fromString(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 4))),
-                                                  QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        const QDateTime d = hv::db::parseDateTimeText(
+            QLatin1StringView(reinterpret_cast<const char*>(sqlite3_column_text(st, 4)), sqlite3_column_bytes(st, 4)));
         sum += sqlite3_column_int64(st, 2) + llround(sqlite3_column_double(st, 3) * 10000) + no.size() + d.time().second();
     }
     sqlite3_finalize(st);
@@ -173,5 +175,7 @@ int main(int argc, char** argv)
                 best[0].readMs / best[1].readMs, total(0) / total(1));
     std::printf("QSqlQuery / C API: insert %.2f, read %.2f, total %.2f\n", best[1].insertMs / best[2].insertMs,
                 best[1].readMs / best[2].readMs, total(1) / total(2));
+    std::printf("layer / C API: insert %.2f (goal <= 1.50), read %.2f (goal <= 1.30)\n", best[0].insertMs / best[2].insertMs,
+                best[0].readMs / best[2].readMs);
     return 0;
 }
