@@ -1,7 +1,7 @@
 // Inserts 100,000 bill-like rows in one transaction and reads them all back, three ways:
 // through our connection layer, through bare QSqlQuery, and through the sqlite3 C API. Every way
-// reads the same typed values (the dates with the layer's own date reader), so the ratios show
-// what the layer itself costs.
+// writes and reads the same typed values (the dates with the layer's own date writer and reader),
+// so the ratios show what the layer itself costs.
 #include "db/Connection.h"
 
 #include <QCoreApplication>
@@ -57,7 +57,8 @@ Timing viaLayer(const QString& file)
     const auto rows = c.query(QString::fromLatin1(kSelect));
     long long sum = 0;
     for (const auto r : *rows)
-        sum += r.int64(u"Pieces") + r.money(u"Amount").raw() + r.text(u"BillNo").size() + r.dateTime(u"ShipDate").time().second();
+        sum += r.int64(u"Pieces") + r.money(u"Amount").raw() + r.text(u"BillNo").size() + r.text(u"Consignee").size()
+               + r.dateTime(u"ShipDate").time().second();
     return {ins, t.nsecsElapsed() / 1e6, sum};
 }
 
@@ -81,7 +82,7 @@ Timing viaQSqlQuery(const QString& file)
             q.bindValue(1, consignee(i));
             q.bindValue(2, i % 50);
             q.bindValue(3, i * 1234LL / 10000.0);
-            q.bindValue(4, kBase.addSecs(i).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+            q.bindValue(4, hv::db::dateTimeText(kBase.addSecs(i)));
             q.exec();
         }
         QSqlQuery(QStringLiteral("COMMIT"), db);
@@ -93,7 +94,8 @@ Timing viaQSqlQuery(const QString& file)
         long long sum = 0;
         while (s.next()) {
             const QDateTime d = hv::db::parseDateTimeText(QStringView(s.value(4).toString()));
-            sum += s.value(2).toLongLong() + llround(s.value(3).toDouble() * 10000) + s.value(0).toString().size() + d.time().second();
+            sum += s.value(2).toLongLong() + llround(s.value(3).toDouble() * 10000) + s.value(0).toString().size()
+                   + s.value(1).toString().size() + d.time().second();
         }
         out.readMs = t.nsecsElapsed() / 1e6;
         out.checksum = sum;
@@ -117,7 +119,7 @@ Timing viaCApi(const QString& file)
     for (int i = 0; i < kRows; ++i) {
         const QByteArray no = billNo(i).toUtf8();
         const QByteArray co = consignee(i).toUtf8();
-        const QByteArray da = kBase.addSecs(i).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8();
+        const QByteArray da = hv::db::dateTimeText(kBase.addSecs(i)).toUtf8();
         sqlite3_bind_text(st, 1, no.constData(), static_cast<int>(no.size()), SQLITE_TRANSIENT);
         sqlite3_bind_text(st, 2, co.constData(), static_cast<int>(co.size()), SQLITE_TRANSIENT);
         sqlite3_bind_int(st, 3, i % 50);
@@ -134,10 +136,11 @@ Timing viaCApi(const QString& file)
     sqlite3_prepare_v2(db, kSelect, -1, &st, nullptr);
     long long sum = 0;
     while (sqlite3_step(st) == SQLITE_ROW) {
-        const QString no = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        const QString no = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), sqlite3_column_bytes(st, 0));
+        const QString co = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)), sqlite3_column_bytes(st, 1));
         const QDateTime d = hv::db::parseDateTimeText(
             QLatin1StringView(reinterpret_cast<const char*>(sqlite3_column_text(st, 4)), sqlite3_column_bytes(st, 4)));
-        sum += sqlite3_column_int64(st, 2) + llround(sqlite3_column_double(st, 3) * 10000) + no.size() + d.time().second();
+        sum += sqlite3_column_int64(st, 2) + llround(sqlite3_column_double(st, 3) * 10000) + no.size() + co.size() + d.time().second();
     }
     sqlite3_finalize(st);
     out.readMs = t.nsecsElapsed() / 1e6;

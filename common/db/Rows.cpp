@@ -64,6 +64,38 @@ QDateTime parseDateTimeText(QLatin1StringView text)
     return parseFixed(text);
 }
 
+QString dateTimeText(const QDateTime& dt)
+{
+    static const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
+    if (!dt.isValid() || dt.timeSpec() != Qt::LocalTime)
+        return dt.toString(format);
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    if (d.year() < 1 || d.year() > 9999)
+        return dt.toString(format);
+    QString out(23, Qt::Uninitialized);
+    char16_t* p = reinterpret_cast<char16_t*>(out.data());
+    auto put = [&p](int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            p[i] = static_cast<char16_t>(u'0' + value % 10);
+        p += digits;
+    };
+    put(d.year(), 4);
+    *p++ = u'-';
+    put(d.month(), 2);
+    *p++ = u'-';
+    put(d.day(), 2);
+    *p++ = u' ';
+    put(t.hour(), 2);
+    *p++ = u':';
+    put(t.minute(), 2);
+    *p++ = u':';
+    put(t.second(), 2);
+    *p++ = u'.';
+    put(t.msec(), 3);
+    return out;
+}
+
 Rows::Rows(QStringList columns, std::vector<QVariantList> data)
     : columns_(std::move(columns)), data_(std::move(data))
 {

@@ -84,6 +84,9 @@ QDateTime variantToDateTime(const QVariant& v);
 // forms, impossible dates or times, blanks around it).
 QDateTime parseDateTimeText(QStringView text);
 QDateTime parseDateTimeText(QLatin1StringView text);
+// The stored text "yyyy-MM-dd HH:mm:ss.zzz" of a local date-time, written by hand; the same text
+// as QDateTime::toString with that format.
+QString dateTimeText(const QDateTime& dt);
 std::optional<Money> variantToMoney(const QVariant& v);
 bool variantToFlag(const QVariant& v);
 

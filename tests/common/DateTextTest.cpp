@@ -88,4 +88,25 @@ TEST(DateText, FixedPositionsReadAsQtsFormatReader)
     }
 }
 
+TEST(DateText, WrittenAsQtsFormatWritesIt)
+{
+    const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
+    const QDateTime cases[] = {
+        QDateTime(QDate(2026, 1, 5), QTime(8, 30)),
+        QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59, 999)),
+        QDateTime(QDate(1, 1, 1), QTime(0, 0)),
+        QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999)),
+        QDateTime(QDate(987, 6, 5), QTime(4, 3, 2, 1)),
+        QDateTime(QDate(2026, 7, 1), QTime(12, 0), Qt::UTC),
+        QDateTime(QDate(2026, 7, 1), QTime(12, 0), Qt::OffsetFromUTC, 3600),
+        QDateTime(QDate(-5, 7, 1), QTime(12, 0)),
+        QDateTime(),
+    };
+    for (const QDateTime& dt : cases) {
+        EXPECT_EQ(dateTimeText(dt), dt.toString(format)) << qPrintable(dt.toString(Qt::ISODateWithMs));
+        if (dt.isValid() && dt.date().year() > 0)
+            EXPECT_EQ(parseDateTimeText(QStringView(dateTimeText(dt))), QDateTime(dt.date(), dt.time()));
+    }
+}
+
 } // namespace
