@@ -354,6 +354,9 @@ TEST_P(LongBillListTest, SortLocateSearchRangeSelectAndDeleteFarDownTheList)
     EXPECT_EQ(grid->currentRow(), byName.indexOf(no(9000)));
     EXPECT_EQ(grid->currentRow(), 2999);
     EXPECT_EQ(shown(true), byName);   // read from the end back, each piece before the one read
+    ASSERT_TRUE(list->rebuild());
+    EXPECT_EQ(list->currentBillNo(), no(9000));
+    EXPECT_EQ(shown(false), byName);   // read again from the start on, each piece after the one read
 
     // The search box searches the names from the database.
     QTest::keyClicks(list->searchBox(), QStringLiteral("ZED h"));
