@@ -275,6 +275,9 @@ const QVariantList& RowsModel::rowAt(int row) const
         }
         std::vector<QVariantList> data;
         auto rows = pager_->rows(first, n, before, after);
+        // An edge row deleted meanwhile anchors nothing: count from an end instead.
+        if (rows && rows->size() < n && !(before.isEmpty() && after.isEmpty()))
+            rows = pager_->rows(first, n, {}, {});
         if (rows) {
             std::vector<int> from;
             for (const auto& c : columns_)
