@@ -393,6 +393,25 @@ TEST_P(LongBillListTest, SortLocateSearchRangeSelectAndDeleteFarDownTheList)
     EXPECT_EQ(grid->rowsModel()->text(8998, u"LaNo"), no(8999));
 }
 
+TEST_P(LongBillListTest, ABillDeletedElsewhereDoesNotEmptyTheRowsBeforeIt)
+{
+    addBills();
+    start();
+    window->session().ladLUSortField = QStringLiteral("CoName");
+    action("BtnBillEdit")->trigger();
+    const QStringList byName = wholeList(QStringLiteral("CoName"));
+    const ui::RowsModel* m = window->billList()->grid()->rowsModel();
+    ASSERT_EQ(window->billList()->currentBillNo(), byName.last());   // the last piece is read
+    // Another workstation deletes the first bill of that piece, which the piece before it would
+    // be read from: that piece is still read, a run of bills in the list's order (counted from
+    // the end, so shifted by the bill that is gone until the next rebuild).
+    exec(QStringLiteral("DELETE FROM Lading WHERE LaNo = ?"), {byName[9800]});
+    const int last = static_cast<int>(byName.indexOf(m->text(9799, u"LaNo")));
+    ASSERT_GE(last, 9790);
+    for (int r = 9600; r < 9800; ++r)
+        ASSERT_EQ(m->text(r, u"LaNo"), byName[last - (9799 - r)]) << r;
+}
+
 HV_BOTH_BACKENDS(LongBillListTest);
 
 TEST_P(BillWindowTest, ClosingTheWindowWithUnsavedChangesAsks)
