@@ -209,7 +209,7 @@ void BillListPanel::applySortTitle()
 bool BillListPanel::rebuild()
 {
     // The list's statement is read again (closed and opened): the old rows go first. Only the
-    // number of bills is read now; the rows are read in pieces as the grid shows them.
+    // number of bills is read now; the rows are read in pages as the grid shows them.
     clearList();
     applySortTitle();
     if (!DBGLadLU->rowsModel()->setPager(BillListPager(s_.main, historyFilter(), s_.ladLUSortField))) {

@@ -1,5 +1,5 @@
 #pragma once
-// A long ordered result read in pieces: each call is a short statement of its own (nothing stays
+// A long ordered result read in pages: each call is a short statement of its own (nothing stays
 // open between calls), so a list can show the rows it needs without reading all of them first.
 // Positions count from 0 in the result's order, which has a unique key column as its last term.
 #include "Rows.h"

@@ -261,7 +261,7 @@ const QVariantList& RowsModel::rowAt(int row) const
     const int page = row / PageRows;
     auto it = pages_.find(page);
     if (it == pages_.end()) {
-        // Read next to a neighbouring piece when one is kept: its edge row anchors the read.
+        // Read next to a neighbouring page when one is kept: its edge row anchors the read.
         const int first = page * PageRows;
         const int n = std::min(PageRows, pagedCount_ - first);
         const int key = columnOf(pager_->keyColumn());
@@ -288,12 +288,12 @@ const QVariantList& RowsModel::rowAt(int row) const
         } else {
             pageError_ = pager_->lastError();
         }
-        // Rows missing from the piece (the table changed meanwhile) show as empty.
+        // Rows missing from the page (the table changed meanwhile) show as empty.
         QVariantList empty;
         for (const auto& c : columns_)
             empty.append(convertValue(c, QVariant()));
         data.resize(static_cast<size_t>(std::max(n, 0)), empty);
-        // Keep the pieces nearest to this one.
+        // Keep the pages nearest to this one.
         while (static_cast<int>(pages_.size()) >= PagesKept) {
             auto far = std::abs(pages_.begin()->first - page) > std::abs(std::prev(pages_.end())->first - page) ? pages_.begin()
                                                                                                               : std::prev(pages_.end());

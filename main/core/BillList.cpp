@@ -73,7 +73,7 @@ QString orderText(const db::Dialect& dialect, const QString& field, bool descend
     return sql;
 }
 
-// The list read in pieces. Rows next to a known row are read after or before it (the sort value
+// The list read in pages. Rows next to a known row are read after or before it (the sort value
 // of that row comes from a sub-select on its number, so no value is ever pasted or re-bound);
 // other rows are counted from the nearer end of the list.
 class BillListPagerImpl : public db::RowPager {

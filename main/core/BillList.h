@@ -43,7 +43,7 @@ QString BillListOneSql();
 
 std::optional<db::Rows> LoadBillList(db::Connection& conn, HistoryFilter filter, const QString& sortField);
 
-// The same list read in pieces as it is shown (each piece a short statement of its own on
+// The same list read in pages as it is shown (each page a short statement of its own on
 // `conn`), in the order of BillListSql.
 std::unique_ptr<db::RowPager> BillListPager(db::Connection& conn, HistoryFilter filter, const QString& sortField);
 

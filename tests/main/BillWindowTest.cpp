@@ -279,7 +279,7 @@ TEST_P(BillWindowTest, DeleteOfSeveralSelectedBillsAsksOnceAndRebuildsTheList)
 }
 
 // 10,000 bills "B00001" ... "B10000": every third without a consignee, the others by turns at
-// ACME ("Acme Supply") and ZED ("zed Hardware"). The list reads them in pieces as it shows them;
+// ACME ("Acme Supply") and ZED ("zed Hardware"). The list reads them in pages as it shows them;
 // what it shows must be the whole statement's order wherever the grid stands.
 class LongBillListTest : public BillWindowTest {
 protected:
@@ -353,10 +353,10 @@ TEST_P(LongBillListTest, SortLocateSearchRangeSelectAndDeleteFarDownTheList)
     EXPECT_EQ(list->currentBillNo(), no(9000));
     EXPECT_EQ(grid->currentRow(), byName.indexOf(no(9000)));
     EXPECT_EQ(grid->currentRow(), 2999);
-    EXPECT_EQ(shown(true), byName);   // read from the end back, each piece before the one read
+    EXPECT_EQ(shown(true), byName);   // read from the end back, each page before the one read
     ASSERT_TRUE(list->rebuild());
     EXPECT_EQ(list->currentBillNo(), no(9000));
-    EXPECT_EQ(shown(false), byName);   // read again from the start on, each piece after the one read
+    EXPECT_EQ(shown(false), byName);   // read again from the start on, each page after the one read
 
     // The search box searches the names from the database.
     QTest::keyClicks(list->searchBox(), QStringLiteral("ZED h"));
@@ -401,9 +401,9 @@ TEST_P(LongBillListTest, ABillDeletedElsewhereDoesNotEmptyTheRowsBeforeIt)
     action("BtnBillEdit")->trigger();
     const QStringList byName = wholeList(QStringLiteral("CoName"));
     const ui::RowsModel* m = window->billList()->grid()->rowsModel();
-    ASSERT_EQ(window->billList()->currentBillNo(), byName.last());   // the last piece is read
-    // Another workstation deletes the first bill of that piece, which the piece before it would
-    // be read from: that piece is still read, a run of bills in the list's order (counted from
+    ASSERT_EQ(window->billList()->currentBillNo(), byName.last());   // the last page is read
+    // Another workstation deletes the first bill of that page, which the page before it would
+    // be read from: that page is still read, a run of bills in the list's order (counted from
     // the end, so shifted by the bill that is gone until the next rebuild).
     exec(QStringLiteral("DELETE FROM Lading WHERE LaNo = ?"), {byName[9800]});
     const int last = static_cast<int>(byName.indexOf(m->text(9799, u"LaNo")));
