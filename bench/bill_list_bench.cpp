@@ -1,9 +1,11 @@
-// The bill list with 100,000 bills in an SQLite file: the list panel's rebuild (its statement
-// through our connection layer, the grid's model, the grid laid out and painted) against the
-// same statement read through bare QSqlQuery, in the same run. Also the time to open one bill
-// (the edit buffer's snapshot and the line numbers).
+// The bill list with 10,000, 100,000 and 1,000,000 bills in an SQLite file: the list panel's
+// rebuild until the grid is laid out and painted (the list reads the rows it shows), against the
+// whole statement read through bare QSqlQuery, and against the list's own time with the fewest
+// bills (the goal: at most 3x at the most). Also the time to open one bill (the edit buffer's
+// snapshot and the line numbers).
 //
-//   bench_bill_list [bills]      (default 100000; runs offscreen unless QT_QPA_PLATFORM is set)
+//   bench_bill_list [bills ...]  (default 10000 100000 1000000; runs offscreen unless
+//                                 QT_QPA_PLATFORM is set)
 #include "BillController.h"
 #include "BillList.h"
 #include "BillListPanel.h"
@@ -101,15 +103,15 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-} // namespace
+struct SizeResult {
+    int bills;
+    double ready[2];   // LaNo, CoName
+    double openMedian;
+};
 
-int main(int argc, char** argv)
+SizeResult runSize(int bills)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const int bills = argc > 1 ? std::max(1, atoi(argv[1])) : 100000;
-
+    SizeResult out{bills, {0, 0}, 0};
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("bench.db"));
     QFile(file).open(QIODevice::WriteOnly);
@@ -134,6 +136,7 @@ int main(int argc, char** argv)
     QApplication::processEvents();
 
     long long sink = 0;
+    int k = 0;
     for (const char* sort : {"LaNo", "CoName"}) {
         s.ladLUSortField = QString::fromLatin1(sort);
         s.ladLULocateNo.clear();
@@ -156,8 +159,8 @@ int main(int argc, char** argv)
             qFatal("the list has %d rows, the bare query %d", panel.rowCount(), rows);
         const double b = median(bare);
         const double l = median(list);
-        std::printf("sort %-6s  rows %d  bare QSqlQuery %8.1f ms  bill list ready %8.1f ms  ratio %.2f (goal <= 2.00)\n", sort, rows, b, l,
-                    l / b);
+        out.ready[k++] = l;
+        std::printf("sort %-6s  rows %d  whole statement through bare QSqlQuery %8.1f ms  bill list ready %8.1f ms\n", sort, rows, b, l);
     }
 
     // Opening one bill: the snapshot of its row and its line numbers.
@@ -172,7 +175,31 @@ int main(int argc, char** argv)
         opens.push_back(t.nsecsElapsed() / 1e6);
         controller.discard();
     }
-    std::printf("open one bill: median %.3f ms, slowest %.3f ms (200 bills)\n", median(opens), *std::max_element(opens.begin(), opens.end()));
+    out.openMedian = median(opens);
+    std::printf("open one bill: median %.3f ms, slowest %.3f ms (200 bills; goal: median < 1 ms)\n", out.openMedian,
+                *std::max_element(opens.begin(), opens.end()));
     std::printf("(checksum %lld)\n", sink);
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes.push_back(std::max(1, atoi(argv[i])));
+    if (sizes.empty())
+        sizes = {10000, 100000, 1000000};
+    std::vector<SizeResult> results;
+    for (int n : sizes)
+        results.push_back(runSize(n));
+    std::printf("\nlist ready, against %d bills (goal: at most 3.00 at the most bills):\n", results.front().bills);
+    for (const SizeResult& r : results)
+        std::printf("%9d bills  LaNo %8.1f ms (%.2fx)  CoName %8.1f ms (%.2fx)  open one bill %.3f ms\n", r.bills, r.ready[0],
+                    r.ready[0] / results.front().ready[0], r.ready[1], r.ready[1] / results.front().ready[1], r.openMedian);
     return 0;
 }

@@ -1,5 +1,7 @@
 // Inserts 100,000 bill-like rows in one transaction and reads them all back, three ways:
-// through our connection layer, through bare QSqlQuery, and through the sqlite3 C API.
+// through our connection layer, through bare QSqlQuery, and through the sqlite3 C API. Every way
+// writes and reads the same typed values (the dates with the layer's own date writer and reader),
+// so the ratios show what the layer itself costs.
 #include "db/Connection.h"
 
 #include <QCoreApplication>
@@ -55,7 +57,8 @@ Timing viaLayer(const QString& file)
     const auto rows = c.query(QString::fromLatin1(kSelect));
     long long sum = 0;
     for (const auto r : *rows)
-        sum += r.int64(u"Pieces") + r.money(u"Amount").raw() + r.text(u"BillNo").size() + r.dateTime(u"ShipDate").time().second();
+        sum += r.int64(u"Pieces") + r.money(u"Amount").raw() + r.text(u"BillNo").size() + r.text(u"Consignee").size()
+               + r.dateTime(u"ShipDate").time().second();
     return {ins, t.nsecsElapsed() / 1e6, sum};
 }
 
@@ -79,7 +82,7 @@ Timing viaQSqlQuery(const QString& file)
             q.bindValue(1, consignee(i));
             q.bindValue(2, i % 50);
             q.bindValue(3, i * 1234LL / 10000.0);
-            q.bindValue(4, kBase.addSecs(i).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+            q.bindValue(4, hv::db::dateTimeText(kBase.addSecs(i)));
             q.exec();
         }
         QSqlQuery(QStringLiteral("COMMIT"), db);
@@ -90,8 +93,9 @@ Timing viaQSqlQuery(const QString& file)
         s.exec(QString::fromLatin1(kSelect));
         long long sum = 0;
         while (s.next()) {
-            const QDateTime d = QDateTime::fromString(s.value(4).toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-            sum += s.value(2).toLongLong() + llround(s.value(3).toDouble() * 10000) + s.value(0).toString().size() + d.time().second();
+            const QDateTime d = hv::db::parseDateTimeText(QStringView(s.value(4).toString()));
+            sum += s.value(2).toLongLong() + llround(s.value(3).toDouble() * 10000) + s.value(0).toString().size()
+                   + s.value(1).toString().size() + d.time().second();
         }
         out.readMs = t.nsecsElapsed() / 1e6;
         out.checksum = sum;
@@ -115,7 +119,7 @@ Timing viaCApi(const QString& file)
     for (int i = 0; i < kRows; ++i) {
         const QByteArray no = billNo(i).toUtf8();
         const QByteArray co = consignee(i).toUtf8();
-        const QByteArray da = kBase.addSecs(i).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8();
+        const QByteArray da = hv::db::dateTimeText(kBase.addSecs(i)).toUtf8();
         sqlite3_bind_text(st, 1, no.constData(), static_cast<int>(no.size()), SQLITE_TRANSIENT);
         sqlite3_bind_text(st, 2, co.constData(), static_cast<int>(co.size()), SQLITE_TRANSIENT);
         sqlite3_bind_int(st, 3, i % 50);
@@ -132,10 +136,11 @@ Timing viaCApi(const QString& file)
     sqlite3_prepare_v2(db, kSelect, -1, &st, nullptr);
     long long sum = 0;
     while (sqlite3_step(st) == SQLITE_ROW) {
-        const QString no = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-        const QDateTime d = QDateTime::fromString(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 4))),
-                                                  QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-        sum += sqlite3_column_int64(st, 2) + llround(sqlite3_column_double(st, 3) * 10000) + no.size() + d.time().second();
+        const QString no = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), sqlite3_column_bytes(st, 0));
+        const QString co = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)), sqlite3_column_bytes(st, 1));
+        const QDateTime d = hv::db::parseDateTimeText(
+            QLatin1StringView(reinterpret_cast<const char*>(sqlite3_column_text(st, 4)), sqlite3_column_bytes(st, 4)));
+        sum += sqlite3_column_int64(st, 2) + llround(sqlite3_column_double(st, 3) * 10000) + no.size() + co.size() + d.time().second();
     }
     sqlite3_finalize(st);
     out.readMs = t.nsecsElapsed() / 1e6;
@@ -173,5 +178,7 @@ int main(int argc, char** argv)
                 best[0].readMs / best[1].readMs, total(0) / total(1));
     std::printf("QSqlQuery / C API: insert %.2f, read %.2f, total %.2f\n", best[1].insertMs / best[2].insertMs,
                 best[1].readMs / best[2].readMs, total(1) / total(2));
+    std::printf("layer / C API: insert %.2f (goal <= 1.50), read %.2f (goal <= 1.30)\n", best[0].insertMs / best[2].insertMs,
+                best[0].readMs / best[2].readMs);
     return 0;
 }

@@ -208,17 +208,15 @@ void BillListPanel::applySortTitle()
 
 bool BillListPanel::rebuild()
 {
-    // The list's statement is read again (closed and opened): the old rows go first.
+    // The list's statement is read again (closed and opened): the old rows go first. Only the
+    // number of bills is read now; the rows are read in pages as the grid shows them.
     clearList();
-    auto rows = LoadBillList(s_.main, historyFilter(), s_.ladLUSortField);
     applySortTitle();
-    if (!rows) {
+    if (!DBGLadLU->rowsModel()->setPager(BillListPager(s_.main, historyFilter(), s_.ladLUSortField))) {
         DBGLadLU->setRows(std::vector<QVariantList>{});
         showError(QStringLiteral("The bills could not be read: %1").arg(s_.main.lastError()));
         return false;
     }
-    // The statement's columns are the grid's: the rows are taken over, not copied.
-    DBGLadLU->rowsModel()->setRows(std::move(*rows));
     if (rowCount() > 0) {
         if (s_.ladLULocateNo.isEmpty())
             DBGLadLU->goLast();

@@ -145,7 +145,7 @@ bool Connection::isOpen() const
 
 QString Connection::canonicalDateTime(const QDateTime& dt)
 {
-    return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    return dateTimeText(dt);
 }
 
 QVariant Connection::toBindValue(const QVariant& v, Backend backend)
@@ -158,7 +158,9 @@ QVariant Connection::toBindValue(const QVariant& v, Backend backend)
     }
     switch (v.typeId()) {
     case QMetaType::QDateTime: {
-        const QDateTime dt = v.toDateTime();
+        const QDateTime& dt = *static_cast<const QDateTime*>(v.constData());
+        if (dt.isValid() && dt.timeSpec() == Qt::LocalTime)   // already the wall-clock reading it stores
+            return QVariant(dateTimeText(dt));
         return dt.isValid() ? QVariant(canonicalDateTime(QDateTime(dt.date(), dt.time()))) : QVariant(QMetaType(QMetaType::QString));
     }
     case QMetaType::QDate: {

@@ -2,6 +2,100 @@
 
 namespace hv::db {
 
+namespace {
+
+template <class Text>
+char16_t at(const Text& s, qsizetype pos)
+{
+    return QChar(s[pos]).unicode();
+}
+
+template <class Text>
+int digitsAt(const Text& s, qsizetype pos, int count)
+{
+    int v = 0;
+    for (int i = 0; i < count; ++i) {
+        const char16_t c = at(s, pos + i);
+        if (c < u'0' || c > u'9')
+            return -1;
+        v = v * 10 + (c - u'0');
+    }
+    return v;
+}
+
+template <class Text>
+QDateTime parseFixed(const Text& s)
+{
+    const qsizetype n = s.size();
+    if ((n != 10 && n != 19 && n != 23) || at(s, 4) != u'-' || at(s, 7) != u'-')
+        return {};
+    const int y = digitsAt(s, 0, 4), mo = digitsAt(s, 5, 2), d = digitsAt(s, 8, 2);
+    if (y < 0 || mo < 0 || d < 0)
+        return {};
+    int h = 0, mi = 0, sec = 0, ms = 0;
+    if (n > 10) {
+        if ((at(s, 10) != u' ' && at(s, 10) != u'T') || at(s, 13) != u':' || at(s, 16) != u':')
+            return {};
+        h = digitsAt(s, 11, 2);
+        mi = digitsAt(s, 14, 2);
+        sec = digitsAt(s, 17, 2);
+        if (n == 23) {
+            if (at(s, 19) != u'.')
+                return {};
+            ms = digitsAt(s, 20, 3);
+        }
+        if (h < 0 || mi < 0 || sec < 0 || ms < 0)
+            return {};
+    }
+    if (!QDate::isValid(y, mo, d) || !QTime::isValid(h, mi, sec, ms))
+        return {};
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, sec, ms));
+}
+
+} // namespace
+
+QDateTime parseDateTimeText(QStringView text)
+{
+    return parseFixed(text);
+}
+
+QDateTime parseDateTimeText(QLatin1StringView text)
+{
+    return parseFixed(text);
+}
+
+QString dateTimeText(const QDateTime& dt)
+{
+    static const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
+    if (!dt.isValid() || dt.timeSpec() != Qt::LocalTime)
+        return dt.toString(format);
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    if (d.year() < 1 || d.year() > 9999)
+        return dt.toString(format);
+    QString out(23, Qt::Uninitialized);
+    char16_t* p = reinterpret_cast<char16_t*>(out.data());
+    auto put = [&p](int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            p[i] = static_cast<char16_t>(u'0' + value % 10);
+        p += digits;
+    };
+    put(d.year(), 4);
+    *p++ = u'-';
+    put(d.month(), 2);
+    *p++ = u'-';
+    put(d.day(), 2);
+    *p++ = u' ';
+    put(t.hour(), 2);
+    *p++ = u':';
+    put(t.minute(), 2);
+    *p++ = u':';
+    put(t.second(), 2);
+    *p++ = u'.';
+    put(t.msec(), 3);
+    return out;
+}
+
 Rows::Rows(QStringList columns, std::vector<QVariantList> data)
     : columns_(std::move(columns)), data_(std::move(data))
 {
@@ -101,6 +195,9 @@ QDateTime variantToDateTime(const QVariant& v)
         break;
     }
     const QString s = v.toString().trimmed();
+    // The forms the tables hold are read directly; anything else goes through Qt's readers.
+    if (QDateTime dt = parseDateTimeText(QStringView(s)); dt.isValid())
+        return dt;
     for (const char* format : {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss.zzz",
                                "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd"}) {
         const QDateTime dt = QDateTime::fromString(s, QLatin1String(format));

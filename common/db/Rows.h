@@ -78,6 +78,15 @@ private:
 
 // Conversions used by the accessors and by code that holds plain QVariants.
 QDateTime variantToDateTime(const QVariant& v);
+// The text forms the tables hold, read at fixed positions: "yyyy-MM-dd HH:mm:ss.zzz",
+// "yyyy-MM-dd HH:mm:ss" and "yyyy-MM-dd" (also with "T" between date and time). Answers the same
+// date-time as QDateTime::fromString with that format; an invalid one for any other text (other
+// forms, impossible dates or times, blanks around it).
+QDateTime parseDateTimeText(QStringView text);
+QDateTime parseDateTimeText(QLatin1StringView text);
+// The stored text "yyyy-MM-dd HH:mm:ss.zzz" of a local date-time, written by hand; the same text
+// as QDateTime::toString with that format.
+QString dateTimeText(const QDateTime& dt);
 std::optional<Money> variantToMoney(const QVariant& v);
 bool variantToFlag(const QVariant& v);
 

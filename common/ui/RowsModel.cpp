@@ -1,5 +1,6 @@
 #include "RowsModel.h"
 
+#include "db/RowPager.h"
 #include "db/Rows.h"
 
 #include <algorithm>
@@ -16,49 +17,17 @@ QStringView withoutTrailingBlanks(const QString& s)
     return QStringView(s).left(n);
 }
 
-int digitsAt(QStringView s, qsizetype pos, int count)
-{
-    int v = 0;
-    for (int i = 0; i < count; ++i) {
-        const QChar c = s[pos + i];
-        if (c < u'0' || c > u'9')
-            return -1;
-        v = v * 10 + (c.unicode() - u'0');
-    }
-    return v;
-}
-
-// The canonical text forms "yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss" and "yyyy-MM-dd HH:mm:ss.zzz"
-// (also with "T"), read directly: parsing with a format string costs far more, and a list
-// reads such a column once per row.
+// The canonical text forms read directly (a list reads such a column once per row).
 bool parseCanonicalDateTime(const QVariant& v, QDate* date, QTime* time)
 {
     if (v.typeId() != QMetaType::QString)
         return false;
-    const QString& s = *static_cast<const QString*>(v.constData());
-    const qsizetype n = s.size();
-    if ((n != 10 && n != 19 && n != 23) || s[4] != u'-' || s[7] != u'-')
+    const QDateTime dt = hv::db::parseDateTimeText(QStringView(*static_cast<const QString*>(v.constData())));
+    if (!dt.isValid())
         return false;
-    const int y = digitsAt(s, 0, 4), mo = digitsAt(s, 5, 2), d = digitsAt(s, 8, 2);
-    if (y < 0 || mo < 0 || d < 0)
-        return false;
-    *date = QDate(y, mo, d);
-    *time = QTime(0, 0);
-    if (n > 10) {
-        if ((s[10] != u' ' && s[10] != u'T') || s[13] != u':' || s[16] != u':')
-            return false;
-        const int h = digitsAt(s, 11, 2), mi = digitsAt(s, 14, 2), sec = digitsAt(s, 17, 2);
-        int ms = 0;
-        if (n == 23) {
-            if (s[19] != u'.')
-                return false;
-            ms = digitsAt(s, 20, 3);
-        }
-        if (h < 0 || mi < 0 || sec < 0 || ms < 0)
-            return false;
-        *time = QTime(h, mi, sec, ms);
-    }
-    return date->isValid() && time->isValid();
+    *date = dt.date();
+    *time = dt.time();
+    return true;
 }
 
 } // namespace
@@ -79,9 +48,12 @@ QString groupThousands(const QString& number)
 
 RowsModel::RowsModel(QObject* parent) : QAbstractTableModel(parent) {}
 
+RowsModel::~RowsModel() = default;
+
 void RowsModel::setColumns(QList<GridColumn> columns)
 {
     beginResetModel();
+    endPaging();
     columns_ = std::move(columns);
     rows_.clear();
     ordered_.assign(static_cast<size_t>(columns_.size()), -1);
@@ -194,6 +166,7 @@ void RowsModel::setRows(const hv::db::Rows& rows)
         data.push_back(std::move(row));
     }
     beginResetModel();
+    endPaging();
     rows_ = std::move(data);
     ordered_.assign(static_cast<size_t>(columns_.size()), -1);
     endResetModel();
@@ -219,6 +192,7 @@ void RowsModel::setRows(hv::db::Rows&& rows)
         }
     }
     beginResetModel();
+    endPaging();
     rows_ = std::move(data);
     ordered_.assign(static_cast<size_t>(columns_.size()), -1);
     endResetModel();
@@ -235,6 +209,7 @@ void RowsModel::setRows(std::vector<QVariantList> rows)
             row[c] = convertValue(columns_[c], row[c]);
     }
     beginResetModel();
+    endPaging();
     rows_ = std::move(rows);
     ordered_.assign(static_cast<size_t>(columns_.size()), -1);
     endResetModel();
@@ -245,11 +220,95 @@ void RowsModel::clear()
     setRows(std::vector<QVariantList>{});
 }
 
+void RowsModel::endPaging()
+{
+    pager_.reset();
+    pagedCount_ = 0;
+    pages_.clear();
+    pageError_.clear();
+}
+
+bool RowsModel::setPager(std::unique_ptr<hv::db::RowPager> pager)
+{
+    const std::optional<int> n = pager ? pager->count() : std::nullopt;
+    beginResetModel();
+    endPaging();
+    rows_.clear();
+    if (n) {
+        pager_ = std::move(pager);
+        pagedCount_ = *n;
+    }
+    ordered_.assign(static_cast<size_t>(columns_.size()), -1);
+    endResetModel();
+    return n.has_value();
+}
+
+void RowsModel::convertRow(QVariantList& row, const std::vector<int>& from) const
+{
+    QVariantList out;
+    out.reserve(columns_.size());
+    for (int c = 0; c < columns_.size(); ++c) {
+        const int f = from[static_cast<size_t>(c)];
+        out.append(convertValue(columns_[c], f >= 0 && f < row.size() ? row[f] : QVariant()));
+    }
+    row = std::move(out);
+}
+
+const QVariantList& RowsModel::rowAt(int row) const
+{
+    if (!pager_)
+        return rows_[static_cast<size_t>(row)];
+    const int page = row / PageRows;
+    auto it = pages_.find(page);
+    if (it == pages_.end()) {
+        // Read next to a neighbouring page when one is kept: its edge row anchors the read.
+        const int first = page * PageRows;
+        const int n = std::min(PageRows, pagedCount_ - first);
+        const int key = columnOf(pager_->keyColumn());
+        QString before;
+        QString after;
+        if (key >= 0) {
+            if (const auto prev = pages_.find(page - 1); prev != pages_.end() && !prev->second.empty())
+                before = prev->second.back()[key].toString();
+            else if (const auto next = pages_.find(page + 1); next != pages_.end() && !next->second.empty())
+                after = next->second.front()[key].toString();
+        }
+        std::vector<QVariantList> data;
+        auto rows = pager_->rows(first, n, before, after);
+        // An edge row deleted meanwhile anchors nothing: count from an end instead.
+        if (rows && rows->size() < n && !(before.isEmpty() && after.isEmpty()))
+            rows = pager_->rows(first, n, {}, {});
+        if (rows) {
+            std::vector<int> from;
+            for (const auto& c : columns_)
+                from.push_back(rows->columnIndex(c.key));
+            data = rows->takeData();
+            for (QVariantList& r : data)
+                convertRow(r, from);
+        } else {
+            pageError_ = pager_->lastError();
+        }
+        // Rows missing from the page (the table changed meanwhile) show as empty.
+        QVariantList empty;
+        for (const auto& c : columns_)
+            empty.append(convertValue(c, QVariant()));
+        data.resize(static_cast<size_t>(std::max(n, 0)), empty);
+        // Keep the pages nearest to this one.
+        while (static_cast<int>(pages_.size()) >= PagesKept) {
+            auto far = std::abs(pages_.begin()->first - page) > std::abs(std::prev(pages_.end())->first - page) ? pages_.begin()
+                                                                                                              : std::prev(pages_.end());
+            pages_.erase(far);
+        }
+        it = pages_.emplace(page, std::move(data)).first;
+    }
+    return it->second[static_cast<size_t>(row - page * PageRows)];
+}
+
 QVariant RowsModel::value(int row, int column) const
 {
     if (row < 0 || row >= size() || column < 0 || column >= columns_.size())
         return {};
-    return rows_[static_cast<size_t>(row)][column];
+    return rowAt(row)[column];
 }
 
 QVariant RowsModel::value(int row, QStringView key) const
@@ -275,17 +334,26 @@ int RowsModel::findRow(int column, const QVariant& wanted) const
         return -1;
     const GridColumn& c = columns_[column];
     const QVariant w = convertValue(c, wanted);
+    if (pager_ && c.key.compare(pager_->keyColumn(), Qt::CaseInsensitive) == 0) {
+        const QString key = withoutTrailingBlanks(w.toString()).toString();
+        if (key.isEmpty())
+            return -1;
+        const auto row = pager_->positionOf(key);
+        if (!row)
+            pageError_ = pager_->lastError();
+        return row && *row < size() ? *row : -1;
+    }
     if (c.kind == ColumnKind::Text) {
         const QStringView key = withoutTrailingBlanks(w.toString());
         for (int r = 0; r < size(); ++r) {
-            const QString& v = rows_[static_cast<size_t>(r)][column].toString();
+            const QString& v = rowAt(r)[column].toString();
             if (withoutTrailingBlanks(v).compare(key, Qt::CaseInsensitive) == 0)
                 return r;
         }
         return -1;
     }
     for (int r = 0; r < size(); ++r)
-        if (rows_[static_cast<size_t>(r)][column] == w)
+        if (rowAt(r)[column] == w)
             return r;
     return -1;
 }
@@ -294,6 +362,8 @@ bool RowsModel::isOrderedBy(int column) const
 {
     if (column < 0 || column >= columns_.size())
         return false;
+    if (pager_)   // read in the database's order of its sort column
+        return columns_[column].kind == ColumnKind::Text && columns_[column].key.compare(pager_->sortColumn(), Qt::CaseInsensitive) == 0;
     signed char& known = ordered_[static_cast<size_t>(column)];
     if (known < 0) {
         known = 1;
@@ -317,6 +387,15 @@ int RowsModel::findPrefix(int column, const QString& prefix, bool columnSorted) 
 {
     if (prefix.isEmpty() || column < 0 || column >= columns_.size())
         return -1;
+    if (columnSorted && pager_ && isOrderedBy(column)) {
+        // The database finds the first row not less than the prefix.
+        const auto lo = pager_->lowerBound(prefix);
+        if (!lo)
+            pageError_ = pager_->lastError();
+        if (lo && *lo < size() && rowAt(*lo)[column].toString().startsWith(prefix, Qt::CaseInsensitive))
+            return *lo;
+        return -1;
+    }
     if (columnSorted && isOrderedBy(column)) {
         // First row not less than the prefix; every text starting with it follows there.
         int lo = 0;
@@ -354,7 +433,7 @@ QVariant RowsModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= size() || index.column() >= columns_.size())
         return {};
     const GridColumn& c = columns_[index.column()];
-    const QVariant& v = rows_[static_cast<size_t>(index.row())][index.column()];
+    const QVariant& v = rowAt(index.row())[index.column()];
     switch (role) {
     case Qt::DisplayRole:
         return c.kind == ColumnKind::Flag ? QVariant() : QVariant(formatValue(c, v));

@@ -7,9 +7,14 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <map>
+#include <memory>
 #include <vector>
 
-namespace hv::db { class Rows; }
+namespace hv::db {
+class Rows;
+class RowPager;
+}
 
 namespace hv::ui {
 
@@ -50,6 +55,7 @@ public:
     };
 
     explicit RowsModel(QObject* parent = nullptr);
+    ~RowsModel() override;
 
     void setColumns(QList<GridColumn> columns);
     const QList<GridColumn>& columns() const { return columns_; }
@@ -66,8 +72,16 @@ public:
     // Replaces every row with values given in the order of `columns()`.
     void setRows(std::vector<QVariantList> rows);
     void clear();
+    // Shows a long result read in pages as rows are needed: only the number of rows is read
+    // now, each further page by a statement of its own. The columns are the model's; searches
+    // for a key, and prefix searches in the sort column, ask the database. False (and no rows)
+    // when the number of rows cannot be read. Any other setRows or clear ends it.
+    bool setPager(std::unique_ptr<hv::db::RowPager> pager);
+    bool isPaged() const { return pager_ != nullptr; }
+    // The pager's last failure to read a page (its rows then show as empty); empty when none.
+    QString pageError() const { return pageError_; }
 
-    int size() const { return static_cast<int>(rows_.size()); }
+    int size() const { return pager_ ? pagedCount_ : static_cast<int>(rows_.size()); }
     QVariant value(int row, int column) const;
     QVariant value(int row, QStringView key) const;
     // The text a cell shows ("12.50", "03/01/2024", "" for NULL); flags give "True"/"False".
@@ -93,9 +107,22 @@ public:
     static QString formatValue(const GridColumn& column, const QVariant& value);
     static QVariant convertValue(const GridColumn& column, const QVariant& value);
 
+    // Rows per page read by a pager, and the pages kept at most.
+    static constexpr int PageRows = 200;
+    static constexpr int PagesKept = 64;
+
 private:
+    // The row's values; a paged model reads its page first (empty on failure).
+    const QVariantList& rowAt(int row) const;
+    void convertRow(QVariantList& row, const std::vector<int>& from) const;
+    void endPaging();
+
     QList<GridColumn> columns_;
     std::vector<QVariantList> rows_;
+    std::unique_ptr<hv::db::RowPager> pager_;
+    int pagedCount_ = 0;
+    mutable std::map<int, std::vector<QVariantList>> pages_;   // page number -> rows
+    mutable QString pageError_;
     mutable std::vector<signed char> ordered_;   // per column: -1 not checked, 0 no, 1 yes
 };
 

@@ -3,8 +3,10 @@
 // names, filtered by history and ordered by the chosen sort column), and the sort columns that a
 // click on a title or a group title may choose.
 #include "db/Connection.h"
+#include "db/RowPager.h"
 
 #include <QString>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -40,5 +42,9 @@ QString BillListSql(const db::Dialect& dialect, HistoryFilter filter, const QStr
 QString BillListOneSql();
 
 std::optional<db::Rows> LoadBillList(db::Connection& conn, HistoryFilter filter, const QString& sortField);
+
+// The same list read in pages as it is shown (each page a short statement of its own on
+// `conn`), in the order of BillListSql.
+std::unique_ptr<db::RowPager> BillListPager(db::Connection& conn, HistoryFilter filter, const QString& sortField);
 
 } // namespace hv::mainprog

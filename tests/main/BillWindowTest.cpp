@@ -32,6 +32,8 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 using namespace hv;
 using namespace hv::mainprog;
 
@@ -464,6 +466,142 @@ TEST_P(BillWindowTest, DeleteOfSeveralSelectedBillsAsksOnceAndRebuildsTheList)
     EXPECT_EQ(window->billList()->rowCount(), 2);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM CarInfo")), 2);
 }
+
+// 10,000 bills "B00001" ... "B10000": every third without a consignee, the others by turns at
+// ACME ("Acme Supply") and ZED ("zed Hardware"). The list reads them in pages as it shows them;
+// what it shows must be the whole statement's order wherever the grid stands.
+class LongBillListTest : public BillWindowTest {
+protected:
+    static QString no(int i) { return QStringLiteral("B%1").arg(i, 5, 10, QLatin1Char('0')); }
+    void addBills()
+    {
+        ASSERT_TRUE(conn().begin());
+        for (int first = 1; first <= 10000; first += 100) {
+            QString sql = QStringLiteral("INSERT INTO Lading (LaNo, LaCoNo) VALUES ");
+            QVariantList params;
+            for (int i = first; i < first + 100; ++i) {
+                sql += i == first ? QStringLiteral("(?, ?)") : QStringLiteral(", (?, ?)");
+                params << no(i) << (i % 3 == 0 ? QVariant() : QVariant(i % 3 == 1 ? QStringLiteral("ACME") : QStringLiteral("ZED")));
+            }
+            exec(sql, params);
+        }
+        ASSERT_TRUE(conn().commit());
+    }
+    // The bill numbers in the order of the list's whole statement.
+    QStringList wholeList(const QString& sortField)
+    {
+        QStringList l;
+        const auto rows = LoadBillList(session.main, HistoryFilter::No, sortField);
+        EXPECT_TRUE(rows);
+        if (rows)
+            for (const db::Row r : *rows)
+                l << r.text(u"LaNo");
+        return l;
+    }
+    QStringList shown(bool backwards)
+    {
+        const ui::RowsModel* m = window->billList()->grid()->rowsModel();
+        QStringList l;
+        for (int r = 0; r < m->size(); ++r)
+            l << m->text(backwards ? m->size() - 1 - r : r, u"LaNo");
+        if (backwards)
+            std::reverse(l.begin(), l.end());
+        return l;
+    }
+    void clickTitle(const char* column, bool band = false)
+    {
+        ui::DataGrid* grid = window->billList()->grid();
+        const int c = grid->rowsModel()->columnOf(QString::fromLatin1(column));
+        const QRect r = band ? grid->titleBar()->groupRect(c) : grid->titleBar()->titleRect(c);
+        ASSERT_TRUE(r.isValid());
+        QTest::mouseClick(grid->titleBar()->viewport(), Qt::LeftButton, {}, r.center());
+    }
+};
+
+TEST_P(LongBillListTest, SortLocateSearchRangeSelectAndDeleteFarDownTheList)
+{
+    addBills();
+    start();
+    action("BtnBillEdit")->trigger();
+    BillListPanel* list = window->billList();
+    ui::DataGrid* grid = list->grid();
+    ASSERT_TRUE(grid->rowsModel()->isPaged());
+    ASSERT_EQ(list->rowCount(), 10000);
+    EXPECT_EQ(list->currentBillNo(), no(10000));   // the last row
+
+    // The 9,000th bill, found by its number.
+    ASSERT_TRUE(grid->locateKey(no(9000)));
+    EXPECT_EQ(grid->currentRow(), 8999);
+    EXPECT_EQ(list->currentBillNo(), no(9000));
+
+    // Sorted by the consignee's name the list stands on the same bill: no consignee first, then
+    // the names, each run by bill number.
+    clickTitle("CoName", true);
+    ASSERT_EQ(window->session().ladLUSortField, QStringLiteral("CoName"));
+    const QStringList byName = wholeList(QStringLiteral("CoName"));
+    EXPECT_EQ(list->currentBillNo(), no(9000));
+    EXPECT_EQ(grid->currentRow(), byName.indexOf(no(9000)));
+    EXPECT_EQ(grid->currentRow(), 2999);
+    EXPECT_EQ(shown(true), byName);   // read from the end back, each page before the one read
+    ASSERT_TRUE(list->rebuild());
+    EXPECT_EQ(list->currentBillNo(), no(9000));
+    EXPECT_EQ(shown(false), byName);   // read again from the start on, each page after the one read
+
+    // The search box searches the names from the database.
+    QTest::keyClicks(list->searchBox(), QStringLiteral("ZED h"));
+    EXPECT_EQ(grid->currentRow(), 6667);
+    EXPECT_EQ(list->currentBillNo(), byName[6667]);
+    EXPECT_EQ(grid->rowsModel()->text(6666, u"CoName"), QStringLiteral("Acme Supply"));
+    list->searchBox()->clear();
+    QTest::keyClicks(list->searchBox(), QStringLiteral("acme"));
+    EXPECT_EQ(grid->currentRow(), 3333);
+    EXPECT_EQ(list->searchBox()->search(QStringLiteral("acmex")), -1);
+    EXPECT_EQ(grid->currentRow(), 3333);   // no match: the list stays
+
+    // Back to the bill numbers, standing on the 9,000th bill again.
+    ASSERT_TRUE(grid->locateKey(no(9000)));
+    clickTitle("LaNo");
+    ASSERT_EQ(window->session().ladLUSortField, QStringLiteral("LaNo"));
+    EXPECT_EQ(grid->currentRow(), 8999);
+    EXPECT_EQ(shown(false), wholeList(QStringLiteral("LaNo")));   // read from the start on
+
+    // A range chosen with the mouse around it, then deleted with its lines.
+    const QModelIndex from = grid->model()->index(8999, 0);
+    const QModelIndex to = grid->model()->index(9001, 0);
+    grid->scrollTo(from);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(from).center());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ShiftModifier, grid->visualRect(to).center());
+    ASSERT_EQ(list->chosenBillNos(), (QStringList{no(9000), no(9001), no(9002)}));
+    exec(QStringLiteral("INSERT INTO CarInfo (CFLaNo, CFSubNo, CFDesc) VALUES (?, 1, ?)"), {no(9001), QStringLiteral("Crates")});
+    find<QPushButton>("BtnLadLUDel")->click();
+    EXPECT_EQ(msgs.texts(), QStringList{QStringLiteral("Delete multiple records. Are you sure?")});
+    EXPECT_EQ(list->rowCount(), 9997);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Lading WHERE LaNo IN (?, ?, ?)"), {no(9000), no(9001), no(9002)}), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM CarInfo")), 0);
+    EXPECT_EQ(grid->rowsModel()->text(8999, u"LaNo"), no(9003));
+    EXPECT_EQ(grid->rowsModel()->text(8998, u"LaNo"), no(8999));
+}
+
+TEST_P(LongBillListTest, ABillDeletedElsewhereDoesNotEmptyTheRowsBeforeIt)
+{
+    addBills();
+    start();
+    window->session().ladLUSortField = QStringLiteral("CoName");
+    action("BtnBillEdit")->trigger();
+    const QStringList byName = wholeList(QStringLiteral("CoName"));
+    const ui::RowsModel* m = window->billList()->grid()->rowsModel();
+    ASSERT_EQ(window->billList()->currentBillNo(), byName.last());   // the last page is read
+    // Another workstation deletes the first bill of that page, which the page before it would
+    // be read from: that page is still read, a run of bills in the list's order (counted from
+    // the end, so shifted by the bill that is gone until the next rebuild).
+    exec(QStringLiteral("DELETE FROM Lading WHERE LaNo = ?"), {byName[9800]});
+    const int last = static_cast<int>(byName.indexOf(m->text(9799, u"LaNo")));
+    ASSERT_GE(last, 9790);
+    for (int r = 9600; r < 9800; ++r)
+        ASSERT_EQ(m->text(r, u"LaNo"), byName[last - (9799 - r)]) << r;
+}
+
+HV_BOTH_BACKENDS(LongBillListTest);
 
 TEST_P(BillWindowTest, ClosingTheWindowWithUnsavedChangesAsks)
 {
