@@ -1,4 +1,5 @@
 #include "BillNotebook.h"
+#include "PartyColumns.h"
 #include "BillNotebookParts.h"
 
 #include "BillController.h"
@@ -78,29 +79,6 @@ QGroupBox* group(QWidget* parent, const QString& title)
 
 } // namespace billpages
 
-namespace {
-
-// The grid columns of a party list, in the order the look-up source reads them.
-QList<ui::GridColumn> partyColumns(LookupList list)
-{
-    const struct {
-        const char* title;
-        int width;
-    } shown[] = {{"Name", 30}, {"Number", 10}, {"Address", 30}, {"City", 20}, {"St/Pr", 5}, {"Country", 14}, {"Phone", 14}};
-    const QStringList keys = LookupSource::columns(list);
-    QList<ui::GridColumn> columns;
-    for (int i = 0; i < keys.size(); ++i) {
-        ui::GridColumn g;
-        g.key = keys[i];
-        g.title = QString::fromLatin1(shown[i].title);
-        g.widthChars = shown[i].width;
-        columns << g;
-    }
-    return columns;
-}
-
-} // namespace
-
 BillNotebook::BillNotebook(MainSession& session, BillController& bills, QWidget* parent)
     : QTabWidget(parent), s_(session), bills_(bills), row_(std::make_unique<BillRow>(bills))
 {
@@ -112,13 +90,13 @@ BillNotebook::BillNotebook(MainSession& session, BillController& bills, QWidget*
     connect(fields_, &ui::FieldBinder::edited, this, &BillNotebook::edited);
     OriginsLU = new ui::RowsModel(this);
     OriginsLU->setObjectName(QStringLiteral("OriginsLU"));
-    OriginsLU->setColumns(partyColumns(LookupList::Origins));
+    OriginsLU->setColumns(ui::PartyListColumns(LookupList::Origins));
     ConsLU = new ui::RowsModel(this);
     ConsLU->setObjectName(QStringLiteral("ConsLU"));
-    ConsLU->setColumns(partyColumns(LookupList::Consignees));
+    ConsLU->setColumns(ui::PartyListColumns(LookupList::Consignees));
     CarriersLU = new ui::RowsModel(this);
     CarriersLU->setObjectName(QStringLiteral("CarriersLU"));
-    CarriersLU->setColumns(partyColumns(LookupList::Carriers));
+    CarriersLU->setColumns(ui::PartyListColumns(LookupList::Carriers));
 
     BtnBillClose = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("Close"), this);
     BtnBillClose->setObjectName(QStringLiteral("BtnBillClose"));

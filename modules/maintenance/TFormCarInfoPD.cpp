@@ -1,4 +1,5 @@
 #include "TFormCarInfoPD.h"
+#include "PartyColumns.h"
 
 #include "CarInfoPDTables.h"
 #include "FieldBinder.h"
@@ -22,27 +23,12 @@ namespace hv::maint {
 
 namespace {
 
-// The columns of a consignee, carrier or origin list as its search dialog shows them, in the
-// order the look-up source reads them.
-QList<ui::GridColumn> partyColumns(LookupList list)
-{
-    const struct {
-        const char* title;
-        int width;
-    } shown[] = {{"Name", 30}, {"Number", 10}, {"Address", 30}, {"City", 20}, {"St/Pr", 5}, {"Country", 14}, {"Phone", 14}};
-    const QStringList keys = LookupSource::columns(list);
-    QList<ui::GridColumn> columns;
-    for (int i = 0; i < keys.size() && i < int(std::size(shown)); ++i)
-        columns << ui::GridColumn{keys[i], QString::fromLatin1(shown[i].title), {}, {}, shown[i].width};
-    return columns;
-}
-
 ui::RowsModel* listModel(QObject* parent, const char* name, LookupList list)
 {
     auto* m = new ui::RowsModel(parent);
     m->setObjectName(QString::fromLatin1(name));
     if (list == LookupList::Origins || list == LookupList::Consignees || list == LookupList::Carriers)
-        m->setColumns(partyColumns(list));
+        m->setColumns(ui::PartyListColumns(list));
     else
         m->setColumns({ui::GridColumn{LookupSource::columns(list).value(0), {}, {}, {}, 0}});
     return m;

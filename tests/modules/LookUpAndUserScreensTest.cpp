@@ -122,8 +122,9 @@ protected:
         const QPixmap shot = w->grab();
         ASSERT_FALSE(shot.isNull());
         const QString dir = qEnvironmentVariable("HV_SCREENSHOT_DIR");
-        if (!dir.isEmpty() && backend() == db::Backend::SQLite)
+        if (!dir.isEmpty() && backend() == db::Backend::SQLite) {
             EXPECT_TRUE(shot.save(QDir(dir).filePath(name)));
+        }
     }
 
     std::unique_ptr<db::Connection> second;
