@@ -15,6 +15,8 @@
 #include "TextRoutines.h"
 #include "UpdateCheck.h"
 
+#include "ScriptServer.h"
+
 #include <QAction>
 #include <QDesktopServices>
 #include <QDir>
@@ -39,7 +41,7 @@ namespace {
 
 enum class ServerMode { Normal, Silent, Stall };
 
-class TestFtpServer {
+class TestFtpServer : public hvtest::ScriptServerProcess {
 public:
     // `passwords`: the passwords the account "halvern" accepts.
     explicit TestFtpServer(const QStringList& passwords = {}, ServerMode mode = ServerMode::Normal)
@@ -53,48 +55,9 @@ public:
                                                      : QStringLiteral("normal")};
         for (const QString& p : passwords)
             args << QStringLiteral("--password") << p;
-        process_.setStandardOutputFile(dir_.filePath(QStringLiteral("server.out")));
-        process_.setStandardErrorFile(dir_.filePath(QStringLiteral("server.err")));
-        process_.start(QStringLiteral(HV_PYTHON3), args);
-        if (!process_.waitForStarted(10000)) {
-            error_ = QStringLiteral("cannot start the test FTP server: ") + process_.errorString();
-            return;
-        }
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 20000) {
-            QFile f(dir_.filePath(QStringLiteral("port")));
-            if (f.open(QIODevice::ReadOnly)) {
-                port_ = f.readAll().trimmed().toInt();
-                if (port_ > 0)
-                    return;
-            }
-            if (process_.state() == QProcess::NotRunning || process_.waitForFinished(50)) {
-                QFile err(dir_.filePath(QStringLiteral("server.err")));
-                err.open(QIODevice::ReadOnly);
-                error_ = QStringLiteral("the test FTP server ended: ") + QString::fromUtf8(err.readAll());
-                return;
-            }
-        }
-        error_ = QStringLiteral("the test FTP server wrote no port within 20 s");
+        start(QStringLiteral("FTP"), QStringLiteral(HV_PYTHON3), args);
     }
 
-    ~TestFtpServer()
-    {
-        if (process_.state() == QProcess::NotRunning)
-            return;
-        process_.closeWriteChannel();   // the server ends at the end of its input
-        if (!process_.waitForFinished(5000)) {
-            process_.terminate();
-            if (!process_.waitForFinished(5000)) {
-                process_.kill();
-                process_.waitForFinished(5000);
-            }
-        }
-    }
-
-    bool ok() const { return error_.isEmpty(); }
-    QString error() const { return error_; }
     QString root() const { return dir_.filePath(QStringLiteral("root")); }
     QString url(const QString& path = QStringLiteral("halvern/update.txt")) const
     {
@@ -136,10 +99,6 @@ private:
         return out;
     }
 
-    QTemporaryDir dir_;
-    QProcess process_;
-    int port_ = 0;
-    QString error_;
 };
 
 // A loopback port that nothing listens on.

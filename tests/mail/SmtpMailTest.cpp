@@ -3,6 +3,8 @@
 #include "SmtpMail.h"
 #include "TestSupport.h"
 
+#include "ScriptServer.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -38,7 +40,7 @@ struct ServerOptions {
     bool requireTls = false;      // refuse mail commands before STARTTLS
 };
 
-class TestSmtpServer {
+class TestSmtpServer : public hvtest::ScriptServerProcess {
 public:
     explicit TestSmtpServer(const ServerOptions& options = {})
     {
@@ -57,49 +59,9 @@ public:
                  << QStringLiteral("--tls-key") << QStringLiteral(HV_MAIL_TEST_DIR "/smtp-test-key.pem");
         if (options.requireTls)
             args << QStringLiteral("--require-tls");
-        // Output goes to files, so that a chatty server never blocks on a full pipe.
-        process_.setStandardOutputFile(dir_.filePath(QStringLiteral("server.out")));
-        process_.setStandardErrorFile(dir_.filePath(QStringLiteral("server.err")));
-        process_.start(QStringLiteral(HV_PYTHON3), args);
-        if (!process_.waitForStarted(10000)) {
-            error_ = QStringLiteral("cannot start the test SMTP server: ") + process_.errorString();
-            return;
-        }
-        // The server writes its port file once it accepts connections.
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 20000) {
-            QFile f(dir_.filePath(QStringLiteral("port")));
-            if (f.open(QIODevice::ReadOnly)) {
-                port_ = f.readAll().trimmed().toInt();
-                if (port_ > 0)
-                    return;
-            }
-            if (process_.state() == QProcess::NotRunning || process_.waitForFinished(50)) {
-                error_ = QStringLiteral("the test SMTP server ended: ") + QString::fromUtf8(readFile(QStringLiteral("server.err")));
-                return;
-            }
-        }
-        error_ = QStringLiteral("the test SMTP server wrote no port within 20 s");
+        start(QStringLiteral("SMTP"), QStringLiteral(HV_PYTHON3), args);
     }
 
-    ~TestSmtpServer()
-    {
-        if (process_.state() == QProcess::NotRunning)
-            return;
-        process_.closeWriteChannel();   // the server ends at the end of its input
-        if (!process_.waitForFinished(5000)) {
-            process_.terminate();
-            if (!process_.waitForFinished(5000)) {
-                process_.kill();
-                process_.waitForFinished(5000);
-            }
-        }
-    }
-
-    bool ok() const { return error_.isEmpty(); }
-    QString error() const { return error_; }
-    int port() const { return port_; }
 
     QStringList events() const
     {
@@ -124,18 +86,6 @@ public:
     }
     QByteArray raw(int n) const { return readFile(QStringLiteral("msg-%1.eml").arg(n, 3, 10, QLatin1Char('0'))); }
     QByteArray partData(const QJsonObject& part) const { return readFile(part[QStringLiteral("file")].toString()); }
-
-private:
-    QByteArray readFile(const QString& name) const
-    {
-        QFile f(dir_.filePath(name));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
-    QTemporaryDir dir_;
-    QProcess process_;
-    int port_ = 0;
-    QString error_;
 };
 
 QString header(const QJsonObject& msg, const char* name)

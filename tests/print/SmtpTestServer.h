@@ -2,6 +2,8 @@
 // A real SMTP server on loopback for the print tests: tests/mail/smtp_server.py (aiosmtpd), which
 // records every connection, command and message and reads the messages with Python's e-mail
 // parser (msg-NNN.json, decoded parts in msg-NNN-part-K.bin).
+#include "ScriptServer.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -21,7 +23,7 @@ struct SmtpServerOptions {
     QStringList refuseRecipients;
 };
 
-class SmtpTestServer {
+class SmtpTestServer : public hvtest::ScriptServerProcess {
 public:
     explicit SmtpTestServer(const SmtpServerOptions& options = {})
     {
@@ -31,47 +33,9 @@ public:
             args << QStringLiteral("--user") << options.user << QStringLiteral("--password") << options.password;
         for (const QString& r : options.refuseRecipients)
             args << QStringLiteral("--refuse-rcpt") << r;
-        process_.setStandardOutputFile(dir_.filePath(QStringLiteral("server.out")));
-        process_.setStandardErrorFile(dir_.filePath(QStringLiteral("server.err")));
-        process_.start(QStringLiteral(HV_PYTHON3), args);
-        if (!process_.waitForStarted(10000)) {
-            error_ = QStringLiteral("cannot start the test SMTP server: ") + process_.errorString();
-            return;
-        }
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 20000) {
-            QFile f(dir_.filePath(QStringLiteral("port")));
-            if (f.open(QIODevice::ReadOnly)) {
-                port_ = f.readAll().trimmed().toInt();
-                if (port_ > 0)
-                    return;
-            }
-            if (process_.state() == QProcess::NotRunning || process_.waitForFinished(50)) {
-                error_ = QStringLiteral("the test SMTP server ended: ") + QString::fromUtf8(file(QStringLiteral("server.err")));
-                return;
-            }
-        }
-        error_ = QStringLiteral("the test SMTP server wrote no port within 20 s");
+        start(QStringLiteral("SMTP"), QStringLiteral(HV_PYTHON3), args);
     }
 
-    ~SmtpTestServer()
-    {
-        if (process_.state() == QProcess::NotRunning)
-            return;
-        process_.closeWriteChannel();   // the server ends at the end of its input
-        if (!process_.waitForFinished(5000)) {
-            process_.terminate();
-            if (!process_.waitForFinished(5000)) {
-                process_.kill();
-                process_.waitForFinished(5000);
-            }
-        }
-    }
-
-    bool ok() const { return error_.isEmpty(); }
-    QString error() const { return error_; }
-    int port() const { return port_; }
 
     QStringList events() const
     {
@@ -108,16 +72,7 @@ public:
     static QJsonArray parts(const QJsonObject& msg) { return msg[QStringLiteral("parts")].toArray(); }
 
 private:
-    QByteArray file(const QString& name) const
-    {
-        QFile f(dir_.filePath(name));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
-    QTemporaryDir dir_;
-    QProcess process_;
-    int port_ = 0;
-    QString error_;
+    QByteArray file(const QString& name) const { return readFile(name); }
 };
 
 // A loopback port where nothing listens (bound once and released).
