@@ -22,14 +22,23 @@ PathRow rowOf(const db::Row& r)
     return p;
 }
 
-std::optional<PathRow> readRow(db::Connection& conn, const QString& userId, const QString& key)
+// The row, nothing when missing; a failed read is a failure.
+ResultOf<std::optional<PathRow>> readPathRow(db::Connection& conn, const QString& userId, const QString& key)
 {
     const auto rows = conn.query(QStringLiteral("SELECT Path_UserID, Path_ReportLink, Path_Path, Path_FileName, Path_RunDate, "
                                                 "Path_RptStartDate, Path_RptEndDate FROM Path WHERE Path_UserID = ? AND Path_ReportLink = ?"),
                                  {userId, key});
-    if (!rows || rows->empty())
-        return std::nullopt;
-    return rowOf(rows->first());
+    if (!rows)
+        return ResultOf<std::optional<PathRow>>::failure(QStringLiteral("Cannot read the Path table."), conn.lastError());
+    if (rows->empty())
+        return ResultOf<std::optional<PathRow>>::success(std::nullopt);
+    return ResultOf<std::optional<PathRow>>::success(rowOf(rows->first()));
+}
+
+std::optional<PathRow> readRow(db::Connection& conn, const QString& userId, const QString& key)
+{
+    auto read = readPathRow(conn, userId, key);
+    return read.ok ? read.value : std::nullopt;
 }
 
 QString parentOf(const QString& folder)
@@ -72,6 +81,12 @@ std::optional<PathRow> FindPathRow(db::Connection& conn, const QString& userId, 
         return readRow(conn, userId, key);
     }
     return p;
+}
+
+ResultOf<std::optional<PathRow>> PathRowExists(db::Connection& conn, const QString& userId,
+                                               const QString& reportLink)
+{
+    return readPathRow(conn, userId, reportLink);
 }
 
 bool SavePathRow(db::Connection& conn, const QString& userId, const QString& key, const QString& path,

@@ -1,6 +1,7 @@
 #pragma once
 // The Path table as a key-value store: system settings (rows of the user "$SYS") and the rows
 // that remember a user's last export of a report.
+#include "Result.h"
 #include "SystemRecord.h"
 #include "db/Connection.h"
 
@@ -31,6 +32,11 @@ struct PathRow {
 std::optional<PathRow> FindPathRow(db::Connection& conn, const QString& userId, const QString& key,
                                    const QString& defaultPath = {}, const QString& defaultFileName = {},
                                    const QDateTime& runDate = {}, bool create = false);
+// The Path row of (user, report link) when there is one, nothing when there is none. A failed
+// read is a failure (message for the user, the database's words in `detail`), never "missing".
+// Creates nothing; reads as FindPathRow reads.
+ResultOf<std::optional<PathRow>> PathRowExists(db::Connection& conn, const QString& userId,
+                                               const QString& reportLink);
 // Writes (user, key): updates the row or inserts it. A valid run date is written, an invalid one
 // leaves the stored date as it is. A folder or file name longer than its column is refused
 // with a message; a failed write answers false.
