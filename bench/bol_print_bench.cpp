@@ -5,6 +5,7 @@
 // pictures, no frames), measured in the same run.
 #include "../tests/bolprint/BolFixture.h"
 
+#include "BenchPostgres.h"
 #include "BolPrint.h"
 #include "CreateTables.h"
 #include "Render.h"
@@ -215,33 +216,15 @@ int main(int argc, char** argv)
 
     const QString pgDir = qEnvironmentVariable("HV_BENCH_PG_DIR");
     if (!pgDir.isEmpty()) {
-        QFile portFile(QDir(pgDir).filePath(QStringLiteral("port")));
-        if (!portFile.open(QIODevice::ReadOnly))
-            qFatal("no port file in %s", qPrintable(pgDir));
-        db::ConnectParams server;
-        server.backend = db::Backend::PostgreSQL;
-        server.host = QStringLiteral("127.0.0.1");
-        server.port = QString::fromLatin1(portFile.readAll()).trimmed().toInt();
-        server.user = QStringLiteral("halvern");
-        server.database = QStringLiteral("postgres");
-        const QString name = QStringLiteral("bolbench_%1").arg(QCoreApplication::applicationPid());
+        const hvbench::PostgresBenchDatabase scratch(pgDir, "bolbench");
         {
-            db::Connection admin(QStringLiteral("admin"));
-            if (!admin.open(server) || !admin.exec(QStringLiteral("CREATE DATABASE ") + name + QStringLiteral(" TEMPLATE template1")))
-                qFatal("create database: %s", qPrintable(admin.lastError()));
-        }
-        {
-            db::ConnectParams params = server;
-            params.database = name;
+            const db::ConnectParams params = scratch.params();
             db::Connection main(QStringLiteral("ADOConn")), second(QStringLiteral("ADOConn2"));
             if (!main.open(params) || !second.open(params) || !PrepareDatabase(main))
                 qFatal("open: %s", qPrintable(main.lastError()));
             createTables(main);
             runSizes(main, second, reportFolder, "PostgreSQL on loopback");
         }
-        db::Connection admin(QStringLiteral("admin"));
-        if (admin.open(server))
-            admin.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + name + QStringLiteral(" WITH (FORCE)"));
     }
     std::printf("ratio = total time / floor time for the same pages (lower is better).\n");
     return 0;

@@ -3,6 +3,7 @@
 // own), through the layer in a bulk transaction (plain statements), and through bare QSqlQuery
 // (one prepared insert, BEGIN ... COMMIT). Needs HV_BENCH_PG_DIR naming the state folder of a
 // running test cluster (scripts/test-postgres.sh start DIR).
+#include "BenchPostgres.h"
 #include "CreateTables.h"
 #include "db/Connection.h"
 
@@ -75,24 +76,9 @@ int main(int argc, char** argv)
     const QString pgDir = qEnvironmentVariable("HV_BENCH_PG_DIR");
     if (pgDir.isEmpty())
         qFatal("HV_BENCH_PG_DIR must name the state folder of a running test cluster");
-    QFile portFile(QDir(pgDir).filePath(QStringLiteral("port")));
-    if (!portFile.open(QIODevice::ReadOnly))
-        qFatal("no port file in %s", qPrintable(pgDir));
-    db::ConnectParams server;
-    server.backend = db::Backend::PostgreSQL;
-    server.host = QStringLiteral("127.0.0.1");
-    server.port = QString::fromLatin1(portFile.readAll()).trimmed().toInt();
-    server.user = QStringLiteral("halvern");
-    server.database = QStringLiteral("postgres");
-    const QString name = QStringLiteral("insertbench_%1").arg(QCoreApplication::applicationPid());
     {
-        db::Connection admin(QStringLiteral("admin"));
-        if (!admin.open(server) || !admin.exec(QStringLiteral("CREATE DATABASE ") + name + QStringLiteral(" TEMPLATE template1")))
-            qFatal("create database: %s", qPrintable(admin.lastError()));
-    }
-    {
-        db::ConnectParams params = server;
-        params.database = name;
+        const hvbench::PostgresBenchDatabase scratch(pgDir, "insertbench");
+        const db::ConnectParams params = scratch.params();
         db::Connection c(QStringLiteral("bench"));
         if (!c.open(params) || !PrepareDatabase(c))
             qFatal("open: %s", qPrintable(c.lastError()));
@@ -123,8 +109,5 @@ int main(int argc, char** argv)
         c.close();
         QSqlDatabase::removeDatabase(QStringLiteral("bare"));
     }
-    db::Connection admin(QStringLiteral("admin"));
-    if (admin.open(server))
-        admin.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + name + QStringLiteral(" WITH (FORCE)"));
     return 0;
 }

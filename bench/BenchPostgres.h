@@ -1,0 +1,54 @@
+#pragma once
+// A scratch database for a benchmark on the private PostgreSQL test cluster whose state folder
+// HV_BENCH_PG_DIR names (scripts/test-postgres.sh start DIR): made on construction, dropped on
+// destruction. Its name is the stem and the process number, so it is always a safe identifier.
+#include "db/Connection.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+namespace hvbench {
+
+class PostgresBenchDatabase {
+public:
+    PostgresBenchDatabase(const QString& stateFolder, const char* stem)
+    {
+        QFile portFile(QDir(stateFolder).filePath(QStringLiteral("port")));
+        if (!portFile.open(QIODevice::ReadOnly))
+            qFatal("no port file in %s", qPrintable(stateFolder));
+        server_.backend = hv::db::Backend::PostgreSQL;
+        server_.host = QStringLiteral("127.0.0.1");
+        server_.port = QString::fromLatin1(portFile.readAll()).trimmed().toInt();
+        server_.user = QStringLiteral("halvern");
+        server_.database = QStringLiteral("postgres");
+        name_ = QString::fromLatin1(stem) + u'_' + QString::number(QCoreApplication::applicationPid());
+        if (!hv::db::Dialect::isSafeName(name_))
+            qFatal("not a database name: %s", qPrintable(name_));
+        hv::db::Connection admin(QStringLiteral("admin"));
+        if (!admin.open(server_) || !admin.exec(QStringLiteral("CREATE DATABASE ") + name_ + QStringLiteral(" TEMPLATE template1")))
+            qFatal("create database: %s", qPrintable(admin.lastError()));
+    }
+    ~PostgresBenchDatabase()
+    {
+        hv::db::Connection admin(QStringLiteral("admin"));
+        if (admin.open(server_))
+            admin.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + name_ + QStringLiteral(" WITH (FORCE)"));
+    }
+    PostgresBenchDatabase(const PostgresBenchDatabase&) = delete;
+    PostgresBenchDatabase& operator=(const PostgresBenchDatabase&) = delete;
+
+    // The parameters of a connection to the scratch database.
+    hv::db::ConnectParams params() const
+    {
+        hv::db::ConnectParams p = server_;
+        p.database = name_;
+        return p;
+    }
+
+private:
+    hv::db::ConnectParams server_;
+    QString name_;
+};
+
+} // namespace hvbench
