@@ -1,4 +1,5 @@
 #include "LookupSource.h"
+#include "CarrierLines.h"
 
 namespace hv {
 
@@ -16,17 +17,23 @@ struct ListDef {
     Shape shape;
 };
 
+// The carrier value lists are the ones look-up learning writes (CarrierLookup).
+ListDef values(const CarrierLookup& l)
+{
+    return {l.table, l.column, Shape::Values};
+}
+
 ListDef definition(LookupList list)
 {
     switch (list) {
     case LookupList::CarrierTypes:
-        return {"LookCarType", "LUCarType", Shape::Values};
+        return values(CarrierLookup::types());
     case LookupList::CarrierDescriptions:
-        return {"LookCarDesc", "LUCarDesc", Shape::Values};
+        return values(CarrierLookup::descriptions());
     case LookupList::CarrierNMFC:
-        return {"LookCarLTLNMFC", "LUCarLTLNMFC", Shape::Values};
+        return values(CarrierLookup::nmfc());
     case LookupList::CarrierClasses:
-        return {"LookCarLTLClass", "LUCarLTLClass", Shape::Values};
+        return values(CarrierLookup::classes());
     case LookupList::Origins:
         return {"Origins", "Or", Shape::Parties};
     case LookupList::Consignees:
