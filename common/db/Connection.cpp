@@ -1,4 +1,5 @@
 #include "Connection.h"
+#include "SqliteStatements.h"
 
 #include <QAtomicInteger>
 #include <QFileInfo>
@@ -9,6 +10,7 @@
 #include <QSqlRecord>
 #include <algorithm>
 #include <list>
+#include <sqlite3.h>
 #include <utility>
 #include <vector>
 
@@ -43,10 +45,18 @@ bool isSchemaChange(const QString& sql)
 } // namespace
 
 // Prepared statements are kept per text so that a loop of inserts prepares once.
+// On the embedded backend the statements run on the driver's SQLite handle (see
+// SqliteStatements.h); Qt's queries remain for PostgreSQL and for the transaction statements.
 struct Connection::Cache {
     static constexpr int Limit = 64;
     std::list<std::pair<QString, std::unique_ptr<QSqlQuery>>> entries;   // most recent first
-    void clear() { entries.clear(); }
+    detail::SqliteStatements sqlite;
+    bool native = false;   // the SQLite handle is attached
+    void clear()
+    {
+        entries.clear();
+        sqlite.clear();
+    }
 };
 
 Connection::Connection(QString role)
@@ -98,6 +108,15 @@ bool Connection::open(const ConnectParams& params)
             QSqlDatabase::removeDatabase(connectionName_);
             return false;
         }
+        if (params.backend == Backend::SQLite) {
+            const QVariant handle = db.driver()->handle();
+            if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
+                if (sqlite3* h = *static_cast<sqlite3* const*>(handle.constData())) {
+                    cache_->sqlite.attach(h);
+                    cache_->native = true;
+                }
+            }
+        }
     }
     // Waits for locks end as SQLite's busy wait does, and a transaction left idle by a stalled
     // workstation does not hold its rows for ever.
@@ -127,6 +146,8 @@ bool Connection::open(const ConnectParams& params)
 void Connection::close()
 {
     cache_->clear();
+    cache_->sqlite.attach(nullptr);
+    cache_->native = false;
     depth_ = 0;
     bulkLevels_.clear();
     if (QSqlDatabase::contains(connectionName_)) {
@@ -234,6 +255,27 @@ std::optional<Rows> Connection::query(const QString& sql, const QVariantList& pa
     if (guard && !plain(QStringLiteral("SAVEPOINT hv_statement")))
         return std::nullopt;
 
+    if (cache_->native) {
+        QVariantList values;
+        values.reserve(params.size());
+        for (const QVariant& v : params)
+            values << toBindValue(v, params_.backend);
+        auto out = cache_->sqlite.run(sql, values, !schemaChange);
+        std::optional<Rows> result;
+        if (out.ok) {
+            rowsAffected_ = out.changes;
+            result.emplace(std::move(out.columns), std::move(out.data));
+        } else {
+            lastError_ = out.error;
+        }
+        if (guard) {
+            const QString keep = lastError_;
+            plain(out.ok ? QStringLiteral("RELEASE SAVEPOINT hv_statement") : QStringLiteral("ROLLBACK TO SAVEPOINT hv_statement"));
+            lastError_ = keep;
+        }
+        return result;
+    }
+
     std::optional<QSqlQuery> own;
     QSqlQuery* q = nullptr;
     bool ok = false;
@@ -317,6 +359,20 @@ bool Connection::execBatch(const QString& sql, const std::vector<QVariantList>& 
     const bool guard = depth_ > 0 && !bulkLevels_.back();
     if (guard && !plain(QStringLiteral("SAVEPOINT hv_statement")))
         return false;
+    if (cache_->native) {
+        const Backend backend = params_.backend;
+        const auto out = cache_->sqlite.runBatch(sql, rows, [backend](const QVariant& v) { return toBindValue(v, backend); });
+        if (out.ok)
+            rowsAffected_ = qint64(rows.size());
+        else
+            lastError_ = out.error;
+        if (guard) {
+            const QString keep = lastError_;
+            plain(out.ok ? QStringLiteral("RELEASE SAVEPOINT hv_statement") : QStringLiteral("ROLLBACK TO SAVEPOINT hv_statement"));
+            lastError_ = keep;
+        }
+        return out.ok;
+    }
     QSqlQuery* q = prepared(sql);
     bool ok = q != nullptr;
     if (ok) {

@@ -1,0 +1,82 @@
+#pragma once
+// The embedded backend's statements, run on the SQLite handle that the Qt driver opened.
+//
+// Qt's SQLite driver rebuilds a placeholder name for every bound value, converts each value
+// several times and keeps a cached copy of each row; for a loop of inserts or a long read that is
+// most of the time spent. The connection therefore runs its statements here, on the same handle
+// (and so in the same transactions, under the same busy wait), and hands back the values exactly
+// as the driver would: INTEGER as qlonglong, REAL as double, TEXT as QString, BLOB as QByteArray,
+// NULL as a null QString value; the column names as the driver gives them.
+//
+// Private to the database layer: nothing outside common/db includes it.
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <list>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace hv::db::detail {
+
+class SqliteStatements {
+public:
+    SqliteStatements() = default;
+    ~SqliteStatements() { clear(); }
+    SqliteStatements(const SqliteStatements&) = delete;
+    SqliteStatements& operator=(const SqliteStatements&) = delete;
+
+    // The handle the statements run on; clears the kept statements.
+    void attach(sqlite3* handle);
+    // Finalizes every kept statement (before the handle is closed, or after a schema change).
+    void clear();
+
+    struct Outcome {
+        bool ok = false;
+        QString error;         // the database's text of the failure
+        qint64 changes = 0;    // rows changed by the statement (or the whole batch)
+        bool returnsRows = false;
+        QStringList columns;
+        std::vector<QVariantList> data;
+    };
+
+    // Runs one statement with its values (already in the form the backend stores) and reads every
+    // row. `keep` keeps the prepared statement for the next run of the same text.
+    Outcome run(const QString& sql, const QVariantList& values, bool keep);
+    // Runs one prepared statement for every row; each row's values go through `convert` first.
+    // Stops at the first failure.
+    template <class Convert>
+    Outcome runBatch(const QString& sql, const std::vector<QVariantList>& rows, Convert&& convert)
+    {
+        Outcome out;
+        sqlite3_stmt* stmt = prepared(sql, true, out.error);
+        if (!stmt)
+            return out;
+        QVariantList values;
+        for (const QVariantList& row : rows) {
+            values.clear();
+            for (const QVariant& v : row)
+                values << convert(v);
+            if (!bindAndStep(stmt, values, false, out))
+                return out;
+            out.changes += changes();
+        }
+        out.ok = true;
+        return out;
+    }
+
+private:
+    sqlite3_stmt* prepared(const QString& sql, bool keep, QString& error);
+    // Binds, steps to the end (reading the rows into `out` when `read`), and resets the statement.
+    bool bindAndStep(sqlite3_stmt* stmt, const QVariantList& values, bool read, Outcome& out);
+    qint64 changes() const;
+    QString errorText(int code) const;
+
+    static constexpr int Limit = 64;
+    sqlite3* handle_ = nullptr;
+    std::list<std::pair<QString, sqlite3_stmt*>> kept_;   // most recent first
+    sqlite3_stmt* once_ = nullptr;                       // a statement not kept, finalized after use
+};
+
+} // namespace hv::db::detail
