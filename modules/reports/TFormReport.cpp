@@ -152,8 +152,10 @@ void TFormReport::buildDateRangePage(QWidget* page)
         cal->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
         ui::setHint(cal, hint);
         label->setBuddy(cal);
+        box->setSpacing(4);
         box->addWidget(label);
         box->addWidget(cal);
+        box->addStretch(1);
         calendars->addLayout(box);
         connect(cal, &QCalendarWidget::clicked, this, [this, cal] { calendarChanged(cal); });
         connect(cal, &QCalendarWidget::selectionChanged, this, [this, cal] { calendarChanged(cal); });
@@ -401,6 +403,7 @@ void TFormReport::buildQueryPage(QWidget* page)
     EFQuerySysOverride->setObjectName(QStringLiteral("EFQuerySysOverride"));
     EFQuerySysOverride->setEchoMode(QLineEdit::Password);
     EFQuerySysOverride->setFrame(false);
+    EFQuerySysOverride->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     EFQuerySysOverride->setFocusPolicy(Qt::ClickFocus);
     EFQuerySysOverride->setMaximumWidth(EFQuerySysOverride->fontMetrics().averageCharWidth() * 12);
     EFQuerySysOverride->setAccessibleName(QStringLiteral("Override"));

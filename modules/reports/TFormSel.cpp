@@ -139,9 +139,10 @@ TFormSel::TFormSel(const SystemRecord& rec, const QString& displayName, const Qu
     LBSelType->setObjectName(QStringLiteral("LBSelType"));
     LBSelType->addItems(selectorTypeItems());
     LBSelType->setMinimumWidth(LBSelType->sizeHintForColumn(0) + 2 * LBSelType->frameWidth() + 8);
-    LBSelType->setMinimumHeight(LBSelType->sizeHintForRow(0) * LBSelType->count() + 2 * LBSelType->frameWidth() + 4);
+    LBSelType->setFixedHeight(LBSelType->sizeHintForRow(0) * LBSelType->count() + 2 * LBSelType->frameWidth() + 4);
     how->setBuddy(LBSelType);
     right->addWidget(LBSelType);
+    right->addStretch(1);
     h->addLayout(right, 1);
     v->addLayout(h);
     LblHowEnter = new QLabel(howToEnter(fieldType), body());
@@ -159,7 +160,10 @@ TFormSel::TFormSel(const SystemRecord& rec, const QString& displayName, const Qu
     showing_ = false;
     connect(LBSelType, &QListWidget::currentRowChanged, this, &TFormSel::markChanged);
     saveCommand()->setEnabled(false);
+    v->addStretch(1);
     adjustSize();
+    if (layout()->hasHeightForWidth())
+        resize(width(), layout()->totalHeightForWidth(width()));
 }
 
 void TFormSel::showEvent(QShowEvent* event)

@@ -622,8 +622,10 @@ TEST_P(ReportWindowTest, SelectorsAreEditedInTheSelectorDialog)
         w->showNormal();
         w->resize(1100, 640);
         for (int t = 0; t < tree->topLevelItemCount(); ++t)
-            tree->topLevelItem(t)->setExpanded(t > 0);
+            tree->topLevelItem(t)->setExpanded(true);
         fieldNode(QStringLiteral("BOL Date"))->setExpanded(true);
+        tree->setCurrentItem(tree->topLevelItem(0));
+        child<QComboBox>(w, QStringLiteral("CBQyMastFieldDateAffects"))->setCurrentIndex(1);
         QTest::qWait(30);
         EXPECT_TRUE(w->grab().save(QDir(dir).filePath(QStringLiteral("reports-query.png"))));
     }
