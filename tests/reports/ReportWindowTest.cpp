@@ -14,6 +14,7 @@
 #include "TFormSel.h"
 #include "TextRoutines.h"
 #include "UserLines.h"
+#include "Workstations.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -671,6 +672,54 @@ TEST_P(ReportWindowTest, NewQueriesTakeTheNextLinkOverAllUsers)
         EXPECT_TRUE(checkedFields().isEmpty());
         EXPECT_TRUE(child<QTreeWidget>(w, QStringLiteral("TreeQCFields"))->isEnabled());
     }
+}
+
+TEST_P(ReportWindowTest, ANewQueryNumbersAgainWhenAnotherWorkstationTookItsLink)
+{
+    // This workstation inserts Query000001 and has not committed yet; the other one numbers its
+    // new query meanwhile, is held up, and takes the next number once the first commits.
+    ASSERT_TRUE(conn().begin());
+    seed({query(QStringLiteral("Query000001"), QStringLiteral("ANN"), QStringLiteral("Ann's"))});
+    ResultOf<QString> added;
+    std::thread other = hvtest::onOwnConnection(database().params(), QStringLiteral("other"), [&added](db::Connection& c) {
+        QueryCatalogue catalogue;
+        QueryEditor editor(catalogue);
+        added = editor.add(c, QStringLiteral("$NOUSERID"), false);
+    });
+    const auto observer = connect(QStringLiteral("observer"));
+    EXPECT_TRUE(hvtest::waitUntilAnotherWaitsForALock(*observer));
+    ASSERT_TRUE(conn().commit());
+    other.join();
+    ASSERT_TRUE(added) << qPrintable(added.message) << ": " << qPrintable(added.detail);
+    EXPECT_EQ(added.value, QStringLiteral("Query000002"));
+    EXPECT_EQ(text(QStringLiteral("SELECT QyMast_UserID FROM QueryMaster WHERE QyMast_ReportLink = ?"), {QStringLiteral("Query000002")}),
+              QStringLiteral("$NOUSERID"));
+    EXPECT_EQ(text(QStringLiteral("SELECT QyMast_UserID FROM QueryMaster WHERE QyMast_ReportLink = ?"), {QStringLiteral("Query000001")}),
+              QStringLiteral("ANN"));
+}
+
+TEST_P(ReportWindowTest, ADoubleClickOnATickedFieldOpensItsSelectors)
+{
+    seed({query(QStringLiteral("Query000001"), QStringLiteral("$NOUSERID"), QStringLiteral("Bills"), {QStringLiteral("LaDate~~~~~~~")})});
+    TFormReport* w = open();
+    showQueryPage();
+    auto* tree = child<QTreeWidget>(w, QStringLiteral("TreeQCFields"));
+    tree->expandAll();
+    QCoreApplication::processEvents();
+    const auto doubleClick = [&](const QString& display) {
+        QTreeWidgetItem* node = fieldNode(display);
+        tree->scrollToItem(node);
+        QString shown;
+        hvtest::ModalDriver driver([&](QDialog* d) { shown = child<QLabel>(d, QStringLiteral("PnlName"))->text(); });
+        const QPoint at = tree->visualItemRect(node).center();
+        EXPECT_FALSE(at.isNull());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+        return shown;
+    };
+    EXPECT_EQ(doubleClick(QStringLiteral("BOL Date")), QStringLiteral("BOL Date"));
+    EXPECT_EQ(doubleClick(QStringLiteral("BOL Number")), QString());   // not ticked: nothing opens
+    EXPECT_TRUE(msgs.shown.empty());
 }
 
 TEST_P(ReportWindowTest, CopyAndDelete)
