@@ -77,7 +77,8 @@ QStringList QueryCatalogue::dateAliases() const
 ResultOf<db::Rows> QueryEditor::readList(db::Connection& main, const QString& owner, QuerySort sort)
 {
     const QString link = mast(u"QyMast_ReportLink");
-    const QString order = sort == QuerySort::Title ? mast(u"QyMast_Title") + QStringLiteral(", ") + link : link;
+    // A query without a title sorts first on both backends.
+    const QString order = sort == QuerySort::Title ? main.dialect().orderTerm(mast(u"QyMast_Title")) + QStringLiteral(", ") + link : link;
     const QString sql = QStringLiteral("SELECT %1, %2, %3, %4, %5, %6, %7, %8, %9 FROM QueryMaster WHERE %10 = ? ORDER BY %11")
                             .arg(link, mast(u"QyMast_Title"), mast(u"QyMast_FieldDateAffects"), mast(u"QyMast_Cat"),
                                  mast(u"QyMast_SubCat"), mast(u"QyMast_SpecialRoutine"), mast(u"QyMast_Show"), mast(u"QyMast_Data"),

@@ -487,9 +487,12 @@ TEST_P(ReportWindowTest, TheFieldTreeTicksColoursAndSavedLinesFollowTheCatalogue
     EXPECT_EQ(child<QLineEdit>(w, QStringLiteral("EFQyMastTitle"))->text(), QStringLiteral("Another"));
     EXPECT_FALSE(button("SBQuerySave")->isEnabled());
 
-    // Sorted by title: "Another" before "Renamed", the title drawn highlighted, the row kept.
+    // Sorted by title: no title first, then "Another" before "Renamed", the title drawn
+    // highlighted, the row kept.
+    seed({query(QStringLiteral("Query000003"), QStringLiteral("$NOUSERID"), QString())});
+    ASSERT_TRUE(conn().exec(QStringLiteral("UPDATE QueryMaster SET QyMast_Title = NULL WHERE QyMast_ReportLink = ?"), {QStringLiteral("Query000003")}));
     w->DBGQyQueryMasterTitleButtonClick(QStringLiteral("QyMast_Title"));
-    EXPECT_EQ(listedLinks(), (QStringList{QStringLiteral("Query000002"), QStringLiteral("Query000001")}));
+    EXPECT_EQ(listedLinks(), (QStringList{QStringLiteral("Query000003"), QStringLiteral("Query000002"), QStringLiteral("Query000001")}));
     EXPECT_TRUE(child<ui::DataGrid>(w, QStringLiteral("DBGQyQueryMaster"))->isTitleHighlighted(QStringLiteral("QyMast_Title")));
     EXPECT_EQ(w->queryEditor().currentLink(), QStringLiteral("Query000002"));
 }
