@@ -31,7 +31,7 @@ bool linkExists(db::Connection& main, const QString& link)
 
 } // namespace
 
-Result QueryCatalogue::read(db::Connection& main)
+Result QueryTreeFields::read(db::Connection& main)
 {
     fields_.clear();
     const QString sql = QStringLiteral("SELECT %1, %2, %3, %4, %5, %6 FROM QueryControl WHERE %3 <> ? ORDER BY %3, %4, %1")
@@ -49,7 +49,7 @@ Result QueryCatalogue::read(db::Connection& main)
     return Result::success();
 }
 
-const CatalogueField* QueryCatalogue::byAlias(const QString& alias) const
+const CatalogueField* QueryTreeFields::byAlias(const QString& alias) const
 {
     for (const CatalogueField& f : fields_)
         if (f.alias.compare(alias, Qt::CaseInsensitive) == 0)
@@ -57,7 +57,7 @@ const CatalogueField* QueryCatalogue::byAlias(const QString& alias) const
     return nullptr;
 }
 
-const CatalogueField* QueryCatalogue::byFieldName(const QString& fieldName) const
+const CatalogueField* QueryTreeFields::byFieldName(const QString& fieldName) const
 {
     for (const CatalogueField& f : fields_)
         if (f.fieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
@@ -65,7 +65,7 @@ const CatalogueField* QueryCatalogue::byFieldName(const QString& fieldName) cons
     return nullptr;
 }
 
-QStringList QueryCatalogue::dateAliases() const
+QStringList QueryTreeFields::dateAliases() const
 {
     QStringList out;
     for (const CatalogueField& f : fields_)

@@ -21,7 +21,8 @@ struct CatalogueField {
     QString alias;         // QyCtl_QName
 };
 
-class QueryCatalogue {
+// The catalogue fields the field tree shows, in tree order.
+class QueryTreeFields {
 public:
     // Reads the shown fields of every table but "BOL", in tree order (table name, then display
     // name). A failed read answers "Cannot read the query fields." and leaves the catalogue empty.
@@ -53,7 +54,7 @@ struct QueryEdits {
 
 class QueryEditor {
 public:
-    explicit QueryEditor(const QueryCatalogue& catalogue) : catalogue_(catalogue) {}
+    explicit QueryEditor(const QueryTreeFields& catalogue) : catalogue_(catalogue) {}
 
     // The queries of `owner`, ordered by the link, or by the title then the link. The columns are
     // those of QueryEdits, QyMast_Data and QyMast_UserID. A failed read: "Cannot read the queries.".
@@ -110,7 +111,7 @@ private:
     // The working line of the field (by field name), or -1.
     int workingLineOf(const QString& fieldName) const;
 
-    const QueryCatalogue& catalogue_;
+    const QueryTreeFields& catalogue_;
     QString currentLink_;
     QStringList workingLines_;
     QSet<QString> ticked_;   // aliases, upper case

@@ -41,7 +41,7 @@ public:
     QString moduleUser() const { return moduleUser_; }
     const DateRange& dateRange() const { return range_; }
     const QueryEditor& queryEditor() const { return editor_; }
-    const QueryCatalogue& catalogue() const { return catalogue_; }
+    const QueryTreeFields& catalogue() const { return catalogue_; }
     bool overrideMode() const { return override_; }
     // The help topic of a notebook page: 120, 190, 200, 210, else 660.
     static int pageHelpTopic(int pageIndex);
@@ -94,7 +94,7 @@ private:
     QString moduleUser_;
     QString ownPassword_;
     DateRange range_;
-    QueryCatalogue catalogue_;
+    QueryTreeFields catalogue_;
     QueryEditor editor_;
     db::Rows queryRows_;
     QuerySort querySort_ = QuerySort::ReportLink;

@@ -685,7 +685,7 @@ TEST_P(ReportWindowTest, ANewQueryNumbersAgainWhenAnotherWorkstationTookItsLink)
     seed({query(QStringLiteral("Query000001"), QStringLiteral("ANN"), QStringLiteral("Ann's"))});
     ResultOf<QString> added;
     std::thread other = hvtest::onOwnConnection(database().params(), QStringLiteral("other"), [&added](db::Connection& c) {
-        QueryCatalogue catalogue;
+        QueryTreeFields catalogue;
         QueryEditor editor(catalogue);
         added = editor.add(c, QStringLiteral("$NOUSERID"), false);
     });
