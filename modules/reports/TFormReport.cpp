@@ -692,6 +692,8 @@ bool TFormReport::saveQuery()
 {
     if (!SBQuerySave->isEnabled())
         return true;
+    const QString link = editor_.currentLink();
+    const bool onIt = DBGQyQueryMaster->currentKey() == link;
     const Result r = editor_.save(main_);
     if (!r) {
         showError(r.message);
@@ -699,6 +701,13 @@ bool TFormReport::saveQuery()
     }
     SBQuerySave->setEnabled(false);
     refreshQueryList();
+    // A save in override mode may have renamed the query: the grid follows its new link.
+    if (onIt && editor_.currentLink() != link) {
+        const bool wasLoaded = listLoaded_;
+        listLoaded_ = false;
+        DBGQyQueryMaster->locateKey(editor_.currentLink());
+        listLoaded_ = wasLoaded;
+    }
     return true;
 }
 

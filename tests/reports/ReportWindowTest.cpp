@@ -884,6 +884,14 @@ TEST_P(ReportWindowTest, OverrideModeShowsTheStandardReports)
         button("SBQuerySave")->click();
         EXPECT_EQ(text(QStringLiteral("SELECT QyMast_SubCat FROM QueryMaster WHERE QyMast_ReportLink = ?"), {QStringLiteral("BillsByCarrier")}),
                   QStringLiteral("By carrier"));
+        // The link itself can be renamed; the list follows it.
+        typeInto(child<QLineEdit>(w, QStringLiteral("EFQyMastReportLink")), QStringLiteral("BillsByCarrier2"));
+        button("SBQuerySave")->click();
+        EXPECT_EQ(listedLinks(), QStringList{QStringLiteral("BillsByCarrier2")});
+        EXPECT_EQ(w->queryEditor().currentLink(), QStringLiteral("BillsByCarrier2"));
+        EXPECT_EQ(child<ui::DataGrid>(w, QStringLiteral("DBGQyQueryMaster"))->currentKey(), QStringLiteral("BillsByCarrier2"));
+        ASSERT_TRUE(conn().exec(QStringLiteral("UPDATE QueryMaster SET QyMast_ReportLink = ? WHERE QyMast_ReportLink = ?"),
+                                {QStringLiteral("BillsByCarrier"), QStringLiteral("BillsByCarrier2")}));
         button("SBQueryNew")->click();
         EXPECT_EQ(text(QStringLiteral("SELECT QyMast_UserID FROM QueryMaster WHERE QyMast_ReportLink = ?"), {w->queryEditor().currentLink()}),
                   QStringLiteral("$SYS"));
