@@ -84,6 +84,8 @@ TFormSel::TFormSel(const SystemRecord& rec, const QString& displayName, const Qu
     save1->setShortcut(QKeySequence(Qt::Key_F2));
     save1->setStatusTip(saveHint);
     connect(save1, &QAction::triggered, this, &TFormSel::SBSaveClick);
+    connect(saveCommand(), &QAction::enabledChanged, save1, &QAction::setEnabled);   // saves what SBSave saves
+    save1->setEnabled(false);
     auto* erase1 = new QAction(QStringLiteral("Erase Selectors"), this);
     erase1->setObjectName(QStringLiteral("EraseSelectors1"));
     erase1->setStatusTip(QStringLiteral("Erase all selectors"));

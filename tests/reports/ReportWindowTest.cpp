@@ -522,6 +522,7 @@ TEST_P(ReportWindowTest, SelectorsAreEditedInTheSelectorDialog)
             EXPECT_EQ(action(d, "SBSave")->statusTip(), QStringLiteral("Save your edits and return"));
             EXPECT_EQ(action(d, "SBErase")->statusTip(), QStringLiteral("Erase all selectors"));
             EXPECT_EQ(action(d, "Save1")->shortcut(), QKeySequence(Qt::Key_F2));
+            EXPECT_FALSE(action(d, "Save1")->isEnabled());
             EXPECT_EQ(action(d, "Exit1")->statusTip(), QStringLiteral("Exit without saving"));
             for (int i = 1; i <= 5; ++i)
                 EXPECT_EQ(child<QLineEdit>(d, QStringLiteral("EFSel%1").arg(i))->statusTip(), QStringLiteral("Selector #%1").arg(i));
@@ -529,6 +530,7 @@ TEST_P(ReportWindowTest, SelectorsAreEditedInTheSelectorDialog)
             typeInto(child<QLineEdit>(d, QStringLiteral("EFSel1")), QStringLiteral("x"));
             typeInto(child<QLineEdit>(d, QStringLiteral("EFSel3")), QStringLiteral("y"));
             list->setCurrentRow(2);
+            EXPECT_TRUE(action(d, "Save1")->isEnabled());
             help::TopicRecorder topics;
             action(d, "Help1")->trigger();
             EXPECT_EQ(topics.topics(), QList<int>{230});
