@@ -215,11 +215,8 @@ void TFormReport::buildDateRangePage(QWidget* page)
     v->addLayout(groups);
     v->addStretch(1);
 
-    // Hints of the buttons whose hint does not depend on today.
-    for (const auto& [which, b] : speedButtons_) {
-        ui::setHint(b, range_.hint(which));
-        b->setText(range_.caption(which));
-    }
+    // The other buttons take their captions and hints from the range at the first activation.
+    beginning->setText(range_.caption(B::SBDRBeginning));
     ui::setHint(beginning, range_.caption(B::SBDRBeginning));
 }
 
