@@ -17,11 +17,11 @@ const QStringList kItems{QStringLiteral("P1"), QStringLiteral("P2")};
 
 class StockWorkstationsTest : public hvtest::ReceiptsTest {};
 
-// A receipt of `item` that still holds stock (newest first), or 0.
+// The oldest receipt of `item` that still holds stock, or 0.
 qint64 stockedReceipt(db::Connection& c, const QString& item)
 {
     const auto rows = c.query(QStringLiteral("SELECT InvNo FROM Inventory WHERE InvItemNo = ? AND InvLaNo = '*' AND InvRemQty > 0 "
-                                             "ORDER BY InvNo DESC"),
+                                             "ORDER BY InvNo"),
                               {item});
     return rows && !rows->empty() ? rows->first().int64(u"InvNo") : 0;
 }
@@ -43,8 +43,9 @@ TEST_P(StockWorkstationsTest, PullsReceiptsPurgesAndRecalculationsAtOnceKeepTheS
     expectConsistent();
 
     constexpr int rounds = 40;
-    std::atomic<int> pulled{0}, reversed{0}, received{0}, purged{0}, recalculated{0}, belowZero{0};
+    std::atomic<int> pulled{0}, reversed{0}, received{0}, purged{0}, purgedReceipts{0}, recalculated{0}, belowZero{0};
     std::atomic<bool> running{true};
+    std::atomic<int> pullersLeft{2};
     std::latch start(6);
     std::vector<std::thread> threads;
     const db::ConnectParams params = database().params();
@@ -77,8 +78,9 @@ TEST_P(StockWorkstationsTest, PullsReceiptsPurgesAndRecalculationsAtOnceKeepTheS
                         ++reversed;
                 }
             }
+            --pullersLeft;
         }));
-    // A workstation receiving, one purging, one recalculating.
+    // A workstation receiving, one purging and one recalculating as long as the pulls go on.
     threads.push_back(hvtest::onOwnConnection(params, QStringLiteral("receiver"), [&](db::Connection& c) {
         start.arrive_and_wait();
         for (int i = 0; i < rounds / 2; ++i)
@@ -87,15 +89,21 @@ TEST_P(StockWorkstationsTest, PullsReceiptsPurgesAndRecalculationsAtOnceKeepTheS
     }));
     threads.push_back(hvtest::onOwnConnection(params, QStringLiteral("purger"), [&](db::Connection& c) {
         start.arrive_and_wait();
-        for (int i = 0; i < rounds / 2; ++i)
-            if (StockMovements(c).purge(QDate(2011, 1, 1)).ok)
+        while (pullersLeft > 0) {
+            if (const StockResult r = StockMovements(c).purge(QDate(2011, 1, 1)); r.ok) {
                 ++purged;
+                purgedReceipts += int(r.value);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
     }));
     threads.push_back(hvtest::onOwnConnection(params, QStringLiteral("recalculator"), [&](db::Connection& c) {
         start.arrive_and_wait();
-        for (int i = 0; i < rounds / 2; ++i)
+        while (pullersLeft > 0) {
             if (StockMovements(c).recalculate().ok)
                 ++recalculated;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
     }));
     // And one that watches: no receipt ever below 0.
     std::thread watcher = hvtest::onOwnConnection(params, QStringLiteral("watcher"), [&](db::Connection& c) {
@@ -116,6 +124,7 @@ TEST_P(StockWorkstationsTest, PullsReceiptsPurgesAndRecalculationsAtOnceKeepTheS
     EXPECT_GT(reversed.load(), 0);
     EXPECT_EQ(received.load(), rounds / 2);
     EXPECT_GT(purged.load(), 0);
+    EXPECT_GT(purgedReceipts.load(), 0);
     EXPECT_GT(recalculated.load(), 0);
     EXPECT_EQ(text(QStringLiteral("SELECT COUNT(*) FROM Inventory WHERE InvLaNo = '*' AND InvRemQty < 0")), QStringLiteral("0"));
     // Lines whose receipt was purged keep their link without a usage row.
