@@ -126,6 +126,37 @@ TEST_P(PurgeRecalcTest, APurgeIsAllOrNothing)
     expectConsistent();
 }
 
+// What changes while the question is open counts: a receipt that got stock back, or a later date,
+// stays; the others go.
+TEST_P(PurgeRecalcTest, APurgeTakesOnlyReceiptsStillExhaustedAndStillBeforeTheDay)
+{
+    for (int day = 1; day <= 3; ++day) {
+        const qint64 n = receive(kItem, QStringLiteral("S1"), QStringLiteral("L1"), 2, QDate(2010, 1, day));
+        pull(kB1, day, kItem, n, 2);
+    }
+    expectConsistent();
+    msgs.answer(MsgAnswer::Yes);
+    msgs.onShow = [&](const hvtest::ScriptedMessages::Shown& shown) {
+        if (shown.kind != MsgKind::Confirmation)
+            return;
+        // Another workstation: line 1 goes (its stock back to receipt 1), receipt 2 is re-dated.
+        db::Transaction t(conn());
+        ASSERT_TRUE(StockMovements(conn()).reverse({kB1, 1}).ok);
+        exec(QStringLiteral("DELETE FROM CarInfo WHERE CFLaNo = ? AND CFSubNo = 1"), {kB1});
+        ASSERT_TRUE(t.commit());
+        ASSERT_TRUE(StockMovements(conn()).editReceipt(kItem, 2, QStringLiteral("S1"), QStringLiteral("L1"), QDate(2012, 1, 1)).ok);
+    };
+    const auto r = inv::RunPurge(*second, QDate(2011, 1, 1));
+    msgs.onShow = nullptr;
+    ASSERT_TRUE(r) << qPrintable(r.message);
+    EXPECT_EQ(r.value, 1);
+    EXPECT_EQ(msgs.texts().value(0), QStringLiteral("There are 3 inventory records with zero remaining inventory that have an inventory "
+                                                    "received date less than January 1, 2011. Delete these records?"));
+    EXPECT_EQ(msgs.last(), QStringLiteral("Purge procedure complete."));
+    EXPECT_EQ(receipts(), (QStringList{"1:2:*", QStringLiteral("2:0:*"), QStringLiteral("2::%1").arg(kB1)}));
+    expectConsistent(false);
+}
+
 // Recalculation mends a wrong total, sets an item without receipts (or with an empty total) to
 // 0, and leaves correct totals as they were, also after a purge.
 TEST_P(PurgeRecalcTest, RecalculationSetsEveryTotalToItsReceipts)
