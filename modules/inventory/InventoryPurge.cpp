@@ -16,7 +16,7 @@ QString PurgeDateText(const QDate& day)
     return FormatDateText(QStringLiteral("mmmm d, yyyy"), QDateTime(day, QTime(0, 0)));
 }
 
-ResultOf<qint64> RunPurge(db::Connection& conn, const QDate& cutOff)
+ResultOf<qint64> RunPurge(db::Connection& conn, const QDate& cutOff, const std::function<void(bool)>& busy)
 {
     const QString day = PurgeDateText(cutOff);
     StockMovements stock(conn);
@@ -39,7 +39,11 @@ ResultOf<qint64> RunPurge(db::Connection& conn, const QDate& cutOff)
         != MsgAnswer::Yes)
         return ResultOf<qint64>::success(0);
     // One transaction: receipts that were given stock meanwhile, or whose date was changed, stay.
+    if (busy)
+        busy(true);
     const StockResult purged = stock.purge(cutOff);
+    if (busy)
+        busy(false);
     if (!purged.ok) {
         ShowStockResult(purged);
         return ResultOf<qint64>::failure(purged.message, purged.detail);

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace hv::inv {
 
@@ -60,7 +61,13 @@ void TFormPurge::FormActivate()
 
 void TFormPurge::BtnPurgeClick()
 {
-    RunPurge(second_, CalDate->selectedDate());
+    std::optional<ui::BusyCursor> cursor;
+    RunPurge(second_, CalDate->selectedDate(), [&cursor](bool busy) {
+        if (busy)
+            cursor.emplace();
+        else
+            cursor.reset();
+    });
 }
 
 } // namespace hv::inv

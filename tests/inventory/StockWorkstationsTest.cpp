@@ -89,7 +89,8 @@ TEST_P(StockWorkstationsTest, PullsReceiptsPurgesAndRecalculationsAtOnceKeepTheS
     }));
     threads.push_back(hvtest::onOwnConnection(params, QStringLiteral("purger"), [&](db::Connection& c) {
         start.arrive_and_wait();
-        while (pullersLeft > 0) {
+        // (At least a few times, should the pulls be over before this workstation got a turn.)
+        for (int i = 0; pullersLeft > 0 || i < 3; ++i) {
             if (const StockResult r = StockMovements(c).purge(QDate(2011, 1, 1)); r.ok) {
                 ++purged;
                 purgedReceipts += int(r.value);
@@ -99,7 +100,7 @@ TEST_P(StockWorkstationsTest, PullsReceiptsPurgesAndRecalculationsAtOnceKeepTheS
     }));
     threads.push_back(hvtest::onOwnConnection(params, QStringLiteral("recalculator"), [&](db::Connection& c) {
         start.arrive_and_wait();
-        while (pullersLeft > 0) {
+        for (int i = 0; pullersLeft > 0 || i < 3; ++i) {
             if (StockMovements(c).recalculate().ok)
                 ++recalculated;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
