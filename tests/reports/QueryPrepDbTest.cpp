@@ -251,6 +251,45 @@ TEST_P(QueryPrepDb, InjectionAttemptsFindNothingAndChangeNothing)
     EXPECT_EQ(snapshot(), before);
 }
 
+TEST_P(QueryPrepDb, PatternsMatchOneTextFormOnBothBackends)
+{
+    const auto money = [](const char* v) { return QVariant::fromValue(*Money::parse(lf(v))); };
+    const struct {
+        const char* bill;
+        QVariant freight;
+        QVariant copies;
+        QDateTime date;
+        QStringList texts;   // freight, copies, shipped, date
+    } cases[] = {
+        {"P1", money("0"), 0, at(2011, 2, 28, 23, 59, 59), {"0", "0", "0", "02/28/2011"}},
+        {"P2", money("-12.5"), -7, at(1999, 12, 31), {"-12.5", "-7", "0", "12/31/1999"}},
+        {"P3", money("1234567.8901"), 2147483647, at(2011, 3, 1, 0, 0, 1), {"1234567.8901", "2147483647", "0", "03/01/2011"}},
+        {"P4", money("0.0001"), 12, at(2000, 1, 1), {"0.0001", "12", "0", "01/01/2000"}},
+        {"P5", money("99999999999.9999"), 1, at(2011, 3, 31, 15), {"99999999999.9999", "1", "0", "03/31/2011"}},
+        {"P6", money("100"), 10, at(2011, 10, 10), {"100", "10", "0", "10/10/2011"}},
+    };
+    QList<hvtest::SeedRow> rows;
+    for (const auto& c : cases)
+        rows << seedRow(QStringLiteral("Lading"),
+                        {{"LaNo", lf(c.bill)}, {"LaFreightCharges", c.freight}, {"LaCopies", c.copies}, {"LaDate", c.date}});
+    QString err;
+    ASSERT_TRUE(hvtest::insertRows(conn(), rows, &err)) << err.toStdString();
+    const db::Dialect& d = conn().dialect();
+    const auto texts = conn().query(QStringLiteral("SELECT LaNo, %1 AS f, %2 AS c, %3 AS s, %4 AS d FROM Lading WHERE LaNo LIKE ? ORDER BY LaNo")
+                                        .arg(d.patternTextSql(u"LaFreightCharges", db::ColumnType::Money),
+                                             d.patternTextSql(u"LaCopies", db::ColumnType::Int),
+                                             d.patternTextSql(u"LaShipped", db::ColumnType::Bit),
+                                             d.patternTextSql(u"LaDate", db::ColumnType::DateTime)),
+                                    {QStringLiteral("P%")});
+    ASSERT_TRUE(texts) << conn().lastError().toStdString();
+    ASSERT_EQ(texts->size(), int(std::size(cases)));
+    for (int i = 0; i < texts->size(); ++i) {
+        const db::Row r = (*texts)[i];
+        SCOPED_TRACE(r.text(u"LaNo").toStdString());
+        EXPECT_EQ((QStringList{r.text(u"f"), r.text(u"c"), r.text(u"s"), r.text(u"d")}), cases[i].texts);
+    }
+}
+
 // ---- the minimum data's standard reports ------------------------------------------------------
 
 class MinimumQueriesDb : public QueryPrepDb {
@@ -309,6 +348,19 @@ TEST_P(MinimumQueriesDb, EveryStandardReportRunsAndSelectsItsRows)
     const auto cat = ReadQueryCatalogue(conn());
     ASSERT_TRUE(cat.ok) << cat.detail.toStdString();
     EXPECT_EQ(cat.value.rows().size(), hvtest::minimumCatalogueRows().size());
+    // Read in tree order: table, then display name.
+    for (size_t i = 1; i < cat.value.rows().size(); ++i) {
+        const QueryControlRow& a = cat.value.rows()[i - 1];
+        const QueryControlRow& b = cat.value.rows()[i];
+        const int byTable = a.QyCtl_TName.compare(b.QyCtl_TName, Qt::CaseInsensitive);
+        EXPECT_TRUE(byTable < 0 || (byTable == 0 && a.QyCtl_HName0.compare(b.QyCtl_HName0, Qt::CaseInsensitive) <= 0))
+            << a.QyCtl_FName.toStdString() << " before " << b.QyCtl_FName.toStdString();
+    }
+    const QueryControlRow* special = cat.value.byAlias(u"carrieraddressformatted");
+    ASSERT_TRUE(special);
+    EXPECT_TRUE(special->QyCtl_Spcl);
+    EXPECT_TRUE(special->QyCtl_Show);
+    EXPECT_EQ(special->QyCtl_FName, QStringLiteral("Ca001"));
     const struct {
         const char* link;
         const char* alias;
