@@ -213,7 +213,8 @@ LineResult CarrierLines::add(const QString& bill, const NewCarrierLine& in)
             return r;
         }
         if (!*exists) {
-            r.message = linetext::billGone(bill);
+            // A push tells a missing bill in its own words.
+            r.message = in.push ? StockMovements(conn_).pushTarget(bill).message : linetext::billGone(bill);
             return r;
         }
         const int number = *high + 1;
@@ -231,7 +232,9 @@ LineResult CarrierLines::add(const QString& bill, const NewCarrierLine& in)
         // The pull is an inner level of this transaction. A refused pull has undone its own
         // changes only: the line goes too, so that no line is left without its stock.
         if (in.pull) {
-            const StockResult s = StockMovements(conn_).pull({bill, number}, in.pull->item, in.pull->receipt, in.pull->quantity);
+            StockMovements stock(conn_);
+            const StockResult s = in.push ? stock.push({bill, number}, in.pull->item, in.pull->receipt, in.pull->quantity)
+                                          : stock.pull({bill, number}, in.pull->item, in.pull->receipt, in.pull->quantity);
             if (!s) {
                 t.rollback();
                 lastError_ = s.detail;
@@ -257,7 +260,7 @@ LineResult CarrierLines::add(const QString& bill, const NewCarrierLine& in)
         r.message.clear();
         r.line = last;
     }
-    if (r.ok)
+    if (r.ok && in.learnAfterwards)
         learnLookups(v);
     return r;
 }
