@@ -1,7 +1,7 @@
 #include "TFormPush.h"
 
+#include "CarrierLookupLists.h"
 #include "FieldEdits.h"
-#include "LookupSource.h"
 #include "Messages.h"
 #include "RowsModel.h"
 #include "StatusPanel.h"
@@ -10,7 +10,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCompleter>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -26,38 +25,6 @@
 namespace hv::inventory {
 
 namespace {
-
-ui::RowsModel* lookupList(QObject* parent, const char* name, const CarrierLookup& lookup)
-{
-    auto* m = new ui::RowsModel(parent);
-    m->setObjectName(QString::fromLatin1(name));
-    ui::GridColumn c;
-    c.key = QString::fromLatin1(lookup.column);
-    c.title = c.key;
-    c.widthChars = lookup.width;
-    m->setColumns({c});
-    return m;
-}
-
-// An editable combo over a look-up list that takes any typed value and completes it with the
-// first value that begins with it.
-QComboBox* lookupCombo(QWidget* parent, const char* name, ui::RowsModel* list, int width)
-{
-    auto* c = new QComboBox(parent);
-    c->setObjectName(QString::fromLatin1(name));
-    c->setEditable(true);
-    c->setInsertPolicy(QComboBox::NoInsert);
-    c->setModel(list);
-    c->setMaxVisibleItems(10);
-    c->lineEdit()->setMaxLength(width);
-    c->completer()->setCompletionMode(QCompleter::InlineCompletion);
-    c->completer()->setCaseSensitivity(Qt::CaseInsensitive);
-    c->setCurrentIndex(-1);
-    c->setEditText(QString());
-    c->setMinimumContentsLength(std::max(width, 6));
-    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    return c;
-}
 
 void fitChars(QWidget* w, int chars)
 {
@@ -107,11 +74,7 @@ std::optional<int> optionalNumber(const QLineEdit* field)
 
 TFormPush::TFormPush(db::Connection& main, db::Connection& second, SystemRecord& rec, QWidget* parent)
     : ModuleScreen(QStringLiteral("Push Inventory to BOL"), 280, 0, parent, modules::ScreenFrame::CentredDialog),
-      main_(main), second_(second), rec_(rec),
-      LookCarType(lookupList(this, "LookCarType", CarrierLookup::types())),
-      LookCarDesc(lookupList(this, "LookCarDesc", CarrierLookup::descriptions())),
-      LookCarLTLNMFC(lookupList(this, "LookCarLTLNMFC", CarrierLookup::nmfc())),
-      LookCarLTLClass(lookupList(this, "LookCarLTLClass", CarrierLookup::classes()))
+      main_(main), second_(second), rec_(rec), lookups_(new ui::CarrierLookupLists(this))
 {
     setObjectName(QStringLiteral("TFormPush"));
     item_ = rec.ScreenKey1.str();
@@ -250,7 +213,7 @@ QWidget* TFormPush::makeCarrierPage()
     auto* top = new QHBoxLayout;
     auto* hand = new QGroupBox(QStringLiteral("Handling Unit"), page);
     EFCFHandQty = numberField(hand, "EFCFHandQty", 32767, 6);
-    LUCFHandType = lookupCombo(hand, "LUCFHandType", LookCarType, 5);
+    LUCFHandType = ui::carrierLookupCombo(hand, "LUCFHandType", lookups_->types(), 5, true);
     auto* hg = new QGridLayout(hand);
     hg->addWidget(caption(hand, QStringLiteral("Qty"), EFCFHandQty), 0, 0);
     hg->addWidget(EFCFHandQty, 0, 1);
@@ -258,7 +221,7 @@ QWidget* TFormPush::makeCarrierPage()
     hg->addWidget(LUCFHandType, 0, 3);
     auto* pkg = new QGroupBox(QStringLiteral("Package"), page);
     EFCFPkgQty = numberField(pkg, "EFCFPkgQty", 32767, 6);
-    LUCFPkgType = lookupCombo(pkg, "LUCFPkgType", LookCarType, 5);
+    LUCFPkgType = ui::carrierLookupCombo(pkg, "LUCFPkgType", lookups_->types(), 5, true);
     auto* pg = new QGridLayout(pkg);
     pg->addWidget(caption(pkg, QStringLiteral("Qty"), EFCFPkgQty), 0, 0);
     pg->addWidget(EFCFPkgQty, 0, 1);
@@ -290,12 +253,12 @@ QWidget* TFormPush::makeCarrierPage()
     v->addLayout(top);
 
     auto* mid = new QHBoxLayout;
-    LUCFDesc = lookupCombo(page, "LUCFDesc", LookCarDesc, 40);
+    LUCFDesc = ui::carrierLookupCombo(page, "LUCFDesc", lookups_->descriptions(), 40, true);
     mid->addWidget(caption(page, QStringLiteral("Description"), LUCFDesc));
     mid->addWidget(LUCFDesc, 1);
     auto* ltl = new QGroupBox(QStringLiteral("LTL ONLY"), page);
-    LUCFLTLNMFC = lookupCombo(ltl, "LUCFLTLNMFC", LookCarLTLNMFC, 10);
-    LUCFLTLClass = lookupCombo(ltl, "LUCFLTLClass", LookCarLTLClass, 6);
+    LUCFLTLNMFC = ui::carrierLookupCombo(ltl, "LUCFLTLNMFC", lookups_->nmfc(), 10, false);
+    LUCFLTLClass = ui::carrierLookupCombo(ltl, "LUCFLTLClass", lookups_->classes(), 6, false);
     auto* lg = new QGridLayout(ltl);
     lg->addWidget(caption(ltl, QStringLiteral("NMFC #"), LUCFLTLNMFC), 0, 0);
     lg->addWidget(LUCFLTLNMFC, 0, 1);
@@ -388,16 +351,7 @@ void TFormPush::FormActivate()
     ui::setHint(BtnMax, QStringLiteral("Use remaining quantity of ") + QString::number(source_.remQty));
     showExtendedWeight();
 
-    LookupSource lists(main_);
-    const std::pair<ui::RowsModel*, LookupList> models[] = {
-        {LookCarType, LookupList::CarrierTypes},
-        {LookCarDesc, LookupList::CarrierDescriptions},
-        {LookCarLTLNMFC, LookupList::CarrierNMFC},
-        {LookCarLTLClass, LookupList::CarrierClasses},
-    };
-    for (const auto& [model, list] : models)
-        if (const auto rows = lists.read(list))
-            model->setRows(*rows);
+    lookups_->reload(main_);
     for (QComboBox* c : {LUCFHandType, LUCFPkgType, LUCFDesc, LUCFLTLNMFC, LUCFLTLClass}) {
         c->setCurrentIndex(-1);
         c->setEditText(QString());

@@ -18,7 +18,7 @@ class QToolButton;
 
 namespace hv::ui {
 class CalcEdit;
-class RowsModel;
+class CarrierLookupLists;
 }
 
 namespace hv::inventory {
@@ -54,6 +54,7 @@ private:
     PushSource source_;
     PushPage page_;
     bool sourceRead_ = false;
+    ui::CarrierLookupLists* lookups_;
 
     QLabel* PnlTarget = nullptr;
     QTabWidget* PageControl1 = nullptr;
@@ -93,10 +94,6 @@ private:
     QLabel* LblCFInvNo = nullptr;
     QPushButton* SBCFAdd = nullptr;
     QPushButton* SBBack = nullptr;
-    ui::RowsModel* LookCarType = nullptr;
-    ui::RowsModel* LookCarDesc = nullptr;
-    ui::RowsModel* LookCarLTLNMFC = nullptr;
-    ui::RowsModel* LookCarLTLClass = nullptr;
 };
 
 } // namespace hv::inventory
