@@ -223,7 +223,10 @@ StockResult StockMovements::push(const CarrierLineRef& line, const QString& item
 StockResult StockMovements::pushTarget(const QString& billIn)
 {
     const QString bill = keyText(billIn);
-    const auto bills = conn_.query(QStringLiteral("SELECT LaShipped FROM Lading WHERE LaNo = ?"), {bill});
+    // Inside a transaction (the push) the bill's row is held until the end, so that it cannot
+    // ship or go before the push is committed.
+    const QString lock = conn_.transactionDepth() > 0 ? conn_.dialect().lockRowsSql() : QString();
+    const auto bills = conn_.query(QStringLiteral("SELECT LaShipped FROM Lading WHERE LaNo = ?") + lock, {bill});
     if (!bills)
         return failed(kStockFailed);
     if (bills->empty())

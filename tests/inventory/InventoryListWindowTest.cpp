@@ -147,6 +147,63 @@ TEST_P(InvWindowTest, LevelsSortsRememberedRowsAndColours)
     EXPECT_TRUE(msgs.shown.empty()) << qPrintable(msgs.texts().join(u'\n'));
 }
 
+// Items are defined in the maintenance module's screen, run through the module runner: the list
+// then stands on the item the screen was left on. With no items, "Yes" opens that screen, and
+// when it returns still without items nothing else opens.
+TEST_P(InvWindowTest, PredefinedCarrierInformationThroughTheRunner)
+{
+    auto w = openList();
+    ASSERT_EQ(w->itemGrid()->currentKey(), QStringLiteral("P1"));
+    {
+        hvtest::ModalDriver driver([&](QDialog* d) {
+            auto* grid = d->findChild<ui::DataGrid*>();
+            ASSERT_TRUE(grid);
+            EXPECT_EQ(grid->currentKey(), QStringLiteral("P1"));   // opened on the list's item
+            ASSERT_TRUE(grid->locateKey(QStringLiteral("P2")));
+            child<QAction>(d, "SBExit")->trigger();
+        });
+        w->SBCarInfoPDClick();
+        ASSERT_TRUE(driver.ran());
+    }
+    EXPECT_EQ(w->itemGrid()->currentKey(), QStringLiteral("P2"));
+    EXPECT_EQ(columnValues(w->receiptGrid(), "InvNo"), (QStringList{"1"}));
+    EXPECT_TRUE(msgs.shown.empty()) << qPrintable(msgs.texts().join(u'\n'));
+
+    exec("DELETE FROM Inventory");
+    exec("DELETE FROM CarInfoPD");
+    w->readItems();
+    msgs.answer(MsgAnswer::Yes);
+    hvtest::ModalDriver maintenance([&](QDialog* d) { child<QAction>(d, "SBExit")->trigger(); });
+    w->SBNewClick(false);
+    EXPECT_TRUE(maintenance.ran());
+    EXPECT_EQ(msgs.shown.size(), 1u) << qPrintable(msgs.texts().join(u'\n'));
+    EXPECT_EQ(w->itemGrid()->rowsModel()->rowCount(), 0);
+}
+
+// The expand columns sort as the first sort of their level; other titles sort by their column.
+TEST_P(InvWindowTest, ExpandColumnsSortByTheLevelsKey)
+{
+    ASSERT_TRUE(StockMovements(conn()).receive({QStringLiteral("P1"), QStringLiteral("S1"), QStringLiteral("L1"), 1, QDate(2026, 2, 1)}).ok);
+    exec("UPDATE CarInfoPD SET CFPDDesc = 'Aardvark' WHERE CFPDNo = 'P2'");
+    auto w = openList();
+    emit w->itemGrid()->titleClicked(QStringLiteral("CFPDDesc"));
+    EXPECT_EQ(columnValues(w->itemGrid(), "CFPDNo"), (QStringList{"P2", "P1"}));
+    EXPECT_TRUE(w->itemGrid()->isTitleHighlighted(QStringLiteral("CFPDDesc")));
+    emit w->itemGrid()->titleClicked(QStringLiteral("CFPDDesc2"));
+    EXPECT_EQ(columnValues(w->itemGrid(), "CFPDNo"), (QStringList{"P1", "P2"}));
+    EXPECT_TRUE(w->itemGrid()->isTitleHighlighted(QStringLiteral("CFPDNo")));
+    ASSERT_TRUE(w->itemGrid()->locateKey(QStringLiteral("P1")));
+    emit w->receiptGrid()->titleClicked(QStringLiteral("InvDateRecd"));
+    EXPECT_EQ(columnValues(w->receiptGrid(), "InvNo"), (QStringList{"2", "1"}));
+    emit w->receiptGrid()->titleClicked(QStringLiteral("InvLaNo"));
+    EXPECT_EQ(columnValues(w->receiptGrid(), "InvNo"), (QStringList{"2", "1"}));
+    EXPECT_TRUE(w->receiptGrid()->isTitleHighlighted(QStringLiteral("InvNo")));
+    emit w->receiptGrid()->titleClicked(QStringLiteral("InvRemQty"));
+    EXPECT_EQ(columnValues(w->receiptGrid(), "InvNo"), (QStringList{"2", "1"}));   // 1, then 10
+    emit w->receiptGrid()->titleClicked(QStringLiteral("InvOrigQty; DROP TABLE Inventory"));
+    EXPECT_EQ(columnValues(w->receiptGrid(), "InvNo"), (QStringList{"2", "1"}));   // not a column: the first sort
+}
+
 // The commands' controls: every item of the tool bar and the pop-ups with caption and hint.
 TEST_P(InvWindowTest, ControlsCarryTheirCaptionsAndHints)
 {

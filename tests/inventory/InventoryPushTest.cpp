@@ -440,6 +440,28 @@ TEST_P(PushTest, TwoWorkstationsPushAndPullTheSameReceipts)
     EXPECT_EQ(text("SELECT COUNT(*) FROM Lading").toInt(), 2 + newBills.size());
 }
 
+// A bill shipped by another workstation while a push onto it is being written: the push waits for
+// the bill and then refuses, so that no stock goes onto a shipped bill.
+TEST_P(PushTest, BillShippedByAnotherWorkstationMeanwhile)
+{
+    const PushRequest r = request(QStringLiteral("P1"), hvtest::kB1, 4);
+    const QString before = snapshot();
+    ASSERT_TRUE(conn().begin());
+    exec("UPDATE Lading SET LaShipped = 1 WHERE LaNo = ?", {hvtest::kB1});
+    ResultOf<QString> done;
+    std::thread other = hvtest::onOwnConnection(database().params(), QStringLiteral("ws"), [&](db::Connection& c) {
+        done = PushToBill(c, rec, r, QDate(2026, 4, 1));
+    });
+    EXPECT_TRUE(hvtest::waitUntilAnotherWaitsForALock(*second));
+    ASSERT_TRUE(conn().commit());
+    other.join();
+    EXPECT_FALSE(done.ok);
+    EXPECT_EQ(done.message, QStringLiteral("BOL \"%1\" has already shipped.").arg(hvtest::kB1));
+    exec("UPDATE Lading SET LaShipped = 0 WHERE LaNo = ?", {hvtest::kB1});
+    EXPECT_EQ(snapshot(), before);
+    expectConsistent();
+}
+
 } // namespace
 
 HV_BOTH_BACKENDS(PushTest);
