@@ -156,18 +156,23 @@ QWidget* TFormPush::makeQuantityPage()
     EFCFPDWeight->setObjectName(QStringLiteral("EFCFPDWeight"));
     EFCFPDWeight->setReadOnly(true);
     EFCFPDWeight->setAlignment(Qt::AlignRight);
-    fitChars(EFCFPDWeight, 10);
+    fitChars(EFCFPDWeight, 8);
     EFCFPDExtWeight = new QLineEdit(page);
     EFCFPDExtWeight->setObjectName(QStringLiteral("EFCFPDExtWeight"));
     EFCFPDExtWeight->setReadOnly(true);
     EFCFPDExtWeight->setAlignment(Qt::AlignRight);
-    fitChars(EFCFPDExtWeight, 12);
+    fitChars(EFCFPDExtWeight, 10);
     auto* weights = new QHBoxLayout;
+    weights->setSpacing(6);
     weights->addWidget(EFCFPDHandQty);
+    weights->addSpacing(10);
     weights->addWidget(new QLabel(QStringLiteral("x"), page));
+    weights->addSpacing(10);
     weights->addWidget(caption(page, QStringLiteral("Weight"), EFCFPDWeight));
     weights->addWidget(EFCFPDWeight);
+    weights->addSpacing(10);
     weights->addWidget(new QLabel(QStringLiteral("="), page));
+    weights->addSpacing(10);
     weights->addWidget(caption(page, QStringLiteral("Extended Weight"), EFCFPDExtWeight));
     weights->addWidget(EFCFPDExtWeight);
     weights->addStretch(1);
@@ -176,7 +181,7 @@ QWidget* TFormPush::makeQuantityPage()
     ++row;
 
     // Whole numbers of 32 bits; the remaining quantity is checked by Next.
-    EFInvQty = numberField(page, "EFInvQty", std::numeric_limits<qint32>::max(), 10);
+    EFInvQty = numberField(page, "EFInvQty", std::numeric_limits<qint32>::max(), 8);
     BtnMax = new QPushButton(QStringLiteral("Use "), page);
     BtnMax->setObjectName(QStringLiteral("BtnMax"));
     auto* qty = new QHBoxLayout;

@@ -76,12 +76,14 @@ protected:
         return w;
     }
     // Fills the push window that opens next: quantity, Next, "+".
-    std::unique_ptr<hvtest::ModalDriver> pushDriver(int quantity, const QString& shot = {})
+    std::unique_ptr<hvtest::ModalDriver> pushDriver(int quantity, const QString& shot = {}, const QString& firstShot = {})
     {
-        return std::make_unique<hvtest::ModalDriver>([this, quantity, shot](QDialog* d) {
+        return std::make_unique<hvtest::ModalDriver>([this, quantity, shot, firstShot](QDialog* d) {
             ASSERT_EQ(d->objectName(), QStringLiteral("TFormPush"));
             auto* qty = child<QLineEdit>(d, "EFInvQty");
             qty->setText(QString::number(quantity));
+            if (!firstShot.isEmpty())
+                screenshot(d, firstShot, backend());
             child<QPushButton>(d, "SBNext")->click();
             ASSERT_EQ(child<QTabWidget>(d, "PageControl1")->currentIndex(), 1) << qPrintable(msgs.texts().join(u'\n'));
             if (!shot.isEmpty())
@@ -202,6 +204,30 @@ TEST_P(InvWindowTest, ExpandColumnsSortByTheLevelsKey)
     EXPECT_EQ(columnValues(w->receiptGrid(), "InvNo"), (QStringList{"2", "1"}));   // 1, then 10
     emit w->receiptGrid()->titleClicked(QStringLiteral("InvOrigQty; DROP TABLE Inventory"));
     EXPECT_EQ(columnValues(w->receiptGrid(), "InvNo"), (QStringList{"2", "1"}));   // not a column: the first sort
+}
+
+// The library's entry point as the main window runs it: "Halvern Inventory" opens, a push onto a
+// new bill from its receipt menu, and the caller's record gets the recent list back.
+TEST_P(InvWindowTest, EntryPointCopiesTheRecentBillsBack)
+{
+    AddRecentBOL(hvtest::kB1, rec);
+    std::unique_ptr<hvtest::ModalDriver> push;
+    hvtest::ModalDriver list([&](QDialog* d) {
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Halvern Inventory"));
+        EXPECT_EQ(d->objectName(), QStringLiteral("TFormInvList"));
+        push = pushDriver(2);
+        child<QAction>(d, "CreateNewBOLandAddFromInventory1")->trigger();
+        EXPECT_TRUE(push->ran());
+        child<QAction>(d, "SBExit")->trigger();
+    });
+    ASSERT_TRUE(modules::RunModule(modules::ModuleKind::Inventory, QStringLiteral("InventoryList"), conn(), *second, rec));
+    ASSERT_TRUE(list.ran());
+    const QString made = column("SELECT LaNo FROM Lading WHERE LaNo NOT IN (?, ?)", {hvtest::kB1, hvtest::kB2}).value(0);
+    ASSERT_EQ(made.size(), 17);
+    EXPECT_EQ(rec.RecentBOLs[0].str(), made);
+    EXPECT_EQ(rec.RecentBOLs[1].str(), hvtest::kB1);
+    EXPECT_EQ(column("SELECT InvRemQty FROM Inventory WHERE InvItemNo = 'P1' AND InvLaNo = '*'"), QStringList{"8"});
+    expectConsistent();
 }
 
 // The commands' controls: every item of the tool bar and the pop-ups with caption and hint.
@@ -406,7 +432,7 @@ TEST_P(InvWindowTest, PushThroughTheLibraryAndPreviewTheBillList)
     auto* e1 = child<QAction>(w.get(), "PUInvLastBOL01");
     EXPECT_EQ(e1->text(), bill + QStringLiteral("  Acme & Sons"));
     {
-        auto driver = pushDriver(3, QStringLiteral("inventory-push.png"));
+        auto driver = pushDriver(3, QStringLiteral("inventory-push.png"), QStringLiteral("inventory-push-quantity.png"));
         e1->trigger();
         ASSERT_TRUE(driver->ran());
     }
