@@ -262,9 +262,8 @@ void TFormInvList::readItems()
     else
         showError(levels_.lastError());
     DBGADOQyCarInfoPD->setSortColumn(itemSort_);
-    if (!rememberedItem_.isEmpty())
-        DBGADOQyCarInfoPD->locateKey(rememberedItem_);
-    else if (DBGADOQyCarInfoPD->currentRow() < 0 && DBGADOQyCarInfoPD->rowsModel()->rowCount() > 0)
+    if ((rememberedItem_.isEmpty() || !DBGADOQyCarInfoPD->locateKey(rememberedItem_)) && DBGADOQyCarInfoPD->currentRow() < 0
+        && DBGADOQyCarInfoPD->rowsModel()->rowCount() > 0)
         DBGADOQyCarInfoPD->goFirst();
     readingItems_ = false;
     rememberedReceipt_.reset();
@@ -286,9 +285,7 @@ void TFormInvList::readReceipts()
         showError(levels_.lastError());
     }
     DBGADOQyInven->setSortColumn(receiptSort_);
-    if (rememberedReceipt_)
-        DBGADOQyInven->locateKey(QString::number(*rememberedReceipt_));
-    else if (DBGADOQyInven->rowsModel()->rowCount() > 0)
+    if ((!rememberedReceipt_ || !DBGADOQyInven->locateKey(QString::number(*rememberedReceipt_))) && DBGADOQyInven->rowsModel()->rowCount() > 0)
         DBGADOQyInven->goFirst();
     readingReceipts_ = false;
     rememberedBill_.clear();
@@ -310,9 +307,7 @@ void TFormInvList::readBills()
         showError(levels_.lastError());
     }
     DBGADOQyInvenBOL->setSortColumn(billSort_);
-    if (!rememberedBill_.isEmpty())
-        DBGADOQyInvenBOL->locateKey(rememberedBill_);
-    else if (DBGADOQyInvenBOL->rowsModel()->rowCount() > 0)
+    if ((rememberedBill_.isEmpty() || !DBGADOQyInvenBOL->locateKey(rememberedBill_)) && DBGADOQyInvenBOL->rowsModel()->rowCount() > 0)
         DBGADOQyInvenBOL->goFirst();
     readingBills_ = false;
     rememberedBill_ = DBGADOQyInvenBOL->currentRow() < 0 ? QString() : DBGADOQyInvenBOL->currentValue(QStringLiteral("InvLaNo")).toString();

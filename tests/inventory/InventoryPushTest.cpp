@@ -378,6 +378,28 @@ TEST_P(BolListTest, RowsOfAnItemAndOfAReceipt)
     EXPECT_TRUE(msgs.shown.empty()) << qPrintable(msgs.texts().join(u'\n'));
 }
 
+// A row the table refuses (a description wider than its column) ends the run: the failure is
+// shown, nothing is previewed and the table is dropped.
+TEST_P(BolListTest, AFailedWriteDropsTheTable)
+{
+    ASSERT_TRUE(push(request(QStringLiteral("P1"), hvtest::kB1, 2)).ok);
+    InvBOLListContext ctx{conn(), *second, rec, component, mail, pdf, show};
+    InvBOLListHooks hooks;
+    bool done = false;
+    hooks.workDone = [&] { done = true; };
+    hooks.beforeWrite = [](int, QVariantList& values) {
+        values.last() = QString(300, u'x');   // the last column, BOLCopyright, is 200 wide
+    };
+    EXPECT_EQ(RunInvBOLList(ctx, QStringLiteral("P1"), QStringLiteral("Steel pipe"), std::nullopt, hooks), InvBOLListResult::Failed);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(show.calls, 0);
+    ASSERT_EQ(msgs.shown.size(), 1u);
+    EXPECT_EQ(msgs.shown[0].kind, MsgKind::Error);
+    EXPECT_TRUE(msgs.last().startsWith(QStringLiteral("The inventory BOL list could not be written"))) << qPrintable(msgs.last());
+    EXPECT_TRUE(workTables().isEmpty());
+    EXPECT_EQ(second->transactionDepth(), 0);
+}
+
 // ---- two workstations ---------------------------------------------------------------------------
 
 // Workstations push onto new bills and onto one existing bill and pull onto carrier lines, all
