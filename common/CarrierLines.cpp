@@ -206,7 +206,9 @@ LineResult CarrierLines::add(const QString& bill, const NewCarrierLine& in)
             fail(conn_.lastError());
             return r;
         }
-        const auto exists = numbering.billExists(bill);
+        // The bill's row is held until the commit: two workstations adding lines to one bill
+        // number them one after the other instead of meeting on the same number.
+        const auto exists = numbering.billExists(bill, true);
         const auto high = numbering.highest(bill);
         if (!exists || !high) {
             fail(conn_.lastError());

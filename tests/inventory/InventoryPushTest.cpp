@@ -403,8 +403,8 @@ TEST_P(BolListTest, AFailedWriteDropsTheTable)
 // ---- two workstations ---------------------------------------------------------------------------
 
 // Workstations push onto new bills and onto one existing bill and pull onto carrier lines, all
-// from the same two receipts at once: no receipt goes below 0, every quantity is accounted for,
-// and the new bills are all different.
+// from the same two receipts at once, while another receives, recalculates and purges: no receipt
+// goes below 0, every quantity is accounted for, and the new bills are all different.
 TEST_P(PushTest, TwoWorkstationsPushAndPullTheSameReceipts)
 {
     if (backend() != db::Backend::PostgreSQL)
@@ -449,17 +449,76 @@ TEST_P(PushTest, TwoWorkstationsPushAndPullTheSameReceipts)
             }
         }));
     }
+    // A fifth workstation receives, recalculates and purges meanwhile.
+    std::atomic<int> received{0};
+    threads.push_back(hvtest::onOwnConnection(database().params(), QStringLiteral("ws4"), [&](db::Connection& c) {
+        StockMovements stock(c);
+        for (int i = 0; i < 6; ++i) {
+            const StockResult r = stock.receive({QStringLiteral("P1"), QStringLiteral("S1"), QStringLiteral("L1"), 2, QDate(2026, 3, 9)});
+            EXPECT_TRUE(r.ok) << qPrintable(r.message);
+            if (r.ok)
+                received += 2;
+            const StockResult recalculated = stock.recalculate();
+            EXPECT_TRUE(recalculated.ok) << qPrintable(recalculated.message);
+            const StockResult purged = stock.purge(QDate(2026, 3, 2));
+            EXPECT_TRUE(purged.ok) << qPrintable(purged.message);
+        }
+    }));
     for (auto& t : threads)
         t.join();
     expectConsistent();
+    EXPECT_EQ(received.load(), 12);
     EXPECT_EQ(text("SELECT COUNT(*) FROM Inventory WHERE InvItemNo = 'P1' AND InvLaNo = '*' AND InvRemQty < 0"), QStringLiteral("0"));
-    EXPECT_EQ(text("SELECT SUM(InvRemQty) FROM Inventory WHERE InvItemNo = 'P1' AND InvLaNo = '*'").toInt(), 40 - taken.load());
+    EXPECT_EQ(text("SELECT SUM(InvRemQty) FROM Inventory WHERE InvItemNo = 'P1' AND InvLaNo = '*'").toInt(), 40 + received.load() - taken.load());
     // 12 attempts of 3 on each receipt: 10 units give 3 takes, 30 give 10.
     EXPECT_EQ(taken.load(), 39);
     QStringList distinct = newBills;
     distinct.removeDuplicates();
     EXPECT_EQ(distinct.size(), newBills.size());
     EXPECT_EQ(text("SELECT COUNT(*) FROM Lading").toInt(), 2 + newBills.size());
+}
+
+// Workstations adding lines to one bill at once (pushes and plain lines): every add succeeds and
+// the lines are numbered 1 to n without a gap, since each add holds the bill while it numbers.
+TEST_P(PushTest, LinesAddedToOneBillAtOnceAreNumberedOneAfterAnother)
+{
+    if (backend() != db::Backend::PostgreSQL)
+        GTEST_SKIP() << "concurrent sessions are exercised on the server";
+    exec("DELETE FROM CarInfo");
+    ASSERT_TRUE(StockMovements(conn()).receive({QStringLiteral("P1"), QStringLiteral("S1"), QStringLiteral("L1"), 100, QDate(2026, 3, 5)}).ok);
+    const PushRequest pushOne = request(QStringLiteral("P1"), hvtest::kB1, 1, 2);
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int w = 0; w < 4; ++w)
+        threads.push_back(hvtest::onOwnConnection(database().params(), QStringLiteral("ws%1").arg(w), [&, w](db::Connection& c) {
+            for (int i = 0; i < 12; ++i) {
+                bool ok = false;
+                QString message;
+                if (w % 2 == 0) {
+                    const auto done = PushToBill(c, SystemRecord(), pushOne, QDate(2026, 4, 1));
+                    ok = done.ok;
+                    message = done.message;
+                } else {
+                    NewCarrierLine line;
+                    line.values.desc = QStringLiteral("Plain %1").arg(w);
+                    const LineResult done = CarrierLines(c).add(hvtest::kB1, line);
+                    ok = done.ok;
+                    message = done.message;
+                }
+                if (!ok) {
+                    ++failures;
+                    ADD_FAILURE() << qPrintable(message);
+                }
+            }
+        }));
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(failures.load(), 0);
+    QStringList expected;
+    for (int n = 1; n <= 24 + 24 * 3; ++n)   // 24 plain lines; 24 pushes of three lines each
+        expected << QString::number(n);
+    EXPECT_EQ(column("SELECT CFSubNo FROM CarInfo WHERE CFLaNo = ? ORDER BY CFSubNo", {hvtest::kB1}), expected);
+    expectConsistent();
 }
 
 // A bill shipped by another workstation while a push onto it is being written: the push waits for
