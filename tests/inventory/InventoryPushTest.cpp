@@ -338,7 +338,25 @@ TEST_P(BolListTest, RowsOfAnItemAndOfAReceipt)
     EXPECT_EQ(show.title, QStringLiteral("Inventory BOL List"));
     EXPECT_TRUE(show.table.startsWith(QStringLiteral("WorkRpt")));
     EXPECT_TRUE(show.layoutError.isEmpty()) << qPrintable(show.layoutError);
-    EXPECT_GE(component.document.pageCount(), 1);
+    // The template over these rows: the title, the item, two receipt groups with their counts,
+    // the grand total and one shipped mark.
+    ASSERT_EQ(component.document.pageCount(), 1);
+    QStringList printed;
+    int checked = 0;
+    for (const report::DrawItem& item : component.document.pages.front().items) {
+        if (item.kind == report::DrawItem::Kind::Text && !item.text.trimmed().isEmpty())
+            printed << item.text.trimmed();
+        if (item.kind == report::DrawItem::Kind::CheckBox && item.checked)
+            ++checked;
+    }
+    for (const QString& t : {QStringLiteral("Inventory BOL List"), QStringLiteral("P1 - Steel pipe"), QStringLiteral("Run 04/02/2026 02:05pm"),
+                             QStringLiteral("Grand Totals"), QStringLiteral("L1 - Bay 1"), QStringLiteral("S1 - Supplier One"),
+                             QStringLiteral("Consignee Number, Name, & Phone"), QStringLiteral("555-0199")})
+        EXPECT_TRUE(printed.contains(t)) << qPrintable(t) << " not in " << qPrintable(printed.join(u'|'));
+    EXPECT_EQ(printed.count(QStringLiteral("Count:")), 3);
+    EXPECT_EQ(printed.count(QStringLiteral("Inv. No.:")), 2);
+    EXPECT_TRUE(printed.contains(QStringLiteral("3")) && printed.contains(QStringLiteral("4")));
+    EXPECT_EQ(checked, 1);
     ASSERT_TRUE(show.rows);
     QStringList got;
     for (const db::Row r : *show.rows)
