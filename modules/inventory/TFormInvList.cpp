@@ -473,7 +473,8 @@ void TFormInvList::GetLastBOLs()
         const RecentEntry* e = i < entries.size() ? &entries[i] : nullptr;
         if (!e || !e->visible)
             continue;
-        a->setText(e->caption);
+        // A menu would take "&" as an accelerator mark: doubled, it shows as written.
+        a->setText(QString(e->caption).replace(u'&', QStringLiteral("&&")));
         a->setData(e->bill);
         a->setToolTip(e->hint);
         a->setStatusTip(e->hint);

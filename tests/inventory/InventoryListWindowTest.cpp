@@ -263,9 +263,9 @@ TEST_P(InvWindowTest, ControlsCarryTheirCaptionsAndHints)
             EXPECT_EQ(a->text(), i.caption) << i.name;
         EXPECT_EQ(a->statusTip(), i.hint) << i.name;
     }
-    // No accelerator in the receipt menu.
+    // No accelerator in the receipt menu (a doubled "&" shows as one).
     for (QAction* a : w->receiptMenu()->actions())
-        EXPECT_FALSE(a->text().contains(u'&')) << qPrintable(a->text());
+        EXPECT_FALSE(QString(a->text()).remove(QStringLiteral("&&")).contains(u'&')) << qPrintable(a->text());
     EXPECT_EQ(w->itemGrid()->toolTip(), QStringLiteral("Inventory List"));
     EXPECT_EQ(w->receiptGrid()->toolTip(), QStringLiteral("Inventory Detail"));
     EXPECT_EQ(w->billGrid()->toolTip(), QStringLiteral("Bills using this inventory"));
@@ -293,6 +293,15 @@ TEST_P(InvWindowTest, QuestionsAndRefusals)
         w->CreateNewBOLandAddFromInventory1Click(TFormInvList::PushWay::NewBill);
         EXPECT_EQ(msgs.texts(), QStringList{"There are no items remaining for this inventory entry."});
         EXPECT_EQ(msgs.shown.back().kind, MsgKind::Error);
+        msgs.clear();
+        // P2 has stock, but no bill is open to push onto; a recent bill deleted meanwhile is refused.
+        ASSERT_TRUE(w->itemGrid()->locateKey(QStringLiteral("P2")));
+        exec("UPDATE Lading SET LaShipped = 1");
+        w->CreateNewBOLandAddFromInventory1Click(TFormInvList::PushWay::NonShipped);
+        EXPECT_EQ(msgs.texts(), QStringList{"There are no non-shipped BOLs at this time."});
+        msgs.clear();
+        w->CreateNewBOLandAddFromInventory1Click(TFormInvList::PushWay::Recent, QStringLiteral("00614141000000035"));
+        EXPECT_EQ(msgs.texts(), QStringList{"BOL \"00614141000000035\" no longer exists."});
         msgs.clear();
     }
     exec("DELETE FROM Inventory");
@@ -430,7 +439,8 @@ TEST_P(InvWindowTest, PushThroughTheLibraryAndPreviewTheBillList)
     EXPECT_EQ(column("SELECT LaCoNo FROM Lading WHERE LaNo = ?", {bill}), QStringList{"K2"});
     EXPECT_EQ(columnValues(w->itemGrid(), "CFPDInvRemQty").value(0), QStringLiteral("6"));
     auto* e1 = child<QAction>(w.get(), "PUInvLastBOL01");
-    EXPECT_EQ(e1->text(), bill + QStringLiteral("  Acme & Sons"));
+    EXPECT_EQ(e1->text(), bill + QStringLiteral("  Acme && Sons"));   // shows as "Acme & Sons"
+    EXPECT_EQ(e1->data().toString(), bill);
     {
         auto driver = pushDriver(3, QStringLiteral("inventory-push.png"), QStringLiteral("inventory-push-quantity.png"));
         e1->trigger();
