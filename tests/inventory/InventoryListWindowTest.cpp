@@ -470,6 +470,10 @@ TEST_P(InvWindowTest, PushThroughTheLibraryAndPreviewTheBillList)
     ASSERT_TRUE(w->receiptGrid()->locateKey(QStringLiteral("1")));
     w->resize(1100, 700);
     screenshot(w.get(), QStringLiteral("inventory-list.png"), backend());
+    // The receipt menu with its two recent bills.
+    w->receiptMenu()->popup(w->mapToGlobal(QPoint(200, 400)));
+    screenshot(w->receiptMenu(), QStringLiteral("inventory-push-menu.png"), backend());
+    w->receiptMenu()->hide();
 
     // The bill list's preview; its table is gone afterwards.
     hvtest::ModalDriver preview([&](QDialog* d) {
