@@ -206,14 +206,17 @@ LineResult CarrierLines::add(const QString& bill, const NewCarrierLine& in)
             fail(conn_.lastError());
             return r;
         }
-        const auto exists = numbering.billExists(bill);
+        // The bill's row is held until the commit: two workstations adding lines to one bill
+        // number them one after the other instead of meeting on the same number.
+        const auto exists = numbering.billExists(bill, true);
         const auto high = numbering.highest(bill);
         if (!exists || !high) {
             fail(conn_.lastError());
             return r;
         }
         if (!*exists) {
-            r.message = linetext::billGone(bill);
+            // A push tells a missing bill in its own words.
+            r.message = in.push ? StockMovements(conn_).pushTarget(bill).message : linetext::billGone(bill);
             return r;
         }
         const int number = *high + 1;
@@ -231,7 +234,9 @@ LineResult CarrierLines::add(const QString& bill, const NewCarrierLine& in)
         // The pull is an inner level of this transaction. A refused pull has undone its own
         // changes only: the line goes too, so that no line is left without its stock.
         if (in.pull) {
-            const StockResult s = StockMovements(conn_).pull({bill, number}, in.pull->item, in.pull->receipt, in.pull->quantity);
+            StockMovements stock(conn_);
+            const StockResult s = in.push ? stock.push({bill, number}, in.pull->item, in.pull->receipt, in.pull->quantity)
+                                          : stock.pull({bill, number}, in.pull->item, in.pull->receipt, in.pull->quantity);
             if (!s) {
                 t.rollback();
                 lastError_ = s.detail;
@@ -257,7 +262,7 @@ LineResult CarrierLines::add(const QString& bill, const NewCarrierLine& in)
         r.message.clear();
         r.line = last;
     }
-    if (r.ok)
+    if (r.ok && in.learnAfterwards)
         learnLookups(v);
     return r;
 }

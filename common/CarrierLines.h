@@ -56,6 +56,13 @@ struct NewCarrierLine {
     CarrierLineValues values;
     // The quantity to take from one receipt onto the line (a pending pull).
     std::optional<InventoryLink> pull;
+    // The inventory module's push rather than the carrier line dialog's pull: the stock service
+    // also requires the bill to exist and not to be shipped, and refuses a receipt that no
+    // longer holds the quantity with the push's own text.
+    bool push = false;
+    // Whether add() learns the typed values into the look-up tables after its commit. A caller
+    // that runs add() inside a transaction of its own turns it off and learns after its commit.
+    bool learnAfterwards = true;
     // Further description lines: each becomes a line of its own carrying only that description
     // and the hazardous mark.
     QStringList moreDescriptions;
