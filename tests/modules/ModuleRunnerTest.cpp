@@ -291,6 +291,9 @@ TEST_P(ModuleRunnerTest, TheInventoryLibrarysManifestGivesItsScreensTheirCaption
 {
     expectManifest(ModuleKind::Inventory,
                    {
+                       // ---- the list window and the push onto a bill
+                       {"InventoryList", "Halvern Inventory", 280, CopyBack::Yes},
+                       {"PushToBOLScreen", "Push Inventory to BOL", 280, CopyBack::Yes, false},
                        // ---- receipts, suppliers, locations and the purge
                        {"AddInventoryScreen", "Halvern Add Inventory", 280},
                        {"SuppliersScreen", "Halvern Inventory Suppliers", 300, CopyBack::Yes},
