@@ -115,7 +115,10 @@ Result readRows(db::Connection& conn, const QString& ref, const QList<ExportColu
     const bool keyed = std::any_of(columns.begin(), columns.end(),
                                    [](const ExportColumn& c) { return c.returnedName.compare(kRowKey, Qt::CaseInsensitive) == 0; });
     if (!keyed) {
-        const auto rows = conn.query(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(ref, columns.first().returnedName));
+        const QString first = columns.first().returnedName;
+        if (!db::Dialect::isSafeName(first))
+            return Result::failure(QStringLiteral("Cannot read the table."), QStringLiteral("Unusable column name \"%1\".").arg(first));
+        const auto rows = conn.query(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(ref, first));
         if (!rows)
             return Result::failure(QStringLiteral("Cannot read the table."), conn.lastError());
         for (int i = 0; i < rows->size(); ++i)

@@ -310,6 +310,39 @@ TEST_P(ReportExportTest, ColumnsTheDescriptionLacksKeepTheReturnedName)
     EXPECT_EQ(bare.value[1].name, backend() == db::Backend::PostgreSQL ? QStringLiteral("ladingbolno") : QStringLiteral("LadingBOLNo"));
 }
 
+TEST_P(ReportExportTest, QueryRunTableOfTheConnectionExportsLikeAQueueTable)
+{
+    // A query run's "#Work" table lives on the connection that made it.
+    const db::TableDef work = extractTable(QStringLiteral("#Work20110307153000123"));
+    createExtract(work);
+    ASSERT_TRUE(conn().exec(db::Dialect::insertSql(work, {QStringLiteral("ConsName")}),
+                            {QStringLiteral("Smith, Inc")}))
+        << qPrintable(conn().lastError());
+    const auto r = WriteExportFile(conn(), {work.name, &work}, ExportFileType::Csv, file(QStringLiteral("w.CSV")), quiet_);
+    ASSERT_TRUE(r.ok) << qPrintable(r.message) << qPrintable(r.detail);
+    QFile csv(file(QStringLiteral("w.CSV")));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_EQ(csv.readAll(), kHeader.join(u',').toUtf8() + "\r\n1,,Smith  Inc,0.00,0.00,0,0,N,,\r\n");
+    // A name that is not one the system builds never reaches a statement.
+    const auto bad = WriteExportFile(conn(), {QStringLiteral("PrintQ5; DROP TABLE Path"), &def_}, ExportFileType::Csv,
+                                     file(QStringLiteral("x.CSV")), quiet_);
+    EXPECT_FALSE(bad.ok);
+    EXPECT_TRUE(folderEntries().contains(QStringLiteral("w.CSV")));
+    EXPECT_FALSE(folderEntries().contains(QStringLiteral("x.CSV")));
+}
+
+TEST_P(ReportExportTest, TableWithoutRCtrOrDescriptionIsReadInItsFirstColumnsOrder)
+{
+    ASSERT_TRUE(conn().exec(QStringLiteral("CREATE TABLE PrintQ9 (code VARCHAR(10), amount INT)")));
+    ASSERT_TRUE(conn().exec(QStringLiteral("INSERT INTO PrintQ9 (code, amount) VALUES (?, ?)"), {QStringLiteral("b,2"), 2}));
+    ASSERT_TRUE(conn().exec(QStringLiteral("INSERT INTO PrintQ9 (code, amount) VALUES (?, ?)"), {QStringLiteral("a"), QVariant()}));
+    const auto r = WriteExportFile(conn(), {QStringLiteral("PrintQ9"), nullptr}, ExportFileType::Csv, file(QStringLiteral("o.CSV")), quiet_);
+    ASSERT_TRUE(r.ok) << qPrintable(r.message) << qPrintable(r.detail);
+    QFile csv(file(QStringLiteral("o.CSV")));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_EQ(csv.readAll(), QByteArray("code,amount\r\na,\r\nb 2,2\r\n"));
+}
+
 TEST_P(ReportExportTest, StoppedCsvKeepsTheRowsWrittenSoFar)
 {
     for (int i = 0; i < 10; ++i)
