@@ -25,7 +25,7 @@ ResultOf<QueryViewData> LoadQueryView(db::Connection& conn, const ExportSource& 
         order += QStringLiteral(", ") + rctr->returnedName;
     auto rows = conn.query(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(db::Dialect::tableRef(source.table), order));
     if (!rows)
-        return ResultOf<QueryViewData>::failure(QStringLiteral("Cannot read the table."), conn.lastError());
+        return ResultOf<QueryViewData>::failure(CannotReadTable(source.table), conn.lastError());
     data.rows = std::move(*rows);
     data.sortColumn = sort->name;
     return ResultOf<QueryViewData>::success(std::move(data));

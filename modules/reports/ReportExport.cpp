@@ -108,7 +108,7 @@ QString sheetNameOf(const QString& name)
 
 // Reads the table in its order, a page at a time, and hands each row to `take` (which answers
 // false to stop). Tables with RCtr are read in RCtr order in pages; others whole, in the order of
-// their first column.
+// their first column. `ref` is the table as a statement names it.
 template <typename Take>
 Result readRows(db::Connection& conn, const QString& ref, const QList<ExportColumn>& columns, Take take)
 {
@@ -117,10 +117,10 @@ Result readRows(db::Connection& conn, const QString& ref, const QList<ExportColu
     if (!keyed) {
         const QString first = columns.first().returnedName;
         if (!db::Dialect::isSafeName(first))
-            return Result::failure(QStringLiteral("Cannot read the table."), QStringLiteral("Unusable column name \"%1\".").arg(first));
+            return Result::failure(CannotReadTable(ref), QStringLiteral("Unusable column name \"%1\".").arg(first));
         const auto rows = conn.query(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(ref, first));
         if (!rows)
-            return Result::failure(QStringLiteral("Cannot read the table."), conn.lastError());
+            return Result::failure(CannotReadTable(ref), conn.lastError());
         for (int i = 0; i < rows->size(); ++i)
             if (!take(rows->raw(i)))
                 break;
@@ -134,7 +134,7 @@ Result readRows(db::Connection& conn, const QString& ref, const QList<ExportColu
                                 : conn.query(QStringLiteral("SELECT * FROM %1 WHERE RCtr > ? ORDER BY RCtr LIMIT %2").arg(ref).arg(kPageRows),
                                              {last});
         if (!rows)
-            return Result::failure(QStringLiteral("Cannot read the table."), conn.lastError());
+            return Result::failure(CannotReadTable(ref), conn.lastError());
         first = false;
         if (keyIndex < 0)
             keyIndex = rows->columnIndex(kRowKey);
@@ -338,6 +338,14 @@ QString tableRefOf(const ExportSource& source)
 
 } // namespace
 
+QString CannotReadTable(const QString& table)
+{
+    QString name = table;
+    if (name.startsWith(u'"') && name.endsWith(u'"'))
+        name = name.mid(1, name.size() - 2);
+    return QStringLiteral("Cannot read the table \"%1\".").arg(name);
+}
+
 QStringList ExportFilters()
 {
     return {QStringLiteral("Halvern Defined Text Files (*.TXT)"), QStringLiteral("Comma Separated Values (*.CSV)"),
@@ -455,11 +463,11 @@ ResultOf<QList<ExportColumn>> ExportColumns(db::Connection& conn, const ExportSo
 {
     const QString ref = tableRefOf(source);
     if (ref.isEmpty())
-        return ResultOf<QList<ExportColumn>>::failure(QStringLiteral("Cannot read the table."),
+        return ResultOf<QList<ExportColumn>>::failure(CannotReadTable(source.table),
                                                       QStringLiteral("Unusable table name \"%1\".").arg(source.table));
     const auto rows = conn.query(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(ref));
     if (!rows)
-        return ResultOf<QList<ExportColumn>>::failure(QStringLiteral("Cannot read the table."), conn.lastError());
+        return ResultOf<QList<ExportColumn>>::failure(CannotReadTable(source.table), conn.lastError());
     QList<ExportColumn> columns;
     for (const QString& returned : rows->columns()) {
         ExportColumn c;
@@ -469,7 +477,7 @@ ResultOf<QList<ExportColumn>> ExportColumns(db::Connection& conn, const ExportSo
         columns << c;
     }
     if (columns.isEmpty())
-        return ResultOf<QList<ExportColumn>>::failure(QStringLiteral("Cannot read the table."),
+        return ResultOf<QList<ExportColumn>>::failure(CannotReadTable(source.table),
                                                       QStringLiteral("The table \"%1\" has no columns.").arg(source.table));
     return ResultOf<QList<ExportColumn>>::success(columns);
 }
@@ -479,7 +487,7 @@ ResultOf<qint64> ExportRowCount(db::Connection& conn, const ExportSource& source
     const QString ref = tableRefOf(source);
     const auto rows = ref.isEmpty() ? std::nullopt : conn.query(QStringLiteral("SELECT COUNT(*) AS n FROM %1").arg(ref));
     if (!rows || rows->empty())
-        return ResultOf<qint64>::failure(QStringLiteral("Cannot read the table."), conn.lastError());
+        return ResultOf<qint64>::failure(CannotReadTable(source.table), conn.lastError());
     return ResultOf<qint64>::success(rows->first().int64(u"n"));
 }
 
@@ -512,6 +520,12 @@ void ExportReportData(db::Connection& conn, const QString& userId, const ReportR
                       const ExportSource& source, ExportProgress& progress)
 {
     const QString link = report.ReportLink;
+    // The table is read first: a missing one is reported before any file is chosen.
+    const auto readable = ExportColumns(conn, source);
+    if (!readable.ok) {
+        showError(readable.message + (readable.detail.isEmpty() ? QString() : u'\n' + readable.detail));
+        return;
+    }
     auto stored = PathRowExists(conn, userId, link);
     if (!stored.ok) {
         showError(stored.message);

@@ -79,6 +79,9 @@ struct ExportOutcome {
     bool stopped = false;  // the user stopped a CSV or text export part-way
 };
 
+// 'Cannot read the table "<table>".': the failure of every read of the table to export or show.
+QString CannotReadTable(const QString& table);
+
 // The columns of the table in table order, each with its description where there is one.
 struct ExportColumn {
     QString name;                          // as shown in headers

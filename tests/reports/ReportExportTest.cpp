@@ -445,6 +445,18 @@ TEST_P(ExportCommandTest, RefusedNamesOpenTheDialogAgain)
     EXPECT_EQ(pathRow(QStringLiteral("CLERK"), QStringLiteral("DealExport"))->fileName, QStringLiteral("deal.TXT"));
 }
 
+TEST_P(ExportCommandTest, MissingTableIsReportedBeforeAnyFileIsChosen)
+{
+    hvtest::ScriptedMessages msgs;
+    msgs.chooseFileAnswer(file(QStringLiteral("r.csv")), filter(ExportFileType::Csv));
+    ExportReportData(conn(), QStringLiteral("CLERK"), report("CarrierReport"), {QStringLiteral("PrintQ404"), nullptr}, quiet_);
+    ASSERT_EQ(msgs.texts().size(), 1);
+    EXPECT_TRUE(msgs.texts()[0].startsWith(QStringLiteral("Cannot read the table \"PrintQ404\".\n"))) << qPrintable(msgs.texts()[0]);
+    EXPECT_TRUE(msgs.fileRequests.empty());
+    EXPECT_FALSE(pathRow(QStringLiteral("CLERK"), QStringLiteral("CarrierReport")).has_value());
+    EXPECT_TRUE(folderEntries().isEmpty());
+}
+
 TEST_P(ExportCommandTest, CancelRemembersNothingBeyondTheFirstUseRow)
 {
     hvtest::ScriptedMessages msgs;
