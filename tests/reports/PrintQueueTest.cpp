@@ -115,6 +115,29 @@ TEST_P(PrintQueueTest, FirstEntryIsOneWithItsDatesTitleCutTo40)
     EXPECT_TRUE(second.value[1].isNull(u"Queue_EndDate"));
 }
 
+TEST_P(PrintQueueTest, FortyFiveCharacterTitleIsStoredAsItsFirstForty)
+{
+    const QString title = QStringLiteral("Freight charges by carrier, March 2011 (East)");
+    ASSERT_EQ(title.size(), 45);
+    ReportRecord r = report(title);
+    ASSERT_TRUE(AddQueueEntry(r, conn(), QStringLiteral("CLERK")).ok);
+    EXPECT_EQ(r.Title.str(), title.left(40));
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT Queue_Title FROM Queue WHERE Queue_FileNo = 1")).toString(), title.left(40));
+}
+
+TEST_P(PrintQueueTest, FailedInsertAddsNothing)
+{
+    hvtest::injectFailure(conn(), QStringLiteral("no_insert"), QStringLiteral("INSERT"), QStringLiteral("Queue"));
+    ReportRecord r = report(QStringLiteral("Carrier report"));
+    const Result res = AddQueueEntry(r, conn(), QStringLiteral("CLERK"));
+    EXPECT_FALSE(res.ok);
+    EXPECT_EQ(res.message, QStringLiteral("Cannot add new print queue entry."));
+    EXPECT_EQ(r.QueueNo, 0);
+    EXPECT_TRUE(r.WorkTable.isEmpty());
+    EXPECT_EQ(queueRows(), 0);
+    EXPECT_EQ(conn().transactionDepth(), 0);
+}
+
 TEST_P(PrintQueueTest, NumbersAreSharedByAllUsers)
 {
     seedEntry(3, QStringLiteral("CLERK"));
