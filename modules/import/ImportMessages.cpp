@@ -86,7 +86,12 @@ ResultOf<std::vector<ImportMessage>> MessageLog::read(db::Connection& conn, cons
 QStringList MessagePrintLines(const std::vector<ImportMessage>& messages, const QDateTime& now)
 {
     const QString title = QStringLiteral("     Import Results");
-    const QString time = FormatDateText(QStringLiteral("mm/dd/yyyy hh:mm ampm"), now);
+    // "mm/dd/yyyy hh:mm" on the 12-hour clock, then AM or PM.
+    const int hour = now.time().hour() % 12 == 0 ? 12 : now.time().hour() % 12;
+    const QString time = FormatDateText(QStringLiteral("mm/dd/yyyy"), now) + u' '
+                         + QString::number(hour).rightJustified(2, u'0') + u':'
+                         + QString::number(now.time().minute()).rightJustified(2, u'0')
+                         + (now.time().hour() < 12 ? QStringLiteral(" AM") : QStringLiteral(" PM"));
     QStringList lines;
     lines << QString();
     lines << title + Blanks(90 - static_cast<int>(title.size()) - static_cast<int>(time.size())) + time;
