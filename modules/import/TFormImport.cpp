@@ -18,6 +18,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -187,6 +188,8 @@ TFormImport::TFormImport(db::Connection& main, db::Connection& second, SystemRec
                             QStyle::SP_ArrowLeft);
     SBAddFieldIgnore = toolButton(TabFields, QStringLiteral("SBAddFieldIgnore"), QStringLiteral("X"),
                                   QStringLiteral("Insert \"Ignore Field\" spacer"), QStyle::SP_DialogDiscardButton);
+    SBAddFieldIgnore->setIcon(QIcon());
+    SBAddFieldIgnore->setToolButtonStyle(Qt::ToolButtonTextOnly);
     SBMoveFieldUp = toolButton(TabFields, QStringLiteral("SBMoveFieldUp"), QStringLiteral("Up"),
                                QStringLiteral("Move selected field up"), QStyle::SP_ArrowUp);
     SBMoveFieldDown = toolButton(TabFields, QStringLiteral("SBMoveFieldDown"), QStringLiteral("Down"),
@@ -265,7 +268,7 @@ TFormImport::TFormImport(db::Connection& main, db::Connection& second, SystemRec
     DBGADOXIntImportMsgs->setObjectName(QStringLiteral("DBGADOXIntImportMsgs"));
     DBGADOXIntImportMsgs->setAccessibleName(QStringLiteral("Import Results & Messages"));
     DBGADOXIntImportMsgs->setColumns({ui::GridColumn{QStringLiteral("XIM_RecNo"), QStringLiteral("Rec. #"), {}, {}, 7, ui::ColumnKind::Integer},
-                                      ui::GridColumn{QStringLiteral("XIM_Msg"), QStringLiteral("Message"), {}, {}, 90}});
+                                      ui::GridColumn{QStringLiteral("XIM_Msg"), QStringLiteral("Message"), {}, {}, 72}});
     DBGADOXIntImportMsgs->setEditTriggers(QAbstractItemView::NoEditTriggers);
     BtnPrint = new QPushButton(QStringLiteral("Print"), PnlResults);
     BtnPrint->setObjectName(QStringLiteral("BtnPrint"));
