@@ -619,6 +619,13 @@ void TFormImport::importRun(bool test)
     if (!draft_->isOpen() || running_)
         return;
     binder_->commit(QApplication::focusWidget());
+    // The catalogue as it stands now, read once for the run.
+    const auto catalogue = ImportCatalogue::read(main_);
+    if (!catalogue) {
+        showError(catalogue.message);
+        return;
+    }
+    catalogue_ = catalogue.value;
     const ImportDefinition def = ImportDefinitions::definitionOf(*draft_);
     const auto checked = CheckImport(def, catalogue_, importFile_);
     if (!checked) {

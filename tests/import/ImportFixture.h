@@ -92,7 +92,8 @@ protected:
         return path;
     }
 
-    hv::import::RunOutcome run(const hv::import::ImportDefinition& def, const QString& path, bool test)
+    hv::import::RunOutcome run(const hv::import::ImportDefinition& def, const QString& path, bool test,
+                               hv::import::RunProgress progress = {})
     {
         const auto cat = catalogue();
         const auto checked = hv::import::CheckImport(def, cat, path);
@@ -101,7 +102,7 @@ protected:
         options.test = test;
         options.activationDate = fixedClock().date();
         options.now = fixedClock;
-        hv::import::ImportRun r(conn(), second(), cat, def, path, checked.value, options);
+        hv::import::ImportRun r(conn(), second(), cat, def, path, checked.value, options, std::move(progress));
         const auto outcome = r.run();
         EXPECT_TRUE(outcome.ok) << outcome.message.toStdString();
         return outcome.value;

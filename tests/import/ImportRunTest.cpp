@@ -357,6 +357,58 @@ TEST_P(ImportBillsTest, AnEmptyFileMakesNoBill)
     EXPECT_EQ(messages(r).mid(messages(r).size() - 3), (QStringList{"0|Records read: 0", "0|Records added: 0", "0|Records updated: 0"}));
 }
 
+TEST_P(ImportBillsTest, StopEndsTheFilePassOrRollsBackTheUnfinishedBill)
+{
+    const QString path = writeFile("bills.csv", billsFile);
+    ScriptedMessages shown;
+    // Asked after every line and every bill row: stop after line 2 of the file.
+    int calls = 0;
+    RunProgress progress;
+    progress.stopRequested = [&] { return ++calls == 2; };
+    const RunOutcome filePass = run(billDefinition(), path, false, progress);
+    EXPECT_TRUE(filePass.stopped);
+    const QStringList m = messages(filePass);
+    EXPECT_TRUE(m.contains("0|ABORTING......"));
+    EXPECT_EQ(filePass.read, 2);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM Lading"), "0") << "a stopped file pass makes no bills";
+
+    // Stop after the row of the second bill, before it is committed: the first bill stays, the
+    // second is undone with its new consignee, and no third bill is made.
+    calls = 0;
+    progress.stopRequested = [&] { return ++calls == 5 + 4; };
+    const RunOutcome billPass = run(billDefinition(), path, false, progress);
+    EXPECT_TRUE(billPass.stopped);
+    EXPECT_FALSE(messages(billPass).contains("0|ABORTING......"));
+    EXPECT_EQ(tableSnapshot(conn(), {"SELECT LaNo FROM Lading ORDER BY LaNo"}).section('\n', 1), billNo(100));
+    EXPECT_EQ(one("SELECT COUNT(*) FROM Cons WHERE CoName = 'New Town Shop'"), "0");
+    EXPECT_EQ(one("SELECT DefNo FROM Defaults").toDouble(), 101);
+}
+
+TEST_P(ImportBillsTest, AFailedLookupValueIsUndoneAloneAndTheBillStays)
+{
+    // The description list refuses "Gadgets".
+    if (backend() == db::Backend::SQLite) {
+        ASSERT_TRUE(conn().exec("CREATE TRIGGER refuse_gadgets BEFORE INSERT ON LookCarDesc WHEN NEW.LUCarDesc = 'Gadgets' "
+                                "BEGIN SELECT RAISE(ABORT, 'no gadgets'); END"));
+    } else {
+        ASSERT_TRUE(conn().exec("CREATE FUNCTION refuse_gadgets() RETURNS trigger AS $$ BEGIN "
+                                "IF NEW.LUCarDesc = 'Gadgets' THEN RAISE EXCEPTION 'no gadgets'; END IF; RETURN NEW; END $$ "
+                                "LANGUAGE plpgsql"));
+        ASSERT_TRUE(conn().exec("CREATE TRIGGER refuse_gadgets BEFORE INSERT ON LookCarDesc FOR EACH ROW "
+                                "EXECUTE FUNCTION refuse_gadgets()"));
+    }
+    const QString path = writeFile("bills.csv", billsFile);
+    ScriptedMessages shown;
+    const RunOutcome r = run(billDefinition(), path, false);
+    const QStringList m = messages(r);
+    EXPECT_FALSE(m.contains("0|*** Description Added: Gadgets"));
+    EXPECT_TRUE(m.contains("0|*** Type Added: box")) << "the group goes on";
+    EXPECT_EQ(one("SELECT COUNT(*) FROM Lading"), "3");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM LookCarDesc"), "1");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM LookCarType"), "2");
+    EXPECT_EQ(m.mid(m.size() - 2), (QStringList{"0|Records added: 13", "0|Records updated: 4"}));
+}
+
 HV_BOTH_BACKENDS(ImportRunTest);
 HV_BOTH_BACKENDS(ImportBillsTest);
 
