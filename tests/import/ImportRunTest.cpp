@@ -130,8 +130,8 @@ TEST_P(ImportRunTest, KeyColumnMatchesByKeyAndRefusesAnEmptyKeyAndBadValues)
 
 TEST_P(ImportRunTest, LongDescriptionIsFoundAgainByItsWholeWidth)
 {
-    const QString desc = QStringLiteral("Stainless steel fasteners, box of 100");   // 37 characters
-    ASSERT_GT(desc.size(), 30);
+    const QString desc = QStringLiteral("Stainless steel fasteners, box of 1");
+    ASSERT_EQ(desc.size(), 35);
     const QString path = writeFile("items.csv", ("\"" + desc + "\",4\n").toUtf8());
     ImportDefinition d;
     d.file = 4;
@@ -407,6 +407,25 @@ TEST_P(ImportBillsTest, AFailedLookupValueIsUndoneAloneAndTheBillStays)
     EXPECT_EQ(one("SELECT COUNT(*) FROM LookCarDesc"), "1");
     EXPECT_EQ(one("SELECT COUNT(*) FROM LookCarType"), "2");
     EXPECT_EQ(m.mid(m.size() - 2), (QStringList{"0|Records added: 13", "0|Records updated: 4"}));
+}
+
+TEST_P(ImportBillsTest, RemitToOriginOnlyWithoutTheConsigneeReference)
+{
+    ImportDefinition d;
+    d.fields = QStringList{"BOLLaNo", "BOLRemUseCoRef", "BOLRemName", "BOLRemPostal", "BOLRemCity", "BOLShName"};
+    const QString path = writeFile("remit.csv", "A,0,Billing Office,55555,Dayton,Plant One\n"
+                                                "B,1,Billing Office,55555,Dayton,\n"
+                                                "C,0,Plant One,,,\n");
+    ScriptedMessages shown;
+    const RunOutcome r = run(d, path, false);
+    const QStringList m = messages(r);
+    EXPECT_TRUE(m.contains("0|*** Origin (remit to) with number \"B000000001\" used."));
+    EXPECT_TRUE(m.contains("0|*** Origin with number \"O1\" used.")) << "found by name, without a postal code";
+    EXPECT_TRUE(m.contains("0|*** Origin (remit to) with number \"O1\" used."));
+    EXPECT_EQ(tableSnapshot(conn(), {"SELECT LaNo, LaOrNo, LaRemitToOrNo, LaUseCoRefAsRemitTo FROM Lading ORDER BY LaNo"}).section('\n', 1),
+              QStringLiteral("%1|O1|B000000001|N\n%2|NULL|NULL|Y\n%3|NULL|O1|N").arg(billNo(100), billNo(101), billNo(102)));
+    EXPECT_EQ(one("SELECT OrCity FROM Origins WHERE OrNo = 'B000000001'"), "Dayton");
+    EXPECT_EQ(one("SELECT OrPostal FROM Origins WHERE OrNo = 'O1'"), "NULL") << "the remit-to origin's address comes from the row";
 }
 
 HV_BOTH_BACKENDS(ImportRunTest);
