@@ -28,6 +28,7 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -106,7 +107,9 @@ TFormImport::TFormImport(db::Connection& main, db::Connection& second, SystemRec
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setAccessibleName(QStringLiteral("Import definitions"));
     DBGrid1->setColumns({ui::GridColumn{QStringLiteral("ImpDefName"), QStringLiteral("Name"), {}, {}, 30},
-                         ui::GridColumn{QStringLiteral("ImpDefFile"), QStringLiteral("File"), {}, {}, 5, ui::ColumnKind::Integer}});
+                         ui::GridColumn{QStringLiteral("ImpDefFile"), QStringLiteral("File"), {}, {}, 5, ui::ColumnKind::Integer},
+                         ui::GridColumn{QStringLiteral("ImpDefNo"), QStringLiteral("No."), {}, {}, 5, ui::ColumnKind::Integer}});
+    DBGrid1->setColumnHidden(2, true);   // the number identifies the row; it is not shown
     DBGrid1->setKeyColumn(QStringLiteral("ImpDefNo"));
     PnlList = new QLabel(QStringLiteral("(None defined)"), left);
     PnlList->setObjectName(QStringLiteral("PnlList"));
@@ -344,14 +347,12 @@ void TFormImport::readList(int showNumber)
     }
     loading_ = true;
     DBGrid1->setRows(*rows);
-    loading_ = false;
     int number = showNumber > 0 ? showNumber : rows->first().int32(u"ImpDefNo");
     if (!DBGrid1->locate(QStringLiteral("ImpDefNo"), number)) {
         number = rows->first().int32(u"ImpDefNo");
-        loading_ = true;
         DBGrid1->goFirst();
-        loading_ = false;
     }
+    loading_ = false;
     if (number != shown_ || !draft_->isOpen())
         loadDefinition(number);
 }
@@ -364,9 +365,12 @@ void TFormImport::listRowChanged(int row)
     if (number == shown_)
         return;
     if (!settleEdits()) {
-        loading_ = true;
-        DBGrid1->locate(QStringLiteral("ImpDefNo"), shown_);
-        loading_ = false;
+        // Back to the shown definition once the grid has finished moving.
+        QTimer::singleShot(0, this, [this] {
+            loading_ = true;
+            DBGrid1->locate(QStringLiteral("ImpDefNo"), shown_);
+            loading_ = false;
+        });
         return;
     }
     loadDefinition(number);
@@ -580,9 +584,7 @@ void TFormImport::BtnLocateFileClick()
     req.caption = QStringLiteral("Open");
     req.folder = folder_;
     req.fileName = draft_->isOpen() ? draft_->value(QStringLiteral("ImpDefFileName")).toString() : QString();
-    req.filter = draft_->isOpen() && draft_->value(QStringLiteral("ImpDefType")).toInt() == 1
-                     ? QStringLiteral("CSV (*.csv *.txt);;All (*.*)")
-                     : QStringLiteral("CSV (*.csv *.txt);;All (*.*)");
+    req.filter = QStringLiteral("CSV (*.csv *.txt);;All (*.*)");
     const QString chosen = messages().chooseFile(req);
     setImportFile(chosen.isEmpty() || !QFileInfo(chosen).isFile() ? QString() : chosen);
 }

@@ -131,6 +131,9 @@ TEST_P(ImportWindowTest, NewUserMakesACarriersDefinitionTestsImportsAndPrints)
         EXPECT_TRUE(hvtest::captionFaults(w).isEmpty()) << hvtest::captionFaults(w).join('\n').toStdString();
         w->saveCommand()->trigger();
         screenshot(w, "import-fields.png");
+        tabs->setCurrentIndex(0);
+        screenshot(w, "import-general.png");
+        tabs->setCurrentIndex(1);
         EXPECT_FALSE(w->saveCommand()->isEnabled());
         EXPECT_EQ(one("SELECT ImpDefFields FROM ImportDefs WHERE ImpDefNo = 1"), "CaName\r\nX\r\nCaPostal\r\n");
         EXPECT_EQ(one("SELECT ImpDefName FROM ImportDefs WHERE ImpDefNo = 1"), "Carriers in");
@@ -199,6 +202,46 @@ TEST_P(ImportWindowTest, SaveQuestionFailedSaveCopyAndDelete)
         EXPECT_EQ(w->shownNumber(), 1);
     });
     EXPECT_TRUE(shown);
+}
+
+TEST_P(ImportWindowTest, ChangingRowsAsksAboutUnsavedEdits)
+{
+    ImportDefinitions defs(conn());
+    ASSERT_TRUE(defs.add().ok);
+    ASSERT_TRUE(defs.add().ok);
+    ASSERT_TRUE(conn().exec("UPDATE ImportDefs SET ImpDefName = 'B second' WHERE ImpDefNo = 2"));
+    ASSERT_TRUE(conn().exec("UPDATE ImportDefs SET ImpDefName = 'A first' WHERE ImpDefNo = 1"));
+    runWindow([&](TFormImport* w) {
+        auto* grid = child<ui::DataGrid>(w, "DBGrid1");
+        EXPECT_EQ(w->shownNumber(), 1) << "the first of the list sorted by name";
+        auto* name = child<QLineEdit>(w, "EFImpDefName");
+        name->setFocus();
+        QTest::keyClicks(name, "!");
+        msgs.answer(MsgAnswer::Cancel);
+        grid->setCurrentRow(1);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(msgs.last(), "Save Your Changes?");
+        EXPECT_EQ(w->shownNumber(), 1);
+        EXPECT_EQ(grid->currentRow(), 0);
+        EXPECT_TRUE(w->saveCommand()->isEnabled());
+        msgs.answer(MsgAnswer::Yes);
+        grid->setCurrentRow(1);
+        EXPECT_EQ(w->shownNumber(), 2);
+        EXPECT_EQ(one("SELECT ImpDefName FROM ImportDefs WHERE ImpDefNo = 1"), "A first!");
+        EXPECT_FALSE(w->saveCommand()->isEnabled());
+        // The target changed by the user starts the column list anew.
+        ASSERT_TRUE(conn().exec("UPDATE ImportDefs SET ImpDefFields = 'BOLLaNo' WHERE ImpDefNo = 2"));
+        grid->setCurrentRow(0);
+        grid->setCurrentRow(1);
+        EXPECT_EQ(child<QListWidget>(w, "LBFields")->count(), 1);
+        child<QRadioButton>(w, "RGFile3")->click();
+        EXPECT_EQ(child<QListWidget>(w, "LBFields")->count(), 0);
+        EXPECT_EQ(child<QListWidget>(w, "LBQyFields")->count(), 1);   // Origin Name
+        EXPECT_TRUE(w->saveCommand()->isEnabled());
+        msgs.answer(MsgAnswer::No);
+    });
+    EXPECT_EQ(msgs.last(), "Save Your Changes?") << "closing with unsaved edits asks";
+    EXPECT_EQ(one("SELECT ImpDefFile FROM ImportDefs WHERE ImpDefNo = 2"), "0");
 }
 
 TEST_P(ImportWindowTest, ImportsABillFile)
