@@ -140,7 +140,12 @@ TEST_P(ImportWindowTest, NewUserMakesACarriersDefinitionTestsImportsAndPrints)
 
         // The address column of the file is the spacer: test, then import.
         tabs->setCurrentIndex(2);
-        w->setImportFile(path);
+        msgs.chooseFileAnswer(dir_.filePath("missing.csv"));
+        child<QPushButton>(w, "BtnLocateFile")->click();
+        EXPECT_EQ(child<QLabel>(w, "LblImportFileName")->text(), "") << "a file that does not exist is not shown";
+        msgs.chooseFileAnswer(path);
+        child<QPushButton>(w, "BtnLocateFile")->click();
+        EXPECT_EQ(child<QLabel>(w, "LblImportFileName")->text(), QDir::toNativeSeparators(path));
         child<QPushButton>(w, "BtnImportTest")->click();
         EXPECT_EQ(one("SELECT COUNT(*) FROM Carriers"), "0");
         EXPECT_TRUE(child<QGroupBox>(w, "PnlResults")->isVisible());
