@@ -38,6 +38,8 @@ bool CreateNewBOL(db::Connection& conn, QString& billNo);
 // by the Defaults rule ("F" the first origin, "H" the origin numbered exactly "Home", else none),
 // payment terms and flags, copies, remit-to origin when it still exists.
 std::optional<QVariantMap> BOLDefaultValues(db::Connection& conn, const SystemRecord& rec, const QDate& date);
+// Writes those values into the bill's row (in the caller's transaction if any); shows nothing.
+Result StoreBOLDefaults(db::Connection& conn, const QString& billNo, const SystemRecord& rec, const QDate& date);
 // Writes those values into the bill's row. False (with a message) when they could not be written.
 bool ApplyBOLDefaults(db::Connection& conn, const QString& billNo, const SystemRecord& rec, const QDate& date);
 
