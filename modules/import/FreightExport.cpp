@@ -1,4 +1,5 @@
 #include "FreightExport.h"
+#include "TextRoutines.h"
 #include "Windows1252.h"
 
 #include <QDir>
@@ -7,7 +8,7 @@
 #include <QSet>
 #include <QTemporaryFile>
 
-namespace hv::imp {
+namespace hv::import {
 
 namespace {
 
@@ -29,7 +30,7 @@ const QString kNothingMarked = QStringLiteral("No bill was marked as exported.")
 // A text field: in double quotes, with every double quote of the value a blank.
 QString quoted(const QString& value)
 {
-    return u'"' + QString(value).replace(u'"', u' ') + u'"';
+    return u'"' + ReplaceDelimiters(value, true, QStringLiteral(" "), false, {}, false, {}) + u'"';
 }
 
 QString dateField(const QDateTime& date)
@@ -225,4 +226,4 @@ ResultOf<FreightExportDone> ExportFreight(db::Connection& main, const db::Rows& 
     return Answer::success(done);
 }
 
-} // namespace hv::imp
+} // namespace hv::import

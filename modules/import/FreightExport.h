@@ -13,7 +13,7 @@
 #include <QDateTime>
 #include <functional>
 
-namespace hv::imp {
+namespace hv::import {
 
 // Every carrier line of the bills marked shipped and not yet exported, in bill and line order;
 // a bill without lines gives one row with empty line columns.
@@ -46,4 +46,4 @@ ResultOf<FreightExportDone> ExportFreight(db::Connection& main, const db::Rows& 
                                           const QString& fileName, const QDateTime& exportTime,
                                           const std::function<void(int percent)>& progress = {});
 
-} // namespace hv::imp
+} // namespace hv::import

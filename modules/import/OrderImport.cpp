@@ -16,7 +16,7 @@
 #include <limits>
 #include <optional>
 
-namespace hv::imp {
+namespace hv::import {
 
 namespace {
 
@@ -297,7 +297,7 @@ private:
     {
         QStringList sets;
         for (const QString& c : columns)
-            sets << schema::requireColumn(QStringLiteral("Lading"), c) + QStringLiteral(" = ?");
+            sets << schema::requireColumn(QStringLiteral("Lading"), c).name + QStringLiteral(" = ?");
         QVariantList params = values;
         params << bill_;
         if (!exec(QStringLiteral("UPDATE Lading SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE LaNo = ?"), params))
@@ -641,4 +641,4 @@ OrderRunEnd OrderImport::run(const std::vector<OrderFileLine>& lines, const std:
     return run.handle(lines, afterLine);
 }
 
-} // namespace hv::imp
+} // namespace hv::import

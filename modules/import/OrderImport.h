@@ -16,7 +16,7 @@
 #include <functional>
 #include <vector>
 
-namespace hv::imp {
+namespace hv::import {
 
 inline constexpr int kOrderFileColumns = 32;
 
@@ -96,4 +96,4 @@ private:
     QStringList bills_;
 };
 
-} // namespace hv::imp
+} // namespace hv::import

@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace hv::imp {
+namespace hv::import {
 
 namespace {
 
@@ -129,4 +129,4 @@ void TFormExportFreight::BtnExportClick()
     readSelection();
 }
 
-} // namespace hv::imp
+} // namespace hv::import

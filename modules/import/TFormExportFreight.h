@@ -14,7 +14,7 @@ class QPushButton;
 namespace hv::db {
 class Connection;
 }
-namespace hv::imp {
+namespace hv::import {
 
 class TFormExportFreight : public modules::ModuleScreen {
     Q_OBJECT
@@ -42,4 +42,4 @@ private:
     QPushButton* BtnExport = nullptr;
 };
 
-} // namespace hv::imp
+} // namespace hv::import

@@ -41,9 +41,9 @@ protected:
         ASSERT_TRUE(hvtest::insertRows(conn(), rows, &error)) << qPrintable(error);
     }
 
-    std::unique_ptr<imp::TFormExportFreight> open()
+    std::unique_ptr<import::TFormExportFreight> open()
     {
-        auto w = std::make_unique<imp::TFormExportFreight>(conn(), *second, rec);
+        auto w = std::make_unique<import::TFormExportFreight>(conn(), *second, rec);
         w->setClock([] { return kNow; });
         w->showNormal();
         w->resize(900, 420);

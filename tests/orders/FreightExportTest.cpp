@@ -117,7 +117,7 @@ protected:
 
     db::Rows selection()
     {
-        auto rows = imp::ReadFreightSelection(conn());
+        auto rows = import::ReadFreightSelection(conn());
         EXPECT_TRUE(rows.ok) << qPrintable(rows.message);
         return rows.value;
     }
@@ -146,11 +146,11 @@ TEST_P(FreightExportTest, FileHoldsTheExactBytesAndMarksItsBills)
 {
     seedBills();
     const db::Rows rows = selection();
-    EXPECT_EQ(imp::FreightFileBytes(rows), expectedFile());
+    EXPECT_EQ(import::FreightFileBytes(rows), expectedFile());
     const QString before = marks();
 
     std::vector<int> percents;
-    const auto done = imp::ExportFreight(conn(), rows, folder_.path(), QStringLiteral("accrual.csv"), kExportTime,
+    const auto done = import::ExportFreight(conn(), rows, folder_.path(), QStringLiteral("accrual.csv"), kExportTime,
                                          [&](int p) { percents.push_back(p); });
     ASSERT_TRUE(done.ok) << qPrintable(done.message);
     EXPECT_EQ(done.value.fullName, QDir(folder_.path()).filePath(QStringLiteral("accrual.csv")));
@@ -175,7 +175,7 @@ TEST_P(FreightExportTest, FileHoldsTheExactBytesAndMarksItsBills)
     // A second export finds nothing to write; the stale rows of the first are refused whole.
     EXPECT_EQ(selection().size(), 0);
     const QString after = marks();
-    const auto again = imp::ExportFreight(conn(), rows, folder_.path(), QStringLiteral("again.csv"), kExportTime.addDays(1));
+    const auto again = import::ExportFreight(conn(), rows, folder_.path(), QStringLiteral("again.csv"), kExportTime.addDays(1));
     EXPECT_FALSE(again.ok);
     EXPECT_EQ(again.message, QStringLiteral("Bill \"00614141000000017\" has been exported or removed meanwhile. No file was "
                                             "created and no bill was marked as exported."));
@@ -189,7 +189,7 @@ TEST_P(FreightExportTest, ReplacesAnExistingFileOnlyWhenTheExportSucceeds)
     const QString target = QDir(folder_.path()).filePath(QStringLiteral("accrual.csv"));
     writeFile(target, "old contents\r\n");
     const db::Rows rows = selection();
-    const auto done = imp::ExportFreight(conn(), rows, folder_.path(), QStringLiteral("accrual.csv"), kExportTime);
+    const auto done = import::ExportFreight(conn(), rows, folder_.path(), QStringLiteral("accrual.csv"), kExportTime);
     ASSERT_TRUE(done.ok) << qPrintable(done.message);
     EXPECT_EQ(readFile(target), expectedFile());
     EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("accrual.csv")});
@@ -245,7 +245,7 @@ TEST_P(FreightExportTest, AnyFailureMarksNothingAndKeepsTheOldFile)
         SCOPED_TRACE(c.name);
         writeFile(target, old);
         c.arrange();
-        const auto r = imp::ExportFreight(conn(), rows, c.folder, QStringLiteral("accrual.csv"), kExportTime);
+        const auto r = import::ExportFreight(conn(), rows, c.folder, QStringLiteral("accrual.csv"), kExportTime);
         c.undo();
         EXPECT_FALSE(r.ok);
         EXPECT_TRUE(r.message.startsWith(QString::fromUtf8(c.message))) << qPrintable(r.message);
@@ -256,14 +256,14 @@ TEST_P(FreightExportTest, AnyFailureMarksNothingAndKeepsTheOldFile)
         EXPECT_EQ(left, (QStringList{QStringLiteral("accrual.csv"), QStringLiteral("not-a-folder")}));
         EXPECT_EQ(conn().transactionDepth(), 0);
     }
-    EXPECT_EQ(imp::ReadFreightSelection(conn()).value.size(), 4);
+    EXPECT_EQ(import::ReadFreightSelection(conn()).value.size(), 4);
 }
 
 TEST_P(FreightExportTest, CreateMessageNamesTheFullName)
 {
     seedBills();
     const QString missing = QDir(folder_.path()).filePath(QStringLiteral("missing"));
-    const auto r = imp::ExportFreight(conn(), selection(), missing, QStringLiteral("x.csv"), kExportTime);
+    const auto r = import::ExportFreight(conn(), selection(), missing, QStringLiteral("x.csv"), kExportTime);
     EXPECT_EQ(r.message, QStringLiteral("Cannot create file \"%1/x.csv.\" Make sure path is not write protected.").arg(missing));
 }
 
@@ -273,7 +273,7 @@ TEST_P(FreightExportTest, AmountsUseAPointUnderAnyLocale)
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     const char* c = std::setlocale(LC_ALL, "de_DE.UTF-8");
-    const QByteArray bytes = imp::FreightFileBytes(selection());
+    const QByteArray bytes = import::FreightFileBytes(selection());
     QLocale::setDefault(saved);
     std::setlocale(LC_ALL, "C");
     EXPECT_EQ(bytes, expectedFile()) << (c ? "with the C library's German locale" : "Qt's German locale only");
@@ -292,7 +292,7 @@ TEST(FreightFileName, ExtensionRule)
         {"/tmp/o.d/noext", "noext.csv"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(imp::FreightFileName(QString::fromUtf8(c.chosen)), QString::fromUtf8(c.name)) << c.chosen;
+        EXPECT_EQ(import::FreightFileName(QString::fromUtf8(c.chosen)), QString::fromUtf8(c.name)) << c.chosen;
 }
 
 TEST(FreightGeneralNumber, AsTheGeneralFormatWritesThem)
@@ -311,7 +311,7 @@ TEST(FreightGeneralNumber, AsTheGeneralFormatWritesThem)
         {123456789012345678LL, "12345678901234.6"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(imp::GeneralNumber(Money::fromRaw(c.raw)), QString::fromUtf8(c.text)) << c.raw;
+        EXPECT_EQ(import::GeneralNumber(Money::fromRaw(c.raw)), QString::fromUtf8(c.text)) << c.raw;
 }
 
 } // namespace
