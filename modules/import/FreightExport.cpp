@@ -141,7 +141,7 @@ ResultOf<FreightExportDone> ExportFreight(db::Connection& main, const db::Rows& 
     // The lines go to a temporary file beside the chosen one; it is removed on every way out
     // but the rename.
     QTemporaryFile temp(QDir(folder).filePath(QStringLiteral(".~freight-XXXXXX.tmp")));
-    if (!QFileInfo(folder).isDir() || !temp.open())
+    if (!QFileInfo(folder).isDir() || QFileInfo(done.fullName).isDir() || !temp.open())
         return Answer::failure(cannotCreate, temp.errorString());
     QString previous;
     QStringList bills;

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <clocale>
@@ -265,6 +266,13 @@ TEST_P(FreightExportTest, CreateMessageNamesTheFullName)
     const QString missing = QDir(folder_.path()).filePath(QStringLiteral("missing"));
     const auto r = import::ExportFreight(conn(), selection(), missing, QStringLiteral("x.csv"), kExportTime);
     EXPECT_EQ(r.message, QStringLiteral("Cannot create file \"%1/x.csv.\" Make sure path is not write protected.").arg(missing));
+    // A folder of the chosen name is never replaced.
+    QDir(folder_.path()).mkdir(QStringLiteral("taken.csv"));
+    const QString before = marks();
+    const auto taken = import::ExportFreight(conn(), selection(), folder_.path(), QStringLiteral("taken.csv"), kExportTime);
+    EXPECT_EQ(taken.message, QStringLiteral("Cannot create file \"%1/taken.csv.\" Make sure path is not write protected.").arg(folder_.path()));
+    EXPECT_TRUE(QFileInfo(QDir(folder_.path()).filePath(QStringLiteral("taken.csv"))).isDir());
+    EXPECT_EQ(marks(), before);
 }
 
 TEST_P(FreightExportTest, AmountsUseAPointUnderAnyLocale)
