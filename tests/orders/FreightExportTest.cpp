@@ -220,7 +220,7 @@ TEST_P(FreightExportTest, AnyFailureMarksNothingAndKeepsTheOldFile)
     getrlimit(RLIMIT_FSIZE, &saved);
     auto otherBill = connect(QStringLiteral("other"));
 
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"missing folder", [] {}, [] {}, missing, "Cannot create file \""},
         {"folder under a file", [] {}, [] {}, underFile, "Cannot create file \""},
         {"disk full halfway",
@@ -242,6 +242,12 @@ TEST_P(FreightExportTest, AnyFailureMarksNothingAndKeepsTheOldFile)
          [&] { hvtest::removeFailure(conn(), QStringLiteral("no_mark"), QStringLiteral("Lading")); }, folder_.path(),
          "The bills could not be marked as exported: "},
     };
+    if (geteuid() != 0) {   // a folder without write permission (the superuser writes anyway)
+        cases.push_back({"read-only folder",
+                         [&] { QFile::setPermissions(folder_.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner); },
+                         [&] { QFile::setPermissions(folder_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner); },
+                         folder_.path(), "Cannot create file \""});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeFile(target, old);
