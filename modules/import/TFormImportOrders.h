@@ -41,15 +41,15 @@ public:
 
     QString folder() const { return folder_; }
     QString chosenFile() const { return chosen_; }
-    // Shows a folder (the folder list and its order files); empties the chosen file.
-    void setFolder(const QString& folder);
-    // Chooses a file of the folder and shows its contents.
-    void chooseFile(const QString& fileName);
 
     // The ruler of the contents box.
     static QString ruler();
 
 public slots:
+    // Shows a folder (the folder list and its order files); empties the chosen file.
+    void setFolder(const QString& folder);
+    // Chooses a file of the folder and shows its contents.
+    void chooseFile(const QString& fileName);
     void BtnProcessClick();
     void SBDeleteClick();
     void printContents();
