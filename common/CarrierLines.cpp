@@ -105,9 +105,14 @@ const CarrierLookup& CarrierLookup::classes()
 
 bool CarrierLines::learn(const CarrierLookup& lookup, const QString& text)
 {
+    return learnValue(lookup, text) == Learned::Added;
+}
+
+CarrierLines::Learned CarrierLines::learnValue(const CarrierLookup& lookup, const QString& text)
+{
     const QString value = withoutTrailingBlanks(text);
     if (value.trimmed().isEmpty() || value.size() > lookup.width)
-        return false;
+        return Learned::NotNeeded;
     const db::TableDef& def = schema::requireTable(QString::fromLatin1(lookup.table));
     const QString table = def.name;
     const QString column = def.requireColumn(QString::fromLatin1(lookup.column)).name;
@@ -115,17 +120,17 @@ bool CarrierLines::learn(const CarrierLookup& lookup, const QString& text)
     const auto rows = conn_.query(QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(column, table));
     if (!rows) {
         lastError_ = conn_.lastError();
-        return false;
+        return Learned::Failed;
     }
     for (const db::Row r : *rows)
         if (withoutTrailingBlanks(r.text(column)).compare(value, Qt::CaseInsensitive) == 0)
-            return false;
+            return Learned::NotNeeded;
     db::Transaction t(conn_);
     if (t.ok() && conn_.exec(db::Dialect::insertSql(def, {column}), {value}) && t.commit())
-        return true;
+        return Learned::Added;
     lastError_ = conn_.lastError();
     t.rollback();
-    return false;
+    return Learned::Failed;
 }
 
 QStringList CarrierLines::learnLookups(const CarrierLineValues& v)

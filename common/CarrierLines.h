@@ -109,6 +109,9 @@ public:
     // inner level of the caller's; a failure undoes only the learning and is passed over (the
     // value is then not offered; lastError() holds it). True when a row was added.
     bool learn(const CarrierLookup& lookup, const QString& text);
+    // The same, telling a value already there (or empty, or too long) from a failed insert.
+    enum class Learned { Added, NotNeeded, Failed };
+    Learned learnValue(const CarrierLookup& lookup, const QString& text);
 
     const QString& lastError() const { return lastError_; }
 
