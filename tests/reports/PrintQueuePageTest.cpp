@@ -7,6 +7,7 @@
 #include "DataGrid.h"
 #include "DbTest.h"
 #include "ExtractFixture.h"
+#include "FailureInjection.h"
 #include "LookupCombo.h"
 #include "MasterRows.h"
 #include "PathRows.h"
@@ -393,6 +394,17 @@ TEST_P(PrintQueuePageTest, MoveAllMovesOnlyTheModuleUsersEntriesToAUserOfTheList
     EXPECT_EQ(offered, (QStringList{"ADAM", "EVE"}));
     EXPECT_EQ(listed(), QList<int>{1});
     EXPECT_EQ(owned(QStringLiteral("EVE")), (QList<int>{2, 3}));
+
+    // A move the database refuses: "Move failed.", the entry stays.
+    hvtest::injectFailure(conn(), QStringLiteral("no_move"), QStringLiteral("UPDATE"), QStringLiteral("Queue"));
+    msgs.clear();
+    msgs.answer(MsgAnswer::Ok);
+    pick(QStringLiteral("EVE"));
+    page->SBQueueMove->click();
+    ASSERT_EQ(msgs.shown.size(), 2u);
+    EXPECT_EQ(msgs.shown[1].text, QStringLiteral("Move failed."));
+    EXPECT_EQ(msgs.shown[1].kind, MsgKind::Error);
+    EXPECT_EQ(listed(), QList<int>{1});
 }
 
 TEST_P(PrintQueuePageTest, ViewsAnEntryThroughTheReportRunnerAndKeepsItsTable)
