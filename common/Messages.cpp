@@ -32,6 +32,7 @@ public:
         case MsgButtons::OkCancel: return MsgAnswer::Cancel;
         case MsgButtons::YesNo: return MsgAnswer::No;
         case MsgButtons::YesNoCancel: return MsgAnswer::Cancel;
+        case MsgButtons::OkCancelAll: return MsgAnswer::Cancel;
         }
         return MsgAnswer::Cancel;
     }

@@ -7,8 +7,9 @@
 namespace hv {
 
 enum class MsgKind { Error, Information, Warning, Confirmation };
-enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
-enum class MsgAnswer { Ok, Cancel, Yes, No };
+// OkCancelAll: OK, Cancel and a third button "All" (answered MsgAnswer::All).
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, OkCancelAll };
+enum class MsgAnswer { Ok, Cancel, Yes, No, All };
 
 struct FileDialogRequest {
     enum class Mode { Open, Save, Folder } mode = Mode::Open;

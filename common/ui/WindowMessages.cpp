@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace hv::ui {
 
@@ -11,6 +12,7 @@ MsgAnswer WindowMessages::show(MsgKind kind, const QString& text, MsgButtons but
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(caption.isEmpty() ? QApplication::applicationDisplayName() : caption);
     box.setText(text);
+    QAbstractButton* all = nullptr;
     switch (kind) {
     case MsgKind::Error: box.setIcon(QMessageBox::Critical); break;
     case MsgKind::Information: box.setIcon(QMessageBox::Information); break;
@@ -24,8 +26,15 @@ MsgAnswer WindowMessages::show(MsgKind kind, const QString& text, MsgButtons but
     case MsgButtons::YesNoCancel:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
+    case MsgButtons::OkCancelAll:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        all = box.addButton(QStringLiteral("All"), QMessageBox::AcceptRole);
+        break;
     }
-    switch (box.exec()) {
+    const int chosen = box.exec();
+    if (all && box.clickedButton() == all)
+        return MsgAnswer::All;
+    switch (chosen) {
     case QMessageBox::Ok: return MsgAnswer::Ok;
     case QMessageBox::Yes: return MsgAnswer::Yes;
     case QMessageBox::No: return MsgAnswer::No;

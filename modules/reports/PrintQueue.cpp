@@ -212,9 +212,14 @@ QList<int> ConfirmQueueSelection(db::Connection& conn, const QString& userId, bo
 
 QList<int> DeleteQueueEntries(db::Connection& conn, const QString& userId, bool markedOnly)
 {
+    return DeleteQueueEntryList(conn, ConfirmQueueSelection(conn, userId, markedOnly, QueueCommand::Delete));
+}
+
+QList<int> DeleteQueueEntryList(db::Connection& conn, const QList<int>& numbers)
+{
     QList<int> deleted;
     QStringList failures;
-    for (int number : ConfirmQueueSelection(conn, userId, markedOnly, QueueCommand::Delete)) {
+    for (int number : numbers) {
         const Result r = DeleteQueueEntry(conn, number);
         if (r.ok)
             deleted << number;

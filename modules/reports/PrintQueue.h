@@ -61,6 +61,9 @@ QList<int> ConfirmQueueSelection(db::Connection& conn, const QString& userId, bo
 // "Delete Marked" (markedOnly) and "Delete All": the question above, then every entry deleted
 // with its table. Answers the numbers deleted; failures are shown at the end.
 QList<int> DeleteQueueEntries(db::Connection& conn, const QString& userId, bool markedOnly);
+// Deletes the entries (each with its table) without asking; the failures are shown together at
+// the end. Answers the numbers deleted.
+QList<int> DeleteQueueEntryList(db::Connection& conn, const QList<int>& numbers);
 
 // Moves one entry (fileNo given) or all entries of `fromUser` to `toUser`. Failure: "Move failed.".
 Result MoveQueueEntries(db::Connection& conn, const QString& fromUser, const QString& toUser,

@@ -2,6 +2,7 @@
 
 #include "DataGrid.h"
 #include "Messages.h"
+#include "PrintQueuePage.h"
 #include "ReportUser.h"
 #include "StatusPanel.h"
 #include "TFormSel.h"
@@ -102,9 +103,8 @@ TFormReport::TFormReport(db::Connection& main, db::Connection& second, SystemRec
     auto* reports = new QWidget(NBook);
     reports->setObjectName(QStringLiteral("PgReports"));
     NBook->addTab(reports, QStringLiteral("Reports"));
-    auto* queue = new QWidget(NBook);
-    queue->setObjectName(QStringLiteral("PgPrintQueue"));
-    NBook->addTab(queue, QStringLiteral("Print Queue"));
+    PgPrintQueue = new PrintQueuePage(main_, rec_, moduleUser_, *this, NBook);
+    NBook->addTab(PgPrintQueue, QStringLiteral("Print Queue"));
     auto* query = new QWidget(NBook);
     query->setObjectName(QStringLiteral("PgQuery"));
     buildQueryPage(query);
@@ -301,6 +301,7 @@ void TFormReport::FormActivate()
     }
     showCalendars();
     SetDRSpecialButtons();
+    PgPrintQueue->activate();
     // The print queue's grid and the standard reports' list are loaded here by their pages.
     if (const Result r = catalogue_.read(main_); !r)
         showError(r.message);

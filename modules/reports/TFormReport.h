@@ -28,6 +28,8 @@ class DataGrid;
 
 namespace hv::reports {
 
+class PrintQueuePage;
+
 class TFormReport : public modules::ModuleScreen {
     Q_OBJECT
 public:
@@ -128,6 +130,9 @@ private:
     QToolButton* SBQueryRun = nullptr;
     QToolButton* SBQueryUnmarkAll = nullptr;
     QToolButton* SBQueryEditSelectors = nullptr;
+    // Print Queue page
+public:
+    PrintQueuePage* PgPrintQueue = nullptr;
 };
 
 } // namespace hv::reports

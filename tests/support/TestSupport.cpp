@@ -25,7 +25,9 @@ hv::MsgAnswer ScriptedMessages::show(hv::MsgKind kind, const QString& text, hv::
         answers.pop_front();
         return a;
     }
-    return buttons == hv::MsgButtons::Ok || buttons == hv::MsgButtons::OkCancel ? hv::MsgAnswer::Ok : hv::MsgAnswer::Yes;
+    return buttons == hv::MsgButtons::Ok || buttons == hv::MsgButtons::OkCancel || buttons == hv::MsgButtons::OkCancelAll
+               ? hv::MsgAnswer::Ok
+               : hv::MsgAnswer::Yes;
 }
 
 QString ScriptedMessages::chooseFile(const hv::FileDialogRequest& request)

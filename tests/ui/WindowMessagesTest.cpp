@@ -98,6 +98,40 @@ TEST_F(WindowMessagesTest, MessagesAndQuestionsAreMessageBoxes)
     }
 }
 
+// OK, Cancel and a third button "All": each answers its own.
+TEST_F(WindowMessagesTest, TheAllButtonAnswersAll)
+{
+    const struct {
+        const char* press;   // the button's text, "All" or a standard button
+        hv::MsgAnswer answer;
+    } cases[] = {{"All", hv::MsgAnswer::All}, {"OK", hv::MsgAnswer::Ok}, {"Cancel", hv::MsgAnswer::Cancel}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.press);
+        QStringList captions;
+        QMessageBox::StandardButtons standard;
+        const QString press = QString::fromUtf8(c.press);
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            standard = box->standardButtons();
+            QAbstractButton* chosen = nullptr;
+            for (QAbstractButton* b : box->buttons()) {
+                const QString caption = b->text().remove(u'&');
+                captions << caption;
+                if (caption == press)
+                    chosen = b;
+            }
+            ASSERT_NE(chosen, nullptr);
+            chosen->click();
+        });
+        EXPECT_EQ(hv::ask(QStringLiteral("Move them all?"), hv::MsgButtons::OkCancelAll), c.answer);
+        EXPECT_EQ(standard, QMessageBox::Ok | QMessageBox::Cancel);
+        EXPECT_TRUE(captions.contains(QStringLiteral("All"))) << qPrintable(captions.join(u'|'));
+    }
+    hv::setWindowMessageService(nullptr);
+    EXPECT_EQ(hv::ask(QStringLiteral("Move them all?"), hv::MsgButtons::OkCancelAll), hv::MsgAnswer::Cancel);
+}
+
 TEST_F(WindowMessagesTest, WithoutTheWindowSideQuestionsTakeTheSafeAnswer)
 {
     hv::setWindowMessageService(nullptr);
