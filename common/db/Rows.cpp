@@ -129,20 +129,33 @@ QVariant Row::value(QStringView column) const
     return value(c);
 }
 
+const QVariant& Row::cell(QStringView column) const
+{
+    static const QVariant none;
+    const int c = rows_->columnIndex(column);
+    Q_ASSERT_X(c >= 0, "Row::cell", qPrintable(column.toString()));
+    const QVariantList& r = rows_->raw(index_);
+    return c >= 0 && c < r.size() ? r[c] : none;
+}
+
 bool Row::isNull(QStringView column) const
 {
-    return value(column).isNull();
+    return cell(column).isNull();
 }
 
 QString Row::text(QStringView column) const
 {
-    const QVariant v = value(column);
+    const QVariant& v = cell(column);
+    if (v.typeId() == QMetaType::QString)
+        return *static_cast<const QString*>(v.constData());
     return v.isNull() ? QString() : v.toString();
 }
 
 qint64 Row::int64(QStringView column, qint64 ifNull) const
 {
-    const QVariant v = value(column);
+    const QVariant& v = cell(column);
+    if (v.typeId() == QMetaType::LongLong)
+        return *static_cast<const qlonglong*>(v.constData());
     if (v.isNull())
         return ifNull;
     bool ok = false;
@@ -161,22 +174,22 @@ Money Row::money(QStringView column) const
 
 std::optional<Money> Row::moneyOrNull(QStringView column) const
 {
-    return variantToMoney(value(column));
+    return variantToMoney(cell(column));
 }
 
 bool Row::flag(QStringView column) const
 {
-    return variantToFlag(value(column));
+    return variantToFlag(cell(column));
 }
 
 QDateTime Row::dateTime(QStringView column) const
 {
-    return variantToDateTime(value(column));
+    return variantToDateTime(cell(column));
 }
 
 QByteArray Row::bytes(QStringView column) const
 {
-    return value(column).toByteArray();
+    return cell(column).toByteArray();
 }
 
 QDateTime variantToDateTime(const QVariant& v)
@@ -191,6 +204,11 @@ QDateTime variantToDateTime(const QVariant& v)
     }
     case QMetaType::QDate:
         return QDateTime(v.toDate(), QTime(0, 0));
+    case QMetaType::QString:
+        // The stored text form, read in place.
+        if (QDateTime dt = parseDateTimeText(QStringView(*static_cast<const QString*>(v.constData()))); dt.isValid())
+            return dt;
+        break;
     default:
         break;
     }

@@ -36,6 +36,8 @@ public:
     QByteArray bytes(QStringView column) const;
 
 private:
+    // The stored value itself (a null value for a column the result lacks), without copying.
+    const QVariant& cell(QStringView column) const;
     const Rows* rows_;
     int index_;
 };

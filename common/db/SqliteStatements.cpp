@@ -63,11 +63,12 @@ int bindValue(sqlite3_stmt* stmt, int index, const QVariant& v)
     }
 }
 
-QString columnText16(sqlite3_stmt* stmt, int column)
+// The database holds UTF-8; Qt's decoder is faster than SQLite's conversion to UTF-16.
+QString columnText(sqlite3_stmt* stmt, int column)
 {
-    const void* text = sqlite3_column_text16(stmt, column);
-    const int bytes = sqlite3_column_bytes16(stmt, column);
-    return QString(static_cast<const QChar*>(text), bytes / int(sizeof(QChar)));
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    const int bytes = sqlite3_column_bytes(stmt, column);
+    return QString::fromUtf8(text, bytes);
 }
 
 } // namespace
@@ -203,7 +204,7 @@ bool SqliteStatements::bindAndStep(sqlite3_stmt* stmt, const QVariantList& value
                                            sqlite3_column_bytes(stmt, c)));
                 break;
             default:
-                row << QVariant(columnText16(stmt, c));
+                row << QVariant(columnText(stmt, c));
                 break;
             }
         }
