@@ -4,6 +4,7 @@
 // The other way needs no helper: the values of a record set bind as they are
 // (hv::db::Connection binds hv::Money, QDateTime, bool, QByteArray and NULL correctly).
 #include "RecordSet.h"
+#include "db/Dialect.h"
 #include "db/Rows.h"
 
 namespace hv::recordset {
@@ -14,5 +15,10 @@ namespace hv::recordset {
 // integers, PostgreSQL's numeric text). Nothing, with the reason in `error`, when a field has no
 // column in the result or a value does not fit its field.
 std::optional<RecordSet> fromRows(const hv::db::Rows& rows, const QList<Field>& fields, QString* error = nullptr);
+
+// The field that holds a described column's values: text with its width (Char as well), long
+// text, the integer kinds, bit, money, decimal with its precision and scale, date and time, bytes,
+// floating point; nullability and identity as described.
+Field fieldOf(const hv::db::ColumnDef& column);
 
 } // namespace hv::recordset
