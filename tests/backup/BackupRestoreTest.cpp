@@ -330,6 +330,34 @@ TEST_P(BackupRestore, AFailedBackupLeavesTheOldArchiveByteForByte)
     EXPECT_EQ(SystemSettingOr(conn(), kBackupDestKey, {}), dest);
 }
 
+TEST_P(BackupRestore, ABackupOntoAFullDiskLeavesTheOldArchiveByteForByte)
+{
+    for (int i = 0; i < 2000; ++i)
+        addBill(QStringLiteral("B%1").arg(i, 5, 10, QLatin1Char('0')), "a note long enough to make the table file grow past the limit");
+    const auto first = backupOf({"Lading"});
+    ASSERT_TRUE(first.ok);
+    const QByteArray before = readAll(first.value.archivePath);
+    addBill("C1", "after the first backup");
+
+    const auto& p = database().params();
+    // The table file needs about 200 KB.
+    for (const QString& bytes : {QStringLiteral("4096"), QStringLiteral("102400")}) {
+        SCOPED_TRACE(bytes.toStdString());
+        QStringList args{"backup", work.path(), bytes};
+        if (p.backend == Backend::SQLite)
+            args << "sqlite" << p.sqliteFile;
+        else
+            args << "pg" << p.host << QString::number(p.port) << p.database << p.user << p.password;
+        args << "Lading";
+        QProcess child;
+        child.start(HV_RESTORE_CHILD, args);
+        ASSERT_TRUE(child.waitForFinished(60000));
+        EXPECT_EQ(child.exitCode(), 1) << child.readAllStandardOutput().toStdString() << child.readAllStandardError().toStdString();
+        EXPECT_EQ(readAll(first.value.archivePath), before);
+        EXPECT_EQ(filesBelow(work.path()), QStringList{"lading.zip"});
+    }
+}
+
 TEST_P(BackupRestore, ABackupTakenWhileStockMovesRestoresConsistentStock)
 {
     run("INSERT INTO InvenSupp (InvSNo, InvSName) VALUES (?, ?)", {QStringLiteral("S1"), QStringLiteral("Supplier")});

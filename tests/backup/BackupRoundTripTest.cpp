@@ -181,6 +181,46 @@ TEST_P(BackupRoundTrip, StartUpCreatesTheFolderSettingsAndListsTheTables)
     EXPECT_EQ(SystemSettingOr(conn(), kBackupWorkKey, {}), work.path() + "/");
 }
 
+TEST_P(BackupRoundTrip, TheCatalogueDescribesEveryTableAsItsCreateStatementMadeIt)
+{
+    using db::ColumnType;
+    // Long text is stored alike whatever its described kind.
+    auto stored = [](ColumnType t) { return t == ColumnType::Text ? ColumnType::NText : t; };
+    std::vector<db::TableDef> defs;
+    for (const db::TableDef* def : schema::allTables())
+        defs.push_back(*def);
+    defs.push_back(printQueueTable());
+    for (const db::TableDef& def : defs) {
+        SCOPED_TRACE(def.name.toStdString());
+        const auto described = conn().describeTable(def.name);
+        ASSERT_TRUE(described) << qPrintable(conn().lastError());
+        ASSERT_EQ(described->columns.size(), def.columns.size());
+        for (size_t i = 0; i < def.columns.size(); ++i) {
+            const db::ColumnDef& want = def.columns[i];
+            const db::ColumnDef& got = described->columns[i];
+            SCOPED_TRACE(want.name.toStdString());
+            EXPECT_EQ(got.name.toLower(), want.name.toLower());
+            // SQLite stores 32-bit floats as 64-bit ones; the server stores fixed and varying text alike.
+            ColumnType wantType = stored(want.type);
+            if (backend() == Backend::SQLite && want.type == ColumnType::Real)
+                wantType = ColumnType::Float;
+            if (backend() == Backend::PostgreSQL && want.type == ColumnType::Char)
+                wantType = ColumnType::VarChar;
+            EXPECT_EQ(int(got.type), int(wantType));
+            if (want.hasWidth())
+                EXPECT_EQ(got.size, want.size);
+            if (want.type == ColumnType::Decimal) {
+                EXPECT_EQ(got.size, want.size);
+                EXPECT_EQ(got.scale, want.scale);
+            }
+            EXPECT_EQ(got.identity, want.identity);
+            EXPECT_EQ(got.nullable, want.nullable && !def.isKeyColumn(want.name) && !want.identity);
+        }
+    }
+    EXPECT_FALSE(conn().describeTable("NoSuchTable"));
+    EXPECT_FALSE(conn().describeTable("Lading; DROP TABLE Lading"));
+}
+
 HV_BOTH_BACKENDS(BackupRoundTrip);
 
 } // namespace

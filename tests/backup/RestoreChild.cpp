@@ -1,11 +1,16 @@
 // Runs a "Full" restore in a process of its own, for the tests that kill it part-way:
 //   backup_restore_child <folder> <prefix> <backend> <file | host port database user password> <table:keys> ...
 // Prints "row" (flushed) each time a meter moves, "table <name>" as each table begins, "done" at the end.
+// Or a backup whose files may grow to at most <bytes> (a disk that fills up):
+//   backup_restore_child backup <work folder> <bytes> <backend> <...> <table> ...
+// Prints the backup's message and exits with 1 when it failed.
 #include "BackupCore.h"
 #include "Messages.h"
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -27,6 +32,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QStringList a = app.arguments();
+    const bool backup = a.value(1) == QLatin1String("backup");
+    if (backup)
+        a.removeAt(1);
     if (a.size() < 5)
         return 2;
     hv::backup::Unzipped unzipped;
@@ -46,6 +54,23 @@ int main(int argc, char** argv)
         p.user = a[7];
         p.password = a[8];
         next = 9;
+    }
+    if (backup) {
+        hv::db::Connection conn(QStringLiteral("child"));
+        if (!conn.open(p)) {
+            std::fprintf(stderr, "%s\n", qPrintable(conn.lastError()));
+            return 3;
+        }
+        hv::backup::ControlList list;
+        for (int i = next; i < a.size(); ++i)
+            list.push_back({a[i], false, QString(), true, 1});
+        // From here on no file of this process grows past the limit: writes fail as on a full disk.
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{static_cast<rlim_t>(a[2].toLongLong()), static_cast<rlim_t>(a[2].toLongLong())};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const auto result = hv::backup::RunBackup(conn, list, unzipped.folder);
+        std::printf("%s\n", qPrintable(result.ok ? result.value.completeText : result.message + QStringLiteral(" ") + result.detail));
+        return result.ok ? 0 : 1;
     }
     for (int i = next; i < a.size(); ++i) {
         const QStringList parts = a[i].split(u':');
