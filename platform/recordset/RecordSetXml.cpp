@@ -601,6 +601,7 @@ struct RecordSetWriter::Impl {
     QXmlStreamWriter w;
     QList<Field> fields;
     QStringList names;
+    std::vector<QString> texts;   // one row's value texts, kept between rows
     qint64 rows = 0;
     bool started = false;
     bool failed = false;
@@ -672,7 +673,8 @@ bool RecordSetWriter::writeRow(const QVariantList& row, QString* error)
     if (row.size() != count)
         return failed(QStringLiteral("Row %1 has %2 values for %3 columns.").arg(r + 1).arg(row.size()).arg(count));
     // Every value is checked before the row is written, so a refused row leaves no half row.
-    QStringList texts(count);
+    std::vector<QString>& texts = d_->texts;
+    texts.resize(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         if (row[i].isNull())
             continue;   // NULL: the attribute is left out
@@ -689,13 +691,13 @@ bool RecordSetWriter::writeRow(const QVariantList& row, QString* error)
                               .arg(fields[i].name)
                               .arg(text[bad].unicode(), 4, 16, QLatin1Char('0'))
                               .arg(bad + 1));
-        texts[i] = std::move(text);
+        texts[static_cast<size_t>(i)] = std::move(text);
     }
     QXmlStreamWriter& w = d_->w;
     w.writeEmptyElement(nsRow, QStringLiteral("row"));
     for (int i = 0; i < count; ++i)
         if (!row[i].isNull())
-            w.writeAttribute(d_->names[i], texts[i]);
+            w.writeAttribute(d_->names[i], texts[static_cast<size_t>(i)]);
     ++d_->rows;
     if (w.hasError())
         return failed(QStringLiteral("The record set could not be written: %1").arg(d_->device.errorString()));

@@ -115,7 +115,16 @@ TEST_P(BackupWindow, ABillChangedAfterABackupComesBackWithAFullRestore)
             QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(row, 1)).center());
         }
     ASSERT_EQ(std::count_if(w.restoreList().begin(), w.restoreList().end(), [](const ControlRow& r) { return r.Bkup_Check; }), 1);
+    // While the restore runs nothing else can be started: no page, menu or button but the boxes it shows.
+    bool othersDisabled = false;
+    msgs.onShow = [&](const hvtest::ScriptedMessages::Shown&) {
+        othersDisabled = !book->tabBar()->isEnabled() && !w.menuBar()->isEnabled() && !child<QPushButton>(w, "BtnRestFiles")->isEnabled()
+            && !child<QPushButton>(w, "BtnHDDBackup")->isEnabled() && !child<QPushButton>(w, "BtnRestoreUnzip")->isEnabled();
+    };
     click(w, "BtnRestFiles");
+    msgs.onShow = {};
+    EXPECT_TRUE(othersDisabled);
+    EXPECT_TRUE(child<QPushButton>(w, "BtnRestFiles")->isEnabled());
     EXPECT_EQ(msgs.texts(), QStringList{"WARNING! You are about to completely replace all of the files that are marked. ARE YOU SURE?"});
     EXPECT_EQ(child<QLabel>(w, "LblRestFileProgress")->text(), "Restore Complete");
     EXPECT_EQ(child<QProgressBar>(w, "MtrRestProgress")->value(), 100);
@@ -162,6 +171,19 @@ TEST_P(BackupWindow, TheUnzipChecksItsFieldsAndAWrongPasswordKeepsThePageClosed)
     EXPECT_EQ(msgs.texts(), QStringList{"The password for this backup is not correct."});
     EXPECT_EQ(child<QLabel>(w, "LblUnzipFile")->text(), "Unzip Aborted.");
     EXPECT_FALSE(w.notebook()->isTabEnabled(3));
+}
+
+TEST(BackupWindowAlone, WithoutADatabaseTheWindowSaysSoAndCloses)
+{
+    hvtest::ScriptedMessages msgs;
+    QTemporaryDir nowhere;
+    TFormBackup w(nowhere.path());
+    w.show();
+    w.FormActivate();
+    EXPECT_EQ(msgs.last(), "Cannot connect with Halvern. Contact system support.");
+    EXPECT_EQ(w.findChild<hv::ui::StatusPanel*>("PnlMessage")->text(), "Not Ready");
+    QTest::qWait(50);
+    EXPECT_FALSE(w.isVisible());
 }
 
 HV_BOTH_BACKENDS(BackupWindow);
