@@ -1,6 +1,7 @@
 // "Replace Only", unknown tables, wrong passwords, hostile entry names, damaged table files, a
 // restore killed part-way, a failed backup, and a backup taken while stock moves.
 #include "Archive.h"
+#include "RecordSet.h"
 #include "BackupFixtures.h"
 #include "CreateTables.h"
 #include "DbTest.h"
@@ -142,6 +143,34 @@ TEST_P(BackupRestore, ReplaceOnlyReplacesArchivedKeysAddsTheOthersAndKeepsTheRes
     EXPECT_TRUE(bills().isEmpty());
 }
 
+TEST_P(BackupRestore, ReplaceOnlyPairsKeyFieldsByNameWhateverTheFileOrder)
+{
+    using recordset::Field;
+    using recordset::FieldType;
+    run("INSERT INTO Path (Path_UserID, Path_ReportLink, Path_Path) VALUES (?, ?, ?)", {QStringLiteral("$SYS"), QStringLiteral("A"), QStringLiteral("/old/a")});
+    run("INSERT INTO Path (Path_UserID, Path_ReportLink, Path_Path) VALUES (?, ?, ?)", {QStringLiteral("$SYS"), QStringLiteral("B"), QStringLiteral("/kept/b")});
+    run("INSERT INTO Path (Path_UserID, Path_ReportLink, Path_Path) VALUES (?, ?, ?)", {QStringLiteral("A"), QStringLiteral("$SYS"), QStringLiteral("/kept/swapped")});
+    // The key's fields last and swapped, a field the table lacks, lower-case names.
+    recordset::RecordSet file;
+    file.fields = {Field{"path_path", FieldType::Text, 100}, Field{"Unknown", FieldType::Text, 5}, Field{"Path_ReportLink", FieldType::Text, 30},
+                   Field{"PATH_USERID", FieldType::Text, 30}};
+    file.rows = {{QStringLiteral("/new/a"), QStringLiteral("x"), QStringLiteral("A"), QStringLiteral("$SYS")},
+                 {QStringLiteral("/new/c"), QVariant(), QStringLiteral("C"), QStringLiteral("O'Neil")}};
+    Unzipped u;
+    u.folder = restoreDir.path();
+    u.prefix = "Bkup01022026101112123_";
+    ASSERT_TRUE(recordset::writeRecordSetFile(file, QDir(u.folder).filePath(u.prefix + "Path.xml")));
+    u.restoreList = {{"Path", false, "F", true, 2}};
+    hvtest::ScriptedMessages msgs;
+    ASSERT_TRUE(RunRestore(conn(), u.restoreList, RestoreType::ReplaceOnly, u)) << qPrintable(msgs.texts().join("\n"));
+    QStringList rows;
+    const auto stored = conn().query("SELECT Path_UserID, Path_ReportLink, Path_Path FROM Path ORDER BY Path_UserID, Path_ReportLink");
+    ASSERT_TRUE(stored);
+    for (const db::Row r : *stored)
+        rows << r.text(u"Path_UserID") + "/" + r.text(u"Path_ReportLink") + "=" + r.text(u"Path_Path");
+    EXPECT_EQ(rows, (QStringList{"$SYS/A=/new/a", "$SYS/B=/kept/b", "A/$SYS=/kept/swapped", "O'Neil/C=/new/c"}));
+}
+
 TEST_P(BackupRestore, AnUnknownTableAsksAndYesPassesOverIt)
 {
     addBill("B1", "archived");
@@ -261,14 +290,13 @@ TEST_P(BackupRestore, ADamagedTableFileLeavesItsTableAsItWas)
 
 TEST_P(BackupRestore, ARestoreKilledPartWayLeavesEveryTableOldOrArchived)
 {
-    for (int i = 0; i < 3000; ++i)
+    for (int i = 0; i < 5000; ++i)
         addBill(QStringLiteral("B%1").arg(i, 5, 10, QLatin1Char('0')), "archived");
     run("INSERT INTO Origins (OrNo, OrName) VALUES (?, ?)", {QStringLiteral("O1"), QStringLiteral("archived")});
     const auto backup = backupOf({"Lading", "Origins"});
     ASSERT_TRUE(backup.ok);
     const auto u = unzip(backup.value.archivePath);
     ASSERT_TRUE(u.ok);
-    auto archivedBills = bills();
     const QStringList archived = bills();
     const QString origin = "SELECT OrName FROM Origins";
 
@@ -280,9 +308,16 @@ TEST_P(BackupRestore, ARestoreKilledPartWayLeavesEveryTableOldOrArchived)
         args << "pg" << p.host << QString::number(p.port) << p.database << p.user << p.password;
     args << "Origins:1" << "Lading:1";
 
-    // Killed after n lines of progress: before anything, within Origins, within Lading.
-    for (const int lines : {0, 2, 4, 8, 12}) {
-        SCOPED_TRACE(lines);
+    // Killed at several moments: when a table begins, and after some of its rows. A table that
+    // began after another has the other one restored; the table being filled keeps its old rows.
+    struct Moment {
+        const char* table;   // killed once this table began ...
+        int rows;            // ... and this many meter lines later
+        bool originsDone;    // Origins is surely restored by then
+        bool ladingOld;      // Lading surely still holds its old rows
+    } moments[] = {{"Origins", 0, false, true}, {"Lading", 0, true, true}, {"Lading", 3, true, true}, {"Lading", 6, true, true}};
+    for (const Moment& m : moments) {
+        SCOPED_TRACE(std::string(m.table) + " +" + std::to_string(m.rows));
         run("DELETE FROM Lading");
         run("UPDATE Origins SET OrName = ?", {QStringLiteral("old")});
         for (int i = 0; i < 50; ++i)
@@ -291,19 +326,53 @@ TEST_P(BackupRestore, ARestoreKilledPartWayLeavesEveryTableOldOrArchived)
         QProcess child;
         child.start(HV_RESTORE_CHILD, args);
         ASSERT_TRUE(child.waitForStarted());
+        bool began = false;
         int seen = 0;
-        while (seen < lines && child.state() == QProcess::Running) {
-            if (child.canReadLine() || child.waitForReadyRead(10000))
-                while (child.canReadLine())
-                    seen += child.readLine().trimmed() == "row" ? 1 : 0;
+        while (!(began && seen >= m.rows) && child.state() == QProcess::Running) {
+            if (!child.canReadLine() && !child.waitForReadyRead(10000))
+                continue;
+            while (child.canReadLine() && !(began && seen >= m.rows)) {
+                const QByteArray line = child.readLine().trimmed();
+                if (line == "table " + QByteArray(m.table))
+                    began = true;
+                else if (began && line == "row")
+                    ++seen;
+            }
         }
         child.kill();   // SIGKILL
         child.waitForFinished();
+        ASSERT_TRUE(began) << child.readAllStandardOutput().toStdString();
         const QStringList now = bills();
         EXPECT_TRUE(now == old || now == archived) << now.size() << " rows";
+        if (m.ladingOld)
+            EXPECT_EQ(now, old);
         const QString name = conn().scalar(origin).toString();
         EXPECT_TRUE(name == "old" || name == "archived") << qPrintable(name);
+        if (m.originsDone)
+            EXPECT_EQ(name, "archived");
     }
+}
+
+TEST_P(BackupRestore, TheMetersMoveWithinOneLargeTable)
+{
+    for (int i = 0; i < 4000; ++i)
+        addBill(QStringLiteral("B%1").arg(i, 5, 10, QLatin1Char('0')), "archived");
+    ControlList list{{"Lading", false, "", true, 1}};
+    QList<int> exportMeter;
+    const auto backup = RunBackup(conn(), list, work.path(), {.exportMeter = [&](int p) { exportMeter << p; }});
+    ASSERT_TRUE(backup.ok);
+    EXPECT_GE(std::count_if(exportMeter.begin(), exportMeter.end(), [](int p) { return p > 0 && p < 100; }), 3) << exportMeter.size();
+    EXPECT_TRUE(std::is_sorted(exportMeter.begin(), exportMeter.end()));
+    const auto u = unzip(backup.value.archivePath);
+    ASSERT_TRUE(u.ok);
+    QList<int> fileMeter, overall;
+    hvtest::ScriptedMessages msgs;
+    ASSERT_TRUE(RunRestore(conn(), u.value.restoreList, RestoreType::Full, u.value,
+                           {.fileMeter = [&](int p) { fileMeter << p; }, .overallMeter = [&](int p) { overall << p; }}));
+    EXPECT_GE(std::count_if(fileMeter.begin(), fileMeter.end(), [](int p) { return p > 0 && p < 100; }), 3);
+    EXPECT_TRUE(std::is_sorted(fileMeter.begin(), fileMeter.end()));
+    EXPECT_TRUE(std::is_sorted(overall.begin(), overall.end()));
+    EXPECT_EQ(overall.back(), 100);
 }
 
 TEST_P(BackupRestore, AFailedBackupLeavesTheOldArchiveByteForByte)

@@ -259,9 +259,12 @@ ResultOf<BackupOutcome> RunBackup(db::Connection& conn, const ControlList& list,
     QStringList paths;
     for (int i = 0; i < n; ++i) {
         const ControlRow& row = list[static_cast<size_t>(i)];
-        tell(progress.exportMeter, percentOf(i + 1, n));
-        if (!row.Bkup_Check)
+        // The meter counts the list's rows and moves on within a table as its rows are written.
+        if (!row.Bkup_Check) {
+            tell(progress.exportMeter, percentOf(i + 1, n));
             continue;
+        }
+        tell(progress.exportMeter, percentOf(i, n));
         tell(progress.table, row.Bkup_File);
         const QString entry = out.prefix + row.Bkup_File + QStringLiteral(".xml");
         const QString path = files.filePath(entry);
@@ -274,6 +277,7 @@ ResultOf<BackupOutcome> RunBackup(db::Connection& conn, const ControlList& list,
         }
         out.tables << row.Bkup_File;
         paths << path;
+        tell(progress.exportMeter, percentOf(i + 1, n));
     }
     conn.commit();
     tell(progress.table, QStringLiteral("Data exported."));
