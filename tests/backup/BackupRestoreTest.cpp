@@ -217,6 +217,30 @@ TEST_P(BackupRestore, AWrongPasswordIsToldAndNothingIsExtracted)
     EXPECT_TRUE(wrong);
     EXPECT_EQ(u.message, "The password for this backup is not correct.");
     EXPECT_TRUE(filesBelow(restoreDir.path()).isEmpty());
+
+    // One wrong password in 256 passes the encryption's check byte: it is caught at extraction.
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 2000; ++i)
+            f.write("<z:row LaNo=\"B1\"/>\n");
+    }
+    bool passedCheck = false;
+    for (int i = 0; i < 5000 && !passedCheck; ++i) {
+        archive::ZipWriter z;
+        ASSERT_TRUE(z.open(work.filePath("other.zip"), QStringLiteral("wrong %1").arg(i)).ok);
+        ASSERT_TRUE(z.addFile("Bkup01022026101112123_Lading.xml", file).ok);
+        ASSERT_TRUE(z.close().ok);
+        archive::ZipReader r;
+        ASSERT_TRUE(r.open(work.filePath("other.zip"), kPassword).ok);
+        passedCheck = r.checkEntry(0).ok;
+    }
+    ASSERT_TRUE(passedCheck);
+    const auto late = unzip(work.filePath("other.zip"), &wrong);
+    EXPECT_FALSE(late.ok);
+    EXPECT_TRUE(wrong);
+    EXPECT_EQ(late.message, "The password for this backup is not correct.") << qPrintable(late.detail);
+    EXPECT_TRUE(filesBelow(restoreDir.path()).isEmpty());
 }
 
 TEST_P(BackupRestore, HostileEntryNamesStopTheUnzipBeforeAnythingIsWritten)

@@ -416,7 +416,11 @@ ResultOf<Unzipped> UnzipArchive(const QString& archivePath, const QString& resto
         tell(table, tables[i]);
         if (const Result r = zip.extract(i, dir.filePath(entries[i])); !r.ok) {
             RemoveUnzipFolder(out.folder);
-            if (r.detail.contains(QStringLiteral("CRC"), Qt::CaseInsensitive) || r.detail.contains(QStringLiteral("password"), Qt::CaseInsensitive)) {
+            // The traditional encryption checks one byte of the password: a wrong one that passes
+            // it decrypts to data that fails its CRC or does not inflate.
+            static const QStringList wrongKey{QStringLiteral("CRC"), QStringLiteral("password"), QStringLiteral("Compressed data"),
+                                              QStringLiteral("Zlib")};
+            if (std::any_of(wrongKey.begin(), wrongKey.end(), [&](const QString& w) { return r.detail.contains(w, Qt::CaseInsensitive); })) {
                 if (wrongPassword)
                     *wrongPassword = true;
                 return Answer::failure(QStringLiteral("The password for this backup is not correct."), r.detail);
