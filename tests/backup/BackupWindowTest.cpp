@@ -2,6 +2,7 @@
 // "Full" restore that brings the bill back. With HV_SCREENSHOT_DIR set the four pages are saved.
 #include "Archive.h"
 #include "BackupFixtures.h"
+#include "CaptionWalk.h"
 #include "DbTest.h"
 #include "HelpService.h"
 #include "SchemaSupport.h"
@@ -76,6 +77,11 @@ TEST_P(BackupWindow, ABillChangedAfterABackupComesBackWithAFullRestore)
     EXPECT_EQ(w.backupList().size(), 25u);   // 24 tables and PrintQ7
     // No diskette choice anywhere.
     EXPECT_EQ(w.findChild<QWidget*>("RGDest"), nullptr);
+    // Every field is named for screen readers.
+    for (int page = 0; page < book->count(); ++page) {
+        book->setCurrentIndex(page);
+        EXPECT_TRUE(hvtest::captionFaults(&w).isEmpty()) << qPrintable(hvtest::captionFaults(&w).join('\n'));
+    }
 
     book->setCurrentIndex(0);
     shot(w, "backup-control.png");

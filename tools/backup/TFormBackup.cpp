@@ -28,10 +28,12 @@ namespace {
 constexpr int kHelpTopic = 240;
 const QColor kSortTitle(0x00, 0x80, 0x80);   // teal
 
-QLineEdit* makeField(const QString& name, QWidget* parent)
+// A read-only folder or file field; `accessibleName` names it where no caption stands before it.
+QLineEdit* makeField(const QString& name, const QString& accessibleName, QWidget* parent)
 {
     auto* e = new QLineEdit(parent);
     e->setObjectName(name);
+    e->setAccessibleName(accessibleName);
     e->setReadOnly(true);
     e->setMaxLength(100);
     e->setMinimumWidth(420);
@@ -166,7 +168,7 @@ QWidget* TFormBackup::makeBackupPage()
                          page, QStringLiteral("LblBkupMsg"));
     outer->addWidget(msg);
     auto* folderRow = new QHBoxLayout();
-    EFHDDBackupPath_ = makeField(QStringLiteral("EFHDDBackupPath"), page);
+    EFHDDBackupPath_ = makeField(QStringLiteral("EFHDDBackupPath"), QStringLiteral("Backup folder"), page);
     BtnFileDest_ = makeButton(QStringLiteral("Choose Folder Destination"), QStringLiteral("BtnFileDest"),
                               QStringLiteral("Press this to change the folder destination to which to backup."), page);
     folderRow->addWidget(BtnFileDest_);
@@ -226,7 +228,7 @@ QWidget* TFormBackup::makeRestore1Page()
     locate->addWidget(makeHeading(QStringLiteral("2."), page));
     BtnLocBkupFile_ = makeButton(QStringLiteral("Locate Lading.zip Backup File"), QStringLiteral("BtnLocBkupFile"),
                                  QStringLiteral("Press this to locate the backup file."), page);
-    EFOpenFileName_ = makeField(QStringLiteral("EFOpenFileName"), page);
+    EFOpenFileName_ = makeField(QStringLiteral("EFOpenFileName"), QStringLiteral("Backup file"), page);
     locate->addWidget(BtnLocBkupFile_);
     locate->addWidget(EFOpenFileName_, 1);
     locate->addStretch();
@@ -237,7 +239,7 @@ QWidget* TFormBackup::makeRestore1Page()
     auto* dest = new QHBoxLayout();
     BtnRestoreDest_ = makeButton(QStringLiteral("Choose Temporary Folder"), QStringLiteral("BtnRestoreDest"),
                                  QStringLiteral("Press this to select the folder destination to which to unzip."), page);
-    EFRestorePath_ = makeField(QStringLiteral("EFRestorePath"), page);
+    EFRestorePath_ = makeField(QStringLiteral("EFRestorePath"), QStringLiteral("Temporary folder"), page);
     dest->addWidget(BtnRestoreDest_);
     dest->addWidget(EFRestorePath_, 1);
     dest->addStretch();
