@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QHeaderView>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTabBar>
@@ -84,6 +85,28 @@ TEST_P(BackupWindow, ABillChangedAfterABackupComesBackWithAFullRestore)
     }
 
     book->setCurrentIndex(0);
+    // The row made current stays current when a title click sorts the grid again; the sort
+    // column's title is teal.
+    auto* backupGrid = child<QTableWidget>(w, "DBGADOQyWBackupControl");
+    auto rowOf = [&](const QString& table) {
+        for (int r = 0; r < backupGrid->rowCount(); ++r)
+            if (backupGrid->item(r, 0)->text() == table)
+                return r;
+        return -1;
+    };
+    backupGrid->setCurrentCell(rowOf("Lading"), 0);
+    QTest::mouseClick(backupGrid->viewport(), Qt::LeftButton, {}, backupGrid->visualItemRect(backupGrid->item(rowOf("Path"), 2)).center());
+    EXPECT_FALSE(w.backupList()[static_cast<size_t>(rowOf("Path"))].Bkup_Check);
+    backupGrid->setCurrentCell(rowOf("Lading"), 0);
+    backupGrid->horizontalHeader()->sectionClicked(2);
+    EXPECT_EQ(backupGrid->item(0, 0)->text(), "Path");   // unmarked first
+    EXPECT_EQ(backupGrid->item(backupGrid->currentRow(), 0)->text(), "Lading");
+    EXPECT_EQ(backupGrid->horizontalHeaderItem(2)->foreground().color(), QColor(0x00, 0x80, 0x80));
+    EXPECT_NE(backupGrid->horizontalHeaderItem(0)->foreground().color(), QColor(0x00, 0x80, 0x80));
+    click(w, "BtnMarkAll");
+    EXPECT_TRUE(std::all_of(w.backupList().begin(), w.backupList().end(), [](const ControlRow& r) { return r.Bkup_Check; }));
+    EXPECT_EQ(backupGrid->item(backupGrid->currentRow(), 0)->text(), "Lading");
+    backupGrid->horizontalHeader()->sectionClicked(0);
     shot(w, "backup-control.png");
 
     msgs.chooseFileAnswer(work.filePath("lading.zip"));
