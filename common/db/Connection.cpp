@@ -240,20 +240,20 @@ bool Connection::run(QSqlQuery& q, const QString& sql, const QVariantList& param
     return true;
 }
 
-std::optional<Rows> Connection::query(const QString& sql, const QVariantList& params)
+bool Connection::runStatement(const QString& sql, const QVariantList& params, const std::function<bool(QSqlQuery&)>& read)
 {
     lastError_.clear();
     rowsAffected_ = 0;
     if (!isOpen()) {
         lastError_ = QStringLiteral("The %1 connection is not open.").arg(role_);
-        return std::nullopt;
+        return false;
     }
     const bool schemaChange = isSchemaChange(sql);
     if (schemaChange)
         cache_->clear();
     const bool guard = statementGuarded();
     if (guard && !plain(QStringLiteral("SAVEPOINT hv_statement")))
-        return std::nullopt;
+        return false;
 
     if (cache_->native) {
         QVariantList values;
@@ -298,31 +298,13 @@ std::optional<Rows> Connection::query(const QString& sql, const QVariantList& pa
         ok = q && run(*q, sql, params);
     }
 
-    std::optional<Rows> result;
     if (ok) {
         rowsAffected_ = q->numRowsAffected();
-        QStringList columns;
-        std::vector<QVariantList> data;
-        if (q->isSelect()) {
-            const QSqlRecord rec = q->record();
-            const int n = rec.count();
-            columns.reserve(n);
-            for (int i = 0; i < n; ++i)
-                columns << rec.fieldName(i);
-            while (q->next()) {
-                QVariantList row;
-                row.reserve(n);
-                for (int i = 0; i < n; ++i)
-                    row << q->value(i);
-                data.push_back(std::move(row));
-            }
-            if (q->lastError().isValid()) {
-                lastError_ = errorText(q->lastError());
-                ok = false;
-            }
+        ok = read(*q);
+        if (ok && q->lastError().isValid()) {
+            lastError_ = errorText(q->lastError());
+            ok = false;
         }
-        if (ok)
-            result.emplace(std::move(columns), std::move(data));
     }
     if (q)
         q->finish();
@@ -331,7 +313,54 @@ std::optional<Rows> Connection::query(const QString& sql, const QVariantList& pa
         plain(ok ? QStringLiteral("RELEASE SAVEPOINT hv_statement") : QStringLiteral("ROLLBACK TO SAVEPOINT hv_statement"));
         lastError_ = keep;
     }
+    return ok;
+}
+
+std::optional<Rows> Connection::query(const QString& sql, const QVariantList& params)
+{
+    std::optional<Rows> result;
+    const bool ok = runStatement(sql, params, [&](QSqlQuery& q) {
+        QStringList columns;
+        std::vector<QVariantList> data;
+        if (q.isSelect()) {
+            const QSqlRecord rec = q.record();
+            const int n = rec.count();
+            columns.reserve(n);
+            for (int i = 0; i < n; ++i)
+                columns << rec.fieldName(i);
+            while (q.next()) {
+                QVariantList row;
+                row.reserve(n);
+                for (int i = 0; i < n; ++i)
+                    row << q.value(i);
+                data.push_back(std::move(row));
+            }
+        }
+        result.emplace(std::move(columns), std::move(data));
+        return true;
+    });
+    if (!ok)
+        result.reset();
     return result;
+}
+
+bool Connection::forEachRow(const QString& sql, const QVariantList& params, const RowFn& onRow)
+{
+    return runStatement(sql, params, [&](QSqlQuery& q) {
+        if (!q.isSelect())
+            return true;
+        const int n = q.record().count();
+        QVariantList row;
+        while (q.next()) {
+            row.clear();
+            row.reserve(n);
+            for (int i = 0; i < n; ++i)
+                row << q.value(i);
+            if (!onRow(row))
+                break;
+        }
+        return true;
+    });
 }
 
 bool Connection::exec(const QString& sql, const QVariantList& params)
@@ -434,6 +463,35 @@ bool Connection::begin(TxMode mode)
     return true;
 }
 
+bool Connection::beginReadSnapshot()
+{
+    lastError_.clear();
+    if (!isOpen()) {
+        lastError_ = QStringLiteral("The %1 connection is not open.").arg(role_);
+        return false;
+    }
+    if (depth_ > 0) {
+        lastError_ = QStringLiteral("A read-only snapshot cannot begin inside a transaction on the %1 connection.").arg(role_);
+        return false;
+    }
+    const QStringList statements = dialect().readSnapshotStatements();
+    for (int i = 0; i < statements.size(); ++i) {
+        if (!plain(statements[i])) {
+            if (i > 0) {
+                const QString e = lastError_;
+                plain(QStringLiteral("ROLLBACK"));
+                lastError_ = e;
+            }
+            return false;
+        }
+    }
+    ++outermost_;
+    ++depth_;
+    // Only reads follow; a failure ends the snapshot as a whole.
+    bulkLevels_.push_back(true);
+    return true;
+}
+
 bool Connection::commit()
 {
     if (depth_ == 0) {
@@ -530,6 +588,33 @@ QStringList Connection::userTables()
         for (const Row r : *rows)
             names << r.text(u"name");
     return names;
+}
+
+std::optional<TableDef> Connection::describeTable(const QString& table)
+{
+    if (!Dialect::isSafeName(table)) {
+        lastError_ = QStringLiteral("The table name \"%1\" is not one the system builds.").arg(table);
+        return std::nullopt;
+    }
+    const auto rows = query(dialect().catalogueColumnsSql(), dialect().catalogueParams(table));
+    if (!rows)
+        return std::nullopt;
+    TableDef def;
+    def.name = table;
+    for (int i = 0; i < rows->size(); ++i) {
+        const auto column = dialect().catalogueColumn(rows->raw(i));
+        if (!column) {
+            lastError_ = QStringLiteral("The column \"%1\" of the table \"%2\" has a type the system does not know.")
+                             .arg(rows->raw(i).value(0).toString(), table);
+            return std::nullopt;
+        }
+        def.columns.push_back(*column);
+    }
+    if (def.columns.empty()) {
+        lastError_ = QStringLiteral("The table \"%1\" does not exist.").arg(table);
+        return std::nullopt;
+    }
+    return def;
 }
 
 } // namespace hv::db

@@ -7,6 +7,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -64,6 +65,11 @@ public:
     bool exec(const QString& sql, const QVariantList& params = {});
     // Runs a query and reads every row. Nothing on failure (see lastError()).
     std::optional<Rows> query(const QString& sql, const QVariantList& params = {});
+    // Runs a query and hands its rows to `onRow` one at a time, in the order the query gives
+    // them, without holding them all (the values are those query() would read). `onRow` answers
+    // false to stop early. False on failure (see lastError()); rows handed over before stay handed.
+    using RowFn = std::function<bool(const QVariantList& values)>;
+    bool forEachRow(const QString& sql, const QVariantList& params, const RowFn& onRow);
     // The first column of the first row, or a null value when there is no row or on failure.
     QVariant scalar(const QString& sql, const QVariantList& params = {});
     // Rows changed by the last successful exec().
@@ -84,6 +90,11 @@ public:
     // `mode` (see TxMode) holds for the statements run while this level is the innermost one;
     // a level begun inside it has its own.
     bool begin(TxMode mode = TxMode::Ordinary);
+    // Begins a transaction that only reads and sees one consistent state of the whole database
+    // until it ends, while other connections go on writing (SQLite: a deferred read transaction
+    // under WAL; PostgreSQL: REPEATABLE READ READ ONLY). Only as the outermost level; end it with
+    // commit() or rollback(). Statements inside it run plain (a failure spoils the snapshot).
+    bool beginReadSnapshot();
     bool commit();
     bool rollback();
     bool inTransaction() const { return depth_ > 0; }
@@ -94,6 +105,10 @@ public:
 
     // Names of the user tables (not system tables, not connection-local temporary tables).
     QStringList userTables();
+    // A permanent table as the database's catalogue describes it (columns in table order, no
+    // key); nothing when the table is missing or holds a column of a type the system never
+    // creates (see lastError()). For tables that no description of ours holds.
+    std::optional<TableDef> describeTable(const QString& table);
 
     // The value as the backend stores it (dates in one canonical text form, money exact,
     // bits as 0/1). Public for the few places that build value lists of their own.
@@ -103,6 +118,9 @@ public:
 private:
     friend class Transaction;
     bool run(QSqlQuery& q, const QString& sql, const QVariantList& params);
+    // Prepares and runs a statement (behind its savepoint where needed), then lets `read` take
+    // the results before the statement is finished.
+    bool runStatement(const QString& sql, const QVariantList& params, const std::function<bool(QSqlQuery&)>& read);
     QSqlQuery* prepared(const QString& sql);
     bool plain(const QString& sql);
     // Whether a statement run now gets a savepoint of its own (see TxMode).

@@ -1,5 +1,7 @@
 #include "Dialect.h"
 
+#include <QRegularExpression>
+
 namespace hv::db {
 
 QString backendName(Backend b)
@@ -229,6 +231,11 @@ class SqliteDialect final : public Dialect {
 public:
     Backend backend() const override { return Backend::SQLite; }
     QString beginSql() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
+    // Deferred: no write lock. The first read fixes the snapshot (WAL keeps it for this reader).
+    QStringList readSnapshotStatements() const override
+    {
+        return {QStringLiteral("BEGIN DEFERRED"), QStringLiteral("SELECT count(*) FROM sqlite_master")};
+    }
     QString lockRowsSql() const override { return {}; }
     QString userTablesSql() const override
     {
@@ -340,6 +347,60 @@ public:
     // AUTOINCREMENT keeps its counter at the highest number ever stored.
     QString identityResyncSql(QStringView, QStringView) const override { return {}; }
     QVariantList identityParams(QStringView, QStringView) const override { return {}; }
+
+    // The declared type, NOT NULL, key position and the table's create statement, whose CHECKs
+    // tell bits, small integers and date-times from the other columns of the same storage type.
+    QString catalogueColumnsSql() const override
+    {
+        return QStringLiteral("SELECT p.name, p.type, p.\"notnull\", p.pk, m.sql FROM pragma_table_info(?) p "
+                              "JOIN sqlite_master m ON m.type = 'table' AND m.name = ? COLLATE NOCASE ORDER BY p.cid");
+    }
+    QVariantList catalogueParams(QStringView table) const override { return {table.toString(), table.toString()}; }
+    std::optional<ColumnDef> catalogueColumn(const QVariantList& row) const override
+    {
+        ColumnDef c;
+        c.name = row.value(0).toString();
+        const QString type = row.value(1).toString().toUpper().remove(u' ');
+        c.nullable = row.value(2).toInt() == 0 && row.value(3).toInt() == 0;
+        const QString ddl = row.value(4).toString();
+        auto has = [&](const QString& text) { return ddl.contains(text, Qt::CaseInsensitive); };
+        static const QRegularExpression sized(QStringLiteral("^(VARCHAR|CHAR|NUMERIC)\\((\\d+)(?:,(\\d+))?\\)$"));
+        const auto m = sized.match(type);
+        if (m.hasMatch()) {
+            const QString kind = m.captured(1);
+            c.size = m.captured(2).toInt();
+            c.scale = m.captured(3).toInt();
+            if (kind == u"VARCHAR")
+                c.type = ColumnType::VarChar;
+            else if (kind == u"CHAR")
+                c.type = ColumnType::Char;
+            else if (c.size == 19 && c.scale == 4)
+                c.type = ColumnType::Money, c.size = 0, c.scale = 0;
+            else
+                c.type = ColumnType::Decimal;
+        } else if (type == u"INTEGER" || type == u"INT") {
+            c.type = ColumnType::Int;
+            if (has(QStringLiteral("CHECK (%1 IN (0, 1))").arg(c.name)))
+                c.type = ColumnType::Bit;
+            else if (has(QStringLiteral("CHECK (%1 BETWEEN 0 AND 255)").arg(c.name)))
+                c.type = ColumnType::TinyInt;
+            else if (has(QStringLiteral("CHECK (%1 BETWEEN -32768 AND 32767)").arg(c.name)))
+                c.type = ColumnType::SmallInt;
+            else if (type == u"INTEGER" && row.value(3).toInt() > 0 && has(QStringLiteral("AUTOINCREMENT")))
+                c.identity = true, c.nullable = false;
+        } else if (type == u"BIGINT") {
+            c.type = ColumnType::BigInt;
+        } else if (type == u"TEXT") {
+            c.type = has(QStringLiteral("strftime('%Y-%m-%d %H:%M:%f', %1,").arg(c.name)) ? ColumnType::DateTime : ColumnType::NText;
+        } else if (type == u"BLOB") {
+            c.type = ColumnType::Image;
+        } else if (type == u"REAL" || type == u"FLOAT" || type == u"DOUBLE") {
+            c.type = ColumnType::Float;
+        } else {
+            return std::nullopt;
+        }
+        return c;
+    }
 };
 
 class PostgresDialect final : public Dialect {
@@ -360,6 +421,10 @@ public:
         return text.toString() + (negated ? QStringLiteral(" NOT LIKE ? ESCAPE ''") : QStringLiteral(" LIKE ? ESCAPE ''"));
     }
     QString beginSql() const override { return QStringLiteral("BEGIN"); }
+    QStringList readSnapshotStatements() const override
+    {
+        return {QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"), QStringLiteral("SELECT 1")};
+    }
     QString lockRowsSql() const override { return QStringLiteral(" FOR UPDATE"); }
     QString userTablesSql() const override
     {
@@ -458,6 +523,72 @@ public:
     {
         // The table as a name to parse (folded unless quoted); the column as it is stored.
         return {tableRef(table), column.toString().toLower()};
+    }
+
+    // Types, precision, nullability and identity from the information schema, with the table's
+    // CHECKs, which hold the width of a text column and tell bits and 0-255 numbers apart.
+    QString catalogueColumnsSql() const override
+    {
+        return QStringLiteral(
+            "SELECT c.column_name, c.udt_name, c.is_nullable, c.is_identity, c.numeric_precision, c.numeric_scale, "
+            "c.character_maximum_length, "
+            "(SELECT string_agg(pg_get_constraintdef(k.oid), ' ') FROM pg_catalog.pg_constraint k "
+            "WHERE k.conrelid = to_regclass(?) AND k.contype = 'c') "
+            "FROM information_schema.columns c WHERE c.table_schema = current_schema() AND c.table_name = lower(?) "
+            "ORDER BY c.ordinal_position");
+    }
+    QVariantList catalogueParams(QStringView table) const override { return {tableRef(table), table.toString()}; }
+    std::optional<ColumnDef> catalogueColumn(const QVariantList& row) const override
+    {
+        ColumnDef c;
+        c.name = row.value(0).toString();
+        const QString type = row.value(1).toString().toLower();
+        c.nullable = row.value(2).toString() == u"YES";
+        c.identity = row.value(3).toString() == u"YES";
+        const QString checks = row.value(7).toString();
+        auto has = [&](const QString& pattern) {
+            return QRegularExpression(pattern.arg(QRegularExpression::escape(c.name)), QRegularExpression::CaseInsensitiveOption)
+                .match(checks)
+                .hasMatch();
+        };
+        auto width = [&]() {
+            const auto m = QRegularExpression(QStringLiteral("char_length\\(\\(?%1\\)?(?:::text)?\\) <= (\\d+)")
+                                                  .arg(QRegularExpression::escape(c.name)),
+                                              QRegularExpression::CaseInsensitiveOption)
+                               .match(checks);
+            return m.hasMatch() ? m.captured(1).toInt() : 0;
+        };
+        if (type == u"citext" || type == u"text" || type == u"varchar" || type == u"bpchar") {
+            c.size = type == u"varchar" || type == u"bpchar" ? row.value(6).toInt() : width();
+            c.type = c.size > 0 ? (type == u"bpchar" ? ColumnType::Char : ColumnType::VarChar) : ColumnType::NText;
+        } else if (type == u"int4") {
+            c.type = ColumnType::Int;
+        } else if (type == u"int2") {
+            c.type = has(QStringLiteral("\\(%1 = ANY \\(ARRAY\\[0, 1\\]\\)\\)")) ? ColumnType::Bit
+                : has(QStringLiteral("\\(%1 >= 0\\) AND \\(%1 <= 255\\)")) ? ColumnType::TinyInt
+                                                                                  : ColumnType::SmallInt;
+        } else if (type == u"int8") {
+            c.type = ColumnType::BigInt;
+        } else if (type == u"numeric") {
+            const int precision = row.value(4).toInt(), scale = row.value(5).toInt();
+            if (precision == 19 && scale == 4)
+                c.type = ColumnType::Money;
+            else
+                c.type = ColumnType::Decimal, c.size = precision, c.scale = scale;
+        } else if (type == u"timestamp") {
+            c.type = ColumnType::DateTime;
+        } else if (type == u"bytea") {
+            c.type = ColumnType::Image;
+        } else if (type == u"float8") {
+            c.type = ColumnType::Float;
+        } else if (type == u"float4") {
+            c.type = ColumnType::Real;
+        } else {
+            return std::nullopt;
+        }
+        if (c.identity)
+            c.nullable = false;
+        return c;
     }
 };
 

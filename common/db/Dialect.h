@@ -109,6 +109,9 @@ public:
 
     // Starts a transaction that will write: SQLite takes the write lock at once.
     virtual QString beginSql() const = 0;
+    // Starts a transaction that only reads one consistent state of the database and fixes that
+    // state at once, while others go on writing: run in order.
+    virtual QStringList readSnapshotStatements() const = 0;
     // Ends a SELECT inside a transaction so that the rows it reads stay locked against other
     // writers until the transaction ends (" FOR UPDATE" on the server; a row changed by another
     // transaction that is still open is waited for, then read as that one committed it). Empty
@@ -158,6 +161,14 @@ public:
     // Lists the column names (result column "name") of a permanent table in column order; one
     // bound parameter: the table name as the system spells it.
     virtual QString tableColumnsSql() const = 0;
+    // Describes a permanent table from the database's own catalogue (tables that no description
+    // holds, such as print-queue tables): one row per column in column order, bound parameters
+    // catalogueParams(table); catalogueColumn() reads a row back as the column the system's
+    // create statement made (type, width, precision, identity, nullability). Nothing for a column
+    // of a type the system never creates.
+    virtual QString catalogueColumnsSql() const = 0;
+    virtual QVariantList catalogueParams(QStringView table) const = 0;
+    virtual std::optional<ColumnDef> catalogueColumn(const QVariantList& row) const = 0;
     // Sets the next number of a table's identity column above its highest stored value, after
     // rows were inserted with given numbers (a restore). Bound parameters: identityParams().
     // Empty where the backend keeps track on its own.

@@ -21,6 +21,7 @@
 #include <QString>
 #include <QStringView>
 #include <QVariant>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -76,6 +77,45 @@ struct RecordSet {
 // or without "T" and fraction), bits as 0/1 or true/false, money as text, integer or double.
 // NULL stays NULL. Nothing (with the reason in `why`) for a value that does not fit the field.
 std::optional<QVariant> typedValue(const Field& field, const QVariant& value, QString* why = nullptr);
+
+// Writes a record set row by row (the whole table never needs to be in memory): begin() writes the
+// schema, writeRow() one row, finish() closes the document. Values are checked as writeRecordSet()
+// checks them; a refused row writes nothing of itself and the writer refuses everything after it.
+class RecordSetWriter {
+public:
+    explicit RecordSetWriter(QIODevice& device);
+    ~RecordSetWriter();
+    RecordSetWriter(const RecordSetWriter&) = delete;
+    RecordSetWriter& operator=(const RecordSetWriter&) = delete;
+    bool begin(const QList<Field>& fields, QString* error = nullptr);
+    bool writeRow(const QVariantList& row, QString* error = nullptr);
+    bool finish(QString* error = nullptr);
+    qint64 rowsWritten() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+// Reads a record set row by row: open() reads the schema, next() one row at a time. The file is
+// checked as it is read with the rules of readRecordSet(); next() answers false at the end of the
+// data and on the first fault, after which error() tells why (empty at a clean end, which also
+// checks the rest of the document).
+class RecordSetReader {
+public:
+    explicit RecordSetReader(QIODevice& device);
+    ~RecordSetReader();
+    RecordSetReader(const RecordSetReader&) = delete;
+    RecordSetReader& operator=(const RecordSetReader&) = delete;
+    bool open();
+    const QList<Field>& fields() const;
+    bool next(QVariantList& row);
+    QString error() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
 
 // Writes the record set as UTF-8 XML without an XML declaration, as ADO writes it. Every value
 // goes through typedValue(); a value that does not fit its field, or text that XML cannot carry

@@ -20,4 +20,9 @@ Field fieldOf(const hv::db::ColumnDef& column);
 
 std::optional<RecordSet> fromRows(const hv::db::Rows& rows, const QList<Field>& fields, QString* error = nullptr);
 
+// The field that holds a described column's values: text with its width (Char as well), long
+// text, the integer kinds, bit, money, decimal with its precision and scale, date and time, bytes,
+// floating point; nullability and identity as described.
+Field fieldOf(const hv::db::ColumnDef& column);
+
 } // namespace hv::recordset

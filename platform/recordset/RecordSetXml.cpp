@@ -192,26 +192,45 @@ void takeFacets(const QXmlStreamAttributes& a, Facets& f)
 class Reader {
 public:
     explicit Reader(QIODevice& device) : r_(&device) {}
-    std::optional<RecordSet> run(QString* error);
+    // Reads up to the first row of the data section.
+    bool open();
+    // The next row; false at the end of the data (error() empty) or on a failure.
+    bool next(QVariantList& row);
+    const QList<Field>& fields() const { return fields_; }
+    QString error() const { return failed_ ? finalError() : QString(); }
 
 private:
     bool isElement(const QString& ns, QStringView name) const { return r_.namespaceUri() == ns && r_.name() == name; }
     bool fail(const QString& text)
     {
+        failed_ = true;
         if (error_.isEmpty())
             error_ = QStringLiteral("Line %1: %2").arg(r_.lineNumber()).arg(text);
         return false;
     }
+    bool failWith(const QString& text)
+    {
+        failed_ = true;
+        if (error_.isEmpty())
+            error_ = text;
+        return false;
+    }
     // After a reading loop: false when the XML itself is broken.
-    bool xmlOk() const { return !r_.hasError(); }
+    bool xmlOk()
+    {
+        if (r_.hasError())
+            failed_ = true;
+        return !r_.hasError();
+    }
     QString finalError() const;
 
     bool readSchema();
     bool readElementType();
     bool readAttributeType();
     bool finishSchema();
-    bool readData();
-    bool readRow();
+    bool readRow(QVariantList& values);
+    // After the data section: the rest of the document must hold no second schema or data.
+    bool finishDocument();
 
     std::optional<bool> flag(const QString& value, QStringView what, const QString& column);
     std::optional<int> number(const QString& value, QStringView what, const QString& column);
@@ -219,10 +238,13 @@ private:
 
     QXmlStreamReader r_;
     QString error_;
+    bool failed_ = false;
+    bool done_ = false;
+    bool nested_ = false;   // inside rs:insert or rs:update
     std::vector<Column> columns_;
     QHash<QString, int> byDataName_;
     bool sawElementType_ = false;
-    RecordSet result_;
+    QList<Field> fields_;
 };
 
 QString Reader::finalError() const
@@ -234,58 +256,87 @@ QString Reader::finalError() const
     return QStringLiteral("The file is not a readable record set.");
 }
 
-std::optional<RecordSet> Reader::run(QString* error)
+bool Reader::open()
 {
-    auto failed = [&]() -> std::optional<RecordSet> {
-        setError(error, finalError());
-        return std::nullopt;
-    };
     if (!r_.readNextStartElement()) {
         if (r_.error() != QXmlStreamReader::NotWellFormedError)
             error_ = QStringLiteral("The file holds no XML element.");
-        return failed();
+        failed_ = true;
+        return false;
     }
     bool schemaSeen = false;
-    bool dataSeen = false;
     while (r_.readNextStartElement()) {
         if (isElement(nsSchema, u"Schema")) {
-            if (schemaSeen) {
-                fail(QStringLiteral("the file holds a second schema."));
-                return failed();
-            }
+            if (schemaSeen)
+                return fail(QStringLiteral("the file holds a second schema."));
             if (!readSchema() || !finishSchema())
-                return failed();
+                return false;
             schemaSeen = true;
         } else if (isElement(nsRowset, u"data")) {
-            if (!schemaSeen) {
-                fail(QStringLiteral("the data section comes before any record-set schema (s:Schema)."));
-                return failed();
-            }
-            if (dataSeen) {
-                fail(QStringLiteral("the file holds a second data section."));
-                return failed();
-            }
-            if (!readData())
-                return failed();
-            dataSeen = true;
+            if (!schemaSeen)
+                return fail(QStringLiteral("the data section comes before any record-set schema (s:Schema)."));
+            return true;
         } else {
             r_.skipCurrentElement();
         }
     }
     while (!r_.atEnd() && !r_.hasError())
         r_.readNext();
-    if (r_.hasError())
-        return failed();
-    if (!schemaSeen) {
-        error_ = QStringLiteral("The file holds no record-set schema (s:Schema).");
-        return failed();
+    if (!xmlOk())
+        return false;
+    if (!schemaSeen)
+        return failWith(QStringLiteral("The file holds no record-set schema (s:Schema)."));
+    return failWith(QStringLiteral("The file holds no data section (rs:data)."));
+}
+
+bool Reader::next(QVariantList& row)
+{
+    if (failed_ || done_)
+        return false;
+    for (;;) {
+        if (!r_.readNextStartElement()) {
+            if (!xmlOk())
+                return false;
+            if (nested_) {
+                nested_ = false;
+                continue;
+            }
+            done_ = true;
+            finishDocument();
+            return false;
+        }
+        if (isElement(nsRow, u"row"))
+            return readRow(row);
+        if (nested_) {
+            // Rows added or changed before the record set was saved: their current values count.
+            if (isElement(nsRowset, u"original")) {
+                r_.skipCurrentElement();
+                continue;
+            }
+            return fail(QStringLiteral("the data section holds the unexpected element <%1>.").arg(r_.qualifiedName()));
+        }
+        if (isElement(nsRowset, u"insert") || isElement(nsRowset, u"update")) {
+            nested_ = true;
+        } else if (isElement(nsRowset, u"delete")) {
+            r_.skipCurrentElement();   // rows deleted before the record set was saved
+        } else {
+            return fail(QStringLiteral("the data section holds the unexpected element <%1>.").arg(r_.qualifiedName()));
+        }
     }
-    if (!dataSeen) {
-        error_ = QStringLiteral("The file holds no data section (rs:data).");
-        return failed();
+}
+
+bool Reader::finishDocument()
+{
+    while (r_.readNextStartElement()) {
+        if (isElement(nsSchema, u"Schema"))
+            return fail(QStringLiteral("the file holds a second schema."));
+        if (isElement(nsRowset, u"data"))
+            return fail(QStringLiteral("the file holds a second data section."));
+        r_.skipCurrentElement();
     }
-    setError(error, QString());
-    return std::move(result_);
+    while (!r_.atEnd() && !r_.hasError())
+        r_.readNext();
+    return xmlOk();
 }
 
 bool Reader::readSchema()
@@ -428,44 +479,15 @@ bool Reader::finishSchema()
         if (i > 0 && c.number && *c.number == *columns_[static_cast<size_t>(i - 1)].number)
             return fail(QStringLiteral("two columns of the schema have the number %1.").arg(*c.number));
         byDataName_.insert(c.dataName, i);
-        result_.fields.append(c.field);
+        fields_.append(c.field);
     }
     return true;
 }
 
-bool Reader::readData()
-{
-    while (r_.readNextStartElement()) {
-        if (isElement(nsRow, u"row")) {
-            if (!readRow())
-                return false;
-        } else if (isElement(nsRowset, u"insert") || isElement(nsRowset, u"update")) {
-            // Rows added or changed before the record set was saved: their current values count.
-            while (r_.readNextStartElement()) {
-                if (isElement(nsRow, u"row")) {
-                    if (!readRow())
-                        return false;
-                } else if (isElement(nsRowset, u"original")) {
-                    r_.skipCurrentElement();
-                } else {
-                    return fail(QStringLiteral("the data section holds the unexpected element <%1>.").arg(r_.qualifiedName()));
-                }
-            }
-            if (!xmlOk())
-                return false;
-        } else if (isElement(nsRowset, u"delete")) {
-            r_.skipCurrentElement();   // rows deleted before the record set was saved
-        } else {
-            return fail(QStringLiteral("the data section holds the unexpected element <%1>.").arg(r_.qualifiedName()));
-        }
-    }
-    return xmlOk();
-}
-
-bool Reader::readRow()
+bool Reader::readRow(QVariantList& values)
 {
     const int count = static_cast<int>(columns_.size());
-    QVariantList values(count);
+    values = QVariantList(count);
     const QXmlStreamAttributes attributes = r_.attributes();
     int expected = 0;   // the columns usually come in schema order
     for (const QXmlStreamAttribute& a : attributes) {
@@ -487,7 +509,6 @@ bool Reader::readRow()
             return fail(QStringLiteral("the column \"%1\" has the value \"%2\": %3.").arg(c.field.name, a.value().left(60), why));
         values[index] = std::move(*v);
     }
-    result_.rows.push_back(std::move(values));
     r_.skipCurrentElement();
     return xmlOk();
 }
@@ -572,22 +593,45 @@ std::optional<QVariant> Reader::value(const Column& c, QStringView s, QString* w
 
 } // namespace
 
-bool writeRecordSet(const RecordSet& recordSet, QIODevice& device, QString* error)
+// ---- Streaming writer -------------------------------------------------------------------------
+
+struct RecordSetWriter::Impl {
+    explicit Impl(QIODevice& d) : device(d), w(&d) {}
+    QIODevice& device;
+    QXmlStreamWriter w;
+    QList<Field> fields;
+    QStringList names;
+    std::vector<QString> texts;   // one row's value texts, kept between rows
+    qint64 rows = 0;
+    bool started = false;
+    bool failed = false;
+};
+
+RecordSetWriter::RecordSetWriter(QIODevice& device) : d_(std::make_unique<Impl>(device)) {}
+RecordSetWriter::~RecordSetWriter() = default;
+
+qint64 RecordSetWriter::rowsWritten() const
 {
-    const QList<Field>& fields = recordSet.fields;
+    return d_->rows;
+}
+
+bool RecordSetWriter::begin(const QList<Field>& fields, QString* error)
+{
     if (fields.isEmpty()) {
+        d_->failed = true;
         setError(error, QStringLiteral("A record set without columns cannot be written."));
         return false;
     }
     for (const Field& f : fields) {
         if (f.name.isEmpty() || !text::isXmlText(f.name)) {
+            d_->failed = true;
             setError(error, QStringLiteral("The column name \"%1\" cannot be written.").arg(f.name));
             return false;
         }
     }
-    const QStringList names = dataNames(fields);
-
-    QXmlStreamWriter w(&device);
+    d_->fields = fields;
+    d_->names = dataNames(fields);
+    QXmlStreamWriter& w = d_->w;
     // Like ADO: no XML declaration, UTF-8, the root element first in the file.
     w.writeStartElement(QStringLiteral("xml"));
     w.writeNamespace(nsSchema, QStringLiteral("s"));
@@ -602,51 +646,89 @@ bool writeRecordSet(const RecordSet& recordSet, QIODevice& device, QString* erro
     w.writeAttribute(QStringLiteral("name"), QStringLiteral("row"));
     w.writeAttribute(QStringLiteral("content"), QStringLiteral("eltOnly"));
     for (int i = 0; i < fields.size(); ++i)
-        writeField(w, fields[i], names[i], i + 1);
+        writeField(w, fields[i], d_->names[i], i + 1);
     w.writeEmptyElement(nsSchema, QStringLiteral("extends"));
     w.writeAttribute(QStringLiteral("type"), QStringLiteral("rs:rowbase"));
     w.writeEndElement();   // ElementType
     w.writeEndElement();   // Schema
-
     w.writeStartElement(nsRowset, QStringLiteral("data"));
-    const int count = static_cast<int>(fields.size());
-    for (size_t r = 0; r < recordSet.rows.size(); ++r) {
-        const QVariantList& row = recordSet.rows[r];
-        if (row.size() != count) {
-            setError(error, QStringLiteral("Row %1 has %2 values for %3 columns.").arg(r + 1).arg(row.size()).arg(count));
-            return false;
-        }
-        w.writeEmptyElement(nsRow, QStringLiteral("row"));
-        for (int i = 0; i < count; ++i) {
-            if (row[i].isNull())
-                continue;   // NULL: the attribute is left out
-            QString why;
-            const auto typed = typedValue(fields[i], row[i], &why);
-            if (!typed) {
-                setError(error, QStringLiteral("Row %1, column \"%2\": %3.").arg(r + 1).arg(fields[i].name, why));
-                return false;
-            }
-            const QString text = formatValue(fields[i], *typed);
-            qsizetype bad = 0;
-            if (!text::isXmlText(text, &bad)) {
-                setError(error, QStringLiteral("Row %1, column \"%2\": the text holds the character U+%3 at position %4, "
-                                               "which an XML file cannot carry.")
-                                    .arg(r + 1)
-                                    .arg(fields[i].name)
-                                    .arg(text[bad].unicode(), 4, 16, QLatin1Char('0'))
-                                    .arg(bad + 1));
-                return false;
-            }
-            w.writeAttribute(names[i], text);
-        }
+    d_->started = true;
+    return true;
+}
+
+bool RecordSetWriter::writeRow(const QVariantList& row, QString* error)
+{
+    if (!d_->started || d_->failed) {
+        setError(error, QStringLiteral("The record set writer has not begun or has failed."));
+        return false;
     }
-    w.writeEndDocument();
-    if (w.hasError()) {
-        setError(error, QStringLiteral("The record set could not be written: %1").arg(device.errorString()));
+    const QList<Field>& fields = d_->fields;
+    const int count = static_cast<int>(fields.size());
+    const qint64 r = d_->rows;
+    auto failed = [&](const QString& text) {
+        d_->failed = true;
+        setError(error, text);
+        return false;
+    };
+    if (row.size() != count)
+        return failed(QStringLiteral("Row %1 has %2 values for %3 columns.").arg(r + 1).arg(row.size()).arg(count));
+    // Every value is checked before the row is written, so a refused row leaves no half row.
+    std::vector<QString>& texts = d_->texts;
+    texts.resize(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        if (row[i].isNull())
+            continue;   // NULL: the attribute is left out
+        QString why;
+        const auto typed = typedValue(fields[i], row[i], &why);
+        if (!typed)
+            return failed(QStringLiteral("Row %1, column \"%2\": %3.").arg(r + 1).arg(fields[i].name, why));
+        QString text = formatValue(fields[i], *typed);
+        qsizetype bad = 0;
+        if (!text::isXmlText(text, &bad))
+            return failed(QStringLiteral("Row %1, column \"%2\": the text holds the character U+%3 at position %4, "
+                                         "which an XML file cannot carry.")
+                              .arg(r + 1)
+                              .arg(fields[i].name)
+                              .arg(text[bad].unicode(), 4, 16, QLatin1Char('0'))
+                              .arg(bad + 1));
+        texts[static_cast<size_t>(i)] = std::move(text);
+    }
+    QXmlStreamWriter& w = d_->w;
+    w.writeEmptyElement(nsRow, QStringLiteral("row"));
+    for (int i = 0; i < count; ++i)
+        if (!row[i].isNull())
+            w.writeAttribute(d_->names[i], texts[static_cast<size_t>(i)]);
+    ++d_->rows;
+    if (w.hasError())
+        return failed(QStringLiteral("The record set could not be written: %1").arg(d_->device.errorString()));
+    return true;
+}
+
+bool RecordSetWriter::finish(QString* error)
+{
+    if (!d_->started || d_->failed) {
+        setError(error, QStringLiteral("The record set writer has not begun or has failed."));
+        return false;
+    }
+    d_->w.writeEndDocument();
+    if (d_->w.hasError()) {
+        d_->failed = true;
+        setError(error, QStringLiteral("The record set could not be written: %1").arg(d_->device.errorString()));
         return false;
     }
     setError(error, QString());
     return true;
+}
+
+bool writeRecordSet(const RecordSet& recordSet, QIODevice& device, QString* error)
+{
+    RecordSetWriter writer(device);
+    if (!writer.begin(recordSet.fields, error))
+        return false;
+    for (const QVariantList& row : recordSet.rows)
+        if (!writer.writeRow(row, error))
+            return false;
+    return writer.finish(error);
 }
 
 bool writeRecordSetFile(const RecordSet& recordSet, const QString& path, QString* error)
@@ -667,10 +749,53 @@ bool writeRecordSetFile(const RecordSet& recordSet, const QString& path, QString
     return true;
 }
 
+// ---- Streaming reader -------------------------------------------------------------------------
+
+struct RecordSetReader::Impl {
+    explicit Impl(QIODevice& d) : reader(d) {}
+    Reader reader;
+    bool opened = false;
+};
+
+RecordSetReader::RecordSetReader(QIODevice& device) : d_(std::make_unique<Impl>(device)) {}
+RecordSetReader::~RecordSetReader() = default;
+
+bool RecordSetReader::open()
+{
+    d_->opened = d_->reader.open();
+    return d_->opened;
+}
+
+const QList<Field>& RecordSetReader::fields() const
+{
+    return d_->reader.fields();
+}
+
+bool RecordSetReader::next(QVariantList& row)
+{
+    return d_->opened && d_->reader.next(row);
+}
+
+QString RecordSetReader::error() const
+{
+    return d_->reader.error();
+}
+
 std::optional<RecordSet> readRecordSet(QIODevice& device, QString* error)
 {
-    Reader reader(device);
-    return reader.run(error);
+    RecordSetReader reader(device);
+    RecordSet result;
+    if (reader.open()) {
+        result.fields = reader.fields();
+        QVariantList row;
+        while (reader.next(row))
+            result.rows.push_back(std::move(row));
+    }
+    const QString why = reader.error();
+    setError(error, why);
+    if (!why.isEmpty())
+        return std::nullopt;
+    return result;
 }
 
 std::optional<RecordSet> readRecordSetFile(const QString& path, QString* error)

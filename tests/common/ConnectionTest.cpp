@@ -480,6 +480,57 @@ TEST_P(ConnectionTest, ExecBatchWritesRowsInOrderAndAFailureUndoesTheBatch)
 
 HV_BOTH_BACKENDS(ConnectionTest);
 
+TEST_P(ConnectionTest, ForEachRowHandsOverEveryRowInOrderAndStopsWhenAsked)
+{
+    makeKeyedTable();
+    std::vector<QVariantList> rows;
+    for (int i = 0; i < 500; ++i)
+        rows.push_back({QStringLiteral("K%1").arg(i, 4, 10, QLatin1Char('0')), i % 7 ? QVariant(QStringLiteral("n%1").arg(i)) : QVariant()});
+    ASSERT_TRUE(conn().execBatch(QStringLiteral("INSERT INTO Keyed (KeyNo, Name) VALUES (?, ?)"), rows));
+    const QString sql = QStringLiteral("SELECT KeyNo, Name FROM Keyed WHERE KeyNo >= ? ORDER BY KeyNo");
+    const auto all = conn().query(sql, {QStringLiteral("K0100")});
+    ASSERT_TRUE(all);
+    int n = 0;
+    ASSERT_TRUE(conn().forEachRow(sql, {QStringLiteral("K0100")}, [&](const QVariantList& v) {
+        EXPECT_EQ(v, all->raw(n)) << n;
+        ++n;
+        return true;
+    }));
+    EXPECT_EQ(n, 400);
+    n = 0;
+    ASSERT_TRUE(conn().forEachRow(sql, {QStringLiteral("K0100")}, [&](const QVariantList&) { return ++n < 3; }));
+    EXPECT_EQ(n, 3);
+    // The connection goes on working after a stop, also inside a transaction.
+    hv::db::Transaction tx(conn());
+    EXPECT_FALSE(conn().forEachRow(QStringLiteral("SELECT Nothing FROM Keyed"), {}, [](const QVariantList&) { return true; }));
+    EXPECT_FALSE(conn().lastError().isEmpty());
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT count(*) FROM Keyed")).toInt(), 500);
+    EXPECT_TRUE(tx.commit());
+}
+
+TEST_P(ConnectionTest, AReadSnapshotSeesOneStateWhileAnotherConnectionWrites)
+{
+    makeKeyedTable();
+    ASSERT_TRUE(conn().exec(QStringLiteral("INSERT INTO Keyed (KeyNo, Name) VALUES (?, ?)"), {QStringLiteral("A"), QStringLiteral("1")}));
+    auto other = connect(QStringLiteral("other"));
+    ASSERT_TRUE(conn().beginReadSnapshot()) << qPrintable(conn().lastError());
+    EXPECT_EQ(conn().transactionDepth(), 1);
+    // Others write and commit at once: the snapshot holds no write lock.
+    ASSERT_TRUE(other->begin());
+    ASSERT_TRUE(other->exec(QStringLiteral("INSERT INTO Keyed (KeyNo, Name) VALUES (?, ?)"), {QStringLiteral("B"), QStringLiteral("2")}));
+    ASSERT_TRUE(other->exec(QStringLiteral("UPDATE Keyed SET Name = ? WHERE KeyNo = ?"), {QStringLiteral("changed"), QStringLiteral("A")}));
+    ASSERT_TRUE(other->commit()) << qPrintable(other->lastError());
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT count(*) FROM Keyed")).toInt(), 1);
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT Name FROM Keyed WHERE KeyNo = ?"), {QStringLiteral("A")}).toString(), QStringLiteral("1"));
+    // No snapshot begins inside another transaction.
+    EXPECT_FALSE(conn().beginReadSnapshot());
+    ASSERT_TRUE(conn().commit());
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT count(*) FROM Keyed")).toInt(), 2);
+    ASSERT_TRUE(conn().begin());
+    EXPECT_FALSE(conn().beginReadSnapshot());
+    conn().rollbackIfOpen();
+}
+
 TEST(ConnectionOpen, MissingSqliteFileIsNotCreated)
 {
     QTemporaryDir dir;

@@ -1,0 +1,258 @@
+#include "Archive.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <zip.h>
+
+#include <vector>
+
+namespace hv::archive {
+
+namespace {
+
+QString zipErrorText(zip_error_t* e)
+{
+    return QString::fromLocal8Bit(zip_error_strerror(e));
+}
+
+QString openErrorText(int code)
+{
+    zip_error_t e;
+    zip_error_init_with_code(&e, code);
+    const QString t = zipErrorText(&e);
+    zip_error_fini(&e);
+    return t;
+}
+
+} // namespace
+
+bool isPlainEntryName(QStringView name)
+{
+    if (name.isEmpty() || name == u"." || name == u"..")
+        return false;
+    for (const QChar c : name)
+        if (c == u'/' || c == u'\\' || c == u':' || c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return false;
+    return true;
+}
+
+// ---- Writing ----------------------------------------------------------------------------------
+
+struct ZipWriter::Impl {
+    zip_t* za = nullptr;
+    QByteArray password;
+    QString path;
+    int entries = 0;
+};
+
+ZipWriter::ZipWriter() : d_(std::make_unique<Impl>()) {}
+
+ZipWriter::~ZipWriter()
+{
+    discard();
+}
+
+void ZipWriter::discard()
+{
+    if (d_->za)
+        zip_discard(d_->za);
+    d_->za = nullptr;
+    d_->entries = 0;
+}
+
+Result ZipWriter::open(const QString& path, const QString& password)
+{
+    discard();
+    int code = 0;
+    // Truncate: the old archive's entries are not kept; it is replaced only at close().
+    d_->za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!d_->za)
+        return Result::failure(QStringLiteral("Cannot create the archive \"%1\".").arg(path), openErrorText(code));
+    d_->password = password.toUtf8();
+    d_->path = path;
+    return Result::success();
+}
+
+Result ZipWriter::addFile(const QString& entryName, const QString& filePath)
+{
+    if (!d_->za)
+        return Result::failure(QStringLiteral("No archive is open."));
+    if (!isPlainEntryName(entryName))
+        return Result::failure(QStringLiteral("The entry name \"%1\" cannot be stored.").arg(entryName));
+    if (!QFileInfo(filePath).isFile())
+        return Result::failure(QStringLiteral("Cannot read the file \"%1\".").arg(filePath));
+    zip_source_t* src = zip_source_file(d_->za, QFile::encodeName(filePath).constData(), 0, 0);
+    if (!src)
+        return Result::failure(QStringLiteral("Cannot read the file \"%1\".").arg(filePath), zipErrorText(zip_get_error(d_->za)));
+    const QByteArray name = entryName.toUtf8();
+    const zip_int64_t index = zip_file_add(d_->za, name.constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    if (index < 0) {
+        zip_source_free(src);
+        return Result::failure(QStringLiteral("Cannot add \"%1\" to the archive.").arg(entryName), zipErrorText(zip_get_error(d_->za)));
+    }
+    const auto i = static_cast<zip_uint64_t>(index);
+    if (zip_set_file_compression(d_->za, i, ZIP_CM_DEFLATE, 6) < 0
+        || zip_file_set_encryption(d_->za, i, ZIP_EM_TRAD_PKWARE, d_->password.constData()) < 0)
+        return Result::failure(QStringLiteral("Cannot add \"%1\" to the archive.").arg(entryName), zipErrorText(zip_get_error(d_->za)));
+    ++d_->entries;
+    return Result::success();
+}
+
+namespace {
+
+void progressCallback(zip_t*, double done, void* state)
+{
+    (*static_cast<const ProgressFn*>(state))(done);
+}
+
+} // namespace
+
+Result ZipWriter::close(const ProgressFn& progress)
+{
+    if (!d_->za)
+        return Result::failure(QStringLiteral("No archive is open."));
+    if (d_->entries == 0) {
+        discard();
+        return Result::failure(QStringLiteral("An archive without entries is not written."));
+    }
+    if (progress)
+        zip_register_progress_callback_with_state(d_->za, 0.01, progressCallback, nullptr, const_cast<ProgressFn*>(&progress));
+    if (zip_close(d_->za) < 0) {
+        const QString why = zipErrorText(zip_get_error(d_->za));
+        discard();
+        return Result::failure(QStringLiteral("Cannot write the archive \"%1\".").arg(d_->path), why);
+    }
+    d_->za = nullptr;
+    d_->entries = 0;
+    return Result::success();
+}
+
+// ---- Reading ----------------------------------------------------------------------------------
+
+struct ZipReader::Impl {
+    zip_t* za = nullptr;
+    QByteArray password;
+    QString path;
+};
+
+ZipReader::ZipReader() : d_(std::make_unique<Impl>()) {}
+
+ZipReader::~ZipReader()
+{
+    close();
+}
+
+void ZipReader::close()
+{
+    if (d_->za)
+        zip_discard(d_->za);   // read only: nothing to write
+    d_->za = nullptr;
+}
+
+Result ZipReader::open(const QString& path, const QString& password)
+{
+    close();
+    int code = 0;
+    d_->za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (!d_->za)
+        return Result::failure(QStringLiteral("Cannot open the archive \"%1\".").arg(path), openErrorText(code));
+    d_->password = password.toUtf8();
+    d_->path = path;
+    return Result::success();
+}
+
+QStringList ZipReader::entryNames() const
+{
+    QStringList names;
+    if (!d_->za)
+        return names;
+    const zip_int64_t n = zip_get_num_entries(d_->za, 0);
+    for (zip_int64_t i = 0; i < n; ++i) {
+        const char* name = zip_get_name(d_->za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+        names << (name ? QString::fromUtf8(name) : QString());
+    }
+    return names;
+}
+
+qint64 ZipReader::entrySize(int index) const
+{
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (!d_->za || zip_stat_index(d_->za, static_cast<zip_uint64_t>(index), 0, &st) < 0 || !(st.valid & ZIP_STAT_SIZE))
+        return -1;
+    return static_cast<qint64>(st.size);
+}
+
+namespace {
+
+bool isPasswordError(int code)
+{
+    return code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_NOPASSWD;
+}
+
+} // namespace
+
+Result ZipReader::checkEntry(int index, bool* wrongPassword)
+{
+    if (wrongPassword)
+        *wrongPassword = false;
+    if (!d_->za)
+        return Result::failure(QStringLiteral("No archive is open."));
+    zip_file_t* f = zip_fopen_index_encrypted(d_->za, static_cast<zip_uint64_t>(index), 0, d_->password.constData());
+    if (!f) {
+        zip_error_t* e = zip_get_error(d_->za);
+        if (wrongPassword)
+            *wrongPassword = isPasswordError(zip_error_code_zip(e));
+        const QString why = zipErrorText(e);
+        zip_error_clear(d_->za);
+        return Result::failure(QStringLiteral("Cannot open the entry %1 of the archive.").arg(index + 1), why);
+    }
+    zip_fclose(f);
+    return Result::success();
+}
+
+Result ZipReader::extract(int index, const QString& filePath, const ProgressFn& progress)
+{
+    if (!d_->za)
+        return Result::failure(QStringLiteral("No archive is open."));
+    const QString entry = entryNames().value(index);
+    zip_file_t* f = zip_fopen_index_encrypted(d_->za, static_cast<zip_uint64_t>(index), 0, d_->password.constData());
+    if (!f) {
+        const QString why = zipErrorText(zip_get_error(d_->za));
+        zip_error_clear(d_->za);
+        return Result::failure(QStringLiteral("Cannot open \"%1\" in the archive.").arg(entry), why);
+    }
+    QFile out(filePath);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        zip_fclose(f);
+        return Result::failure(QStringLiteral("Cannot write the file \"%1\".").arg(filePath), out.errorString());
+    }
+    const qint64 total = entrySize(index);
+    std::vector<char> buffer(1 << 16);
+    qint64 done = 0;
+    Result result;
+    for (;;) {
+        const zip_int64_t n = zip_fread(f, buffer.data(), buffer.size());
+        if (n < 0) {
+            result = Result::failure(QStringLiteral("\"%1\" in the archive is damaged or the password is not correct.").arg(entry),
+                                     zipErrorText(zip_file_get_error(f)));
+            break;
+        }
+        if (n == 0)
+            break;
+        if (out.write(buffer.data(), n) != n) {
+            result = Result::failure(QStringLiteral("Cannot write the file \"%1\".").arg(filePath), out.errorString());
+            break;
+        }
+        done += n;
+        if (progress && total > 0)
+            progress(double(done) / double(total));
+    }
+    zip_fclose(f);
+    out.close();
+    if (!result.ok)
+        QFile::remove(filePath);
+    return result;
+}
+
+} // namespace hv::archive

@@ -1,0 +1,67 @@
+#pragma once
+// Password-protected zip archives (libzip). Entries are written deflated and encrypted with the
+// zip format's traditional PKWARE encryption, streamed from files on disk; reading takes every
+// encryption libzip knows. Nothing here holds an entry whole in memory.
+#include "Result.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace hv::archive {
+
+// A name that can only land inside the folder it is extracted to: not empty, no "/" or "\",
+// no drive (":"), not "." or "..", no control characters.
+bool isPlainEntryName(QStringView name);
+
+// Called with the fraction done (0.0 to 1.0) while the archive is written or an entry read.
+using ProgressFn = std::function<void(double done)>;
+
+// Writes a new archive. Nothing touches `path` before close(): the archive is written beside it
+// and renamed over it only when complete, so a failure (or a writer dropped without close())
+// leaves an existing file as it was. An archive without entries is refused at close().
+class ZipWriter {
+public:
+    ZipWriter();
+    ~ZipWriter();   // discards an archive not closed
+    ZipWriter(const ZipWriter&) = delete;
+    ZipWriter& operator=(const ZipWriter&) = delete;
+
+    Result open(const QString& path, const QString& password);
+    // Adds the file's content under `entryName` (isPlainEntryName); the file is read at close().
+    Result addFile(const QString& entryName, const QString& filePath);
+    // Compresses, encrypts and writes everything; `progress` follows the work.
+    Result close(const ProgressFn& progress = {});
+    void discard();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+// Reads an archive.
+class ZipReader {
+public:
+    ZipReader();
+    ~ZipReader();
+    ZipReader(const ZipReader&) = delete;
+    ZipReader& operator=(const ZipReader&) = delete;
+
+    Result open(const QString& path, const QString& password);
+    void close();
+    QStringList entryNames() const;
+    qint64 entrySize(int index) const;   // uncompressed bytes
+    // Whether the password opens the entry. A wrong password answers false with
+    // `wrongPassword` set; other failures (a damaged archive) answer false with it clear.
+    Result checkEntry(int index, bool* wrongPassword = nullptr);
+    // Writes the entry's content to `filePath` (created new; an existing file is refused). The
+    // content is checked against its CRC; a failure removes what was written.
+    Result extract(int index, const QString& filePath, const ProgressFn& progress = {});
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+} // namespace hv::archive

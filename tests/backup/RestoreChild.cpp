@@ -1,0 +1,98 @@
+// Runs a "Full" restore in a process of its own, for the tests that kill it part-way:
+//   backup_restore_child <folder> <prefix> <backend> <file | host port database user password> <table:keys> ...
+// Prints "row" (flushed) each time a meter moves, "table <name>" as each table begins, "done" at the end.
+// Or a backup whose files may grow to at most <bytes> (a disk that fills up):
+//   backup_restore_child backup <work folder> <bytes> <backend> <...> <table> ...
+// Prints the backup's message and exits with 1 when it failed.
+#include "BackupCore.h"
+#include "Messages.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+// Answers every question Yes and keeps what was shown.
+class YesMessages final : public hv::MessageService {
+public:
+    hv::MsgAnswer show(hv::MsgKind, const QString& text, hv::MsgButtons buttons, const QString&) override
+    {
+        texts << text;
+        return buttons == hv::MsgButtons::Ok || buttons == hv::MsgButtons::OkCancel ? hv::MsgAnswer::Ok : hv::MsgAnswer::Yes;
+    }
+    QString chooseFile(const hv::FileDialogRequest&) override { return {}; }
+    QStringList texts;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList a = app.arguments();
+    const bool backup = a.value(1) == QLatin1String("backup");
+    if (backup)
+        a.removeAt(1);
+    if (a.size() < 5)
+        return 2;
+    hv::backup::Unzipped unzipped;
+    unzipped.folder = a[1];
+    unzipped.prefix = a[2];
+    hv::db::ConnectParams p;
+    int next = 4;
+    if (a[3] == QLatin1String("sqlite")) {
+        p.backend = hv::db::Backend::SQLite;
+        p.sqliteFile = a[4];
+        next = 5;
+    } else {
+        p.backend = hv::db::Backend::PostgreSQL;
+        p.host = a[4];
+        p.port = a[5].toInt();
+        p.database = a[6];
+        p.user = a[7];
+        p.password = a[8];
+        next = 9;
+    }
+    if (backup) {
+        hv::db::Connection conn(QStringLiteral("child"));
+        if (!conn.open(p)) {
+            std::fprintf(stderr, "%s\n", qPrintable(conn.lastError()));
+            return 3;
+        }
+        hv::backup::ControlList list;
+        for (int i = next; i < a.size(); ++i)
+            list.push_back({a[i], false, QString(), true, 1});
+        // From here on no file of this process grows past the limit: writes fail as on a full disk.
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{static_cast<rlim_t>(a[2].toLongLong()), static_cast<rlim_t>(a[2].toLongLong())};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const auto result = hv::backup::RunBackup(conn, list, unzipped.folder);
+        std::printf("%s\n", qPrintable(result.ok ? result.value.completeText : result.message + QStringLiteral(" ") + result.detail));
+        return result.ok ? 0 : 1;
+    }
+    for (int i = next; i < a.size(); ++i) {
+        const QStringList parts = a[i].split(u':');
+        unzipped.restoreList.push_back({parts[0], false, QStringLiteral("F"), true, parts.value(1).toInt()});
+    }
+    hv::db::Connection conn(QStringLiteral("child"));
+    if (!conn.open(p)) {
+        std::fprintf(stderr, "%s\n", qPrintable(conn.lastError()));
+        return 3;
+    }
+    YesMessages messages;
+    hv::setMessageService(&messages);
+    const bool ok = hv::backup::RunRestore(conn, unzipped.restoreList, hv::backup::RestoreType::Full, unzipped,
+                                           {.table = [](const QString& t) {
+                                                std::printf("table %s\n", qPrintable(t));
+                                                std::fflush(stdout);
+                                            },
+                                            .fileMeter = [](int) {
+                                                std::printf("row\n");
+                                                std::fflush(stdout);
+                                            }});
+    std::printf(ok ? "done\n" : "failed %s\n", qPrintable(messages.texts.join(u' ')));
+    std::fflush(stdout);
+    return ok ? 0 : 1;
+}
