@@ -240,7 +240,8 @@ bool Connection::run(QSqlQuery& q, const QString& sql, const QVariantList& param
     return true;
 }
 
-bool Connection::runStatement(const QString& sql, const QVariantList& params, const std::function<bool(QSqlQuery&)>& read)
+bool Connection::runStatement(const QString& sql, const QVariantList& params, const std::function<bool(QSqlQuery&)>& read,
+                              const RowFn* onRow, std::optional<Rows>* collected)
 {
     lastError_.clear();
     rowsAffected_ = 0;
@@ -260,11 +261,11 @@ bool Connection::runStatement(const QString& sql, const QVariantList& params, co
         values.reserve(params.size());
         for (const QVariant& v : params)
             values << toBindValue(v, params_.backend);
-        auto out = cache_->sqlite.run(sql, values, !schemaChange);
-        std::optional<Rows> result;
+        auto out = cache_->sqlite.run(sql, values, !schemaChange, onRow);
         if (out.ok) {
             rowsAffected_ = out.changes;
-            result.emplace(std::move(out.columns), std::move(out.data));
+            if (collected)
+                collected->emplace(std::move(out.columns), std::move(out.data));
         } else {
             lastError_ = out.error;
         }
@@ -273,7 +274,7 @@ bool Connection::runStatement(const QString& sql, const QVariantList& params, co
             plain(out.ok ? QStringLiteral("RELEASE SAVEPOINT hv_statement") : QStringLiteral("ROLLBACK TO SAVEPOINT hv_statement"));
             lastError_ = keep;
         }
-        return result;
+        return out.ok;
     }
 
     std::optional<QSqlQuery> own;
@@ -338,7 +339,7 @@ std::optional<Rows> Connection::query(const QString& sql, const QVariantList& pa
         }
         result.emplace(std::move(columns), std::move(data));
         return true;
-    });
+    }, nullptr, &result);
     if (!ok)
         result.reset();
     return result;
@@ -360,7 +361,7 @@ bool Connection::forEachRow(const QString& sql, const QVariantList& params, cons
                 break;
         }
         return true;
-    });
+    }, &onRow, nullptr);
 }
 
 bool Connection::exec(const QString& sql, const QVariantList& params)

@@ -120,7 +120,10 @@ private:
     bool run(QSqlQuery& q, const QString& sql, const QVariantList& params);
     // Prepares and runs a statement (behind its savepoint where needed), then lets `read` take
     // the results before the statement is finished.
-    bool runStatement(const QString& sql, const QVariantList& params, const std::function<bool(QSqlQuery&)>& read);
+    // Runs one statement. Through Qt's driver `read` takes its rows; on the embedded backend's own
+    // statements they go to `onRow` one at a time when given, else into `collected`.
+    bool runStatement(const QString& sql, const QVariantList& params, const std::function<bool(QSqlQuery&)>& read,
+                      const RowFn* onRow, std::optional<Rows>* collected);
     QSqlQuery* prepared(const QString& sql);
     bool plain(const QString& sql);
     // Whether a statement run now gets a savepoint of its own (see TxMode).

@@ -151,7 +151,8 @@ sqlite3_stmt* SqliteStatements::prepared(const QString& sql, bool keep, QString&
     return stmt;
 }
 
-bool SqliteStatements::bindAndStep(sqlite3_stmt* stmt, const QVariantList& values, bool read, Outcome& out)
+bool SqliteStatements::bindAndStep(sqlite3_stmt* stmt, const QVariantList& values, bool read, const RowFn* onRow,
+                                   Outcome& out)
 {
     const int count = sqlite3_bind_parameter_count(stmt);
     if (count != values.size()) {
@@ -208,7 +209,12 @@ bool SqliteStatements::bindAndStep(sqlite3_stmt* stmt, const QVariantList& value
                 break;
             }
         }
-        out.data.push_back(std::move(row));
+        if (onRow) {
+            if (!(*onRow)(row))
+                break;
+        } else {
+            out.data.push_back(std::move(row));
+        }
     }
     if (!ok) {
         sqlite3_reset(stmt);
@@ -220,13 +226,13 @@ bool SqliteStatements::bindAndStep(sqlite3_stmt* stmt, const QVariantList& value
     return ok;
 }
 
-SqliteStatements::Outcome SqliteStatements::run(const QString& sql, const QVariantList& values, bool keep)
+SqliteStatements::Outcome SqliteStatements::run(const QString& sql, const QVariantList& values, bool keep, const RowFn* onRow)
 {
     Outcome out;
     sqlite3_stmt* stmt = prepared(sql, keep, out.error);
     if (!stmt)
         return out;
-    out.ok = bindAndStep(stmt, values, true, out);
+    out.ok = bindAndStep(stmt, values, true, onRow, out);
     if (out.ok)
         out.changes = changes();
     if (!keep && once_) {

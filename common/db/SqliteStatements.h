@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <functional>
 #include <list>
 #include <vector>
 
@@ -41,9 +42,11 @@ public:
         std::vector<QVariantList> data;
     };
 
+    using RowFn = std::function<bool(const QVariantList& values)>;
     // Runs one statement with its values (already in the form the backend stores) and reads every
-    // row. `keep` keeps the prepared statement for the next run of the same text.
-    Outcome run(const QString& sql, const QVariantList& values, bool keep);
+    // row into the outcome, or hands each to `onRow` when given (which answers false to stop).
+    // `keep` keeps the prepared statement for the next run of the same text.
+    Outcome run(const QString& sql, const QVariantList& values, bool keep, const RowFn* onRow = nullptr);
     // Runs one prepared statement for every row; each row's values go through `convert` first.
     // Stops at the first failure.
     template <class Convert>
@@ -58,7 +61,7 @@ public:
             values.clear();
             for (const QVariant& v : row)
                 values << convert(v);
-            if (!bindAndStep(stmt, values, false, out))
+            if (!bindAndStep(stmt, values, false, nullptr, out))
                 return out;
             out.changes += changes();
         }
@@ -69,7 +72,7 @@ public:
 private:
     sqlite3_stmt* prepared(const QString& sql, bool keep, QString& error);
     // Binds, steps to the end (reading the rows into `out` when `read`), and resets the statement.
-    bool bindAndStep(sqlite3_stmt* stmt, const QVariantList& values, bool read, Outcome& out);
+    bool bindAndStep(sqlite3_stmt* stmt, const QVariantList& values, bool read, const RowFn* onRow, Outcome& out);
     qint64 changes() const;
     QString errorText(int code) const;
 

@@ -65,31 +65,4 @@ std::optional<RecordSet> fromRows(const hv::db::Rows& rows, const QList<Field>& 
     return result;
 }
 
-Field fieldOf(const hv::db::ColumnDef& c)
-{
-    using hv::db::ColumnType;
-    Field f;
-    f.name = c.name;
-    f.nullable = c.nullable;
-    f.autoIncrement = c.identity;
-    switch (c.type) {
-    case ColumnType::VarChar:
-    case ColumnType::Char: f.type = FieldType::Text; f.size = c.size; break;
-    case ColumnType::Text:
-    case ColumnType::NText: f.type = FieldType::LongText; break;
-    case ColumnType::Int: f.type = FieldType::Integer; break;
-    case ColumnType::SmallInt: f.type = FieldType::SmallInt; break;
-    case ColumnType::TinyInt: f.type = FieldType::TinyInt; break;
-    case ColumnType::BigInt: f.type = FieldType::BigInt; break;
-    case ColumnType::Bit: f.type = FieldType::Bit; break;
-    case ColumnType::Money: f.type = FieldType::Money; break;
-    case ColumnType::Decimal: f.type = FieldType::Decimal; f.precision = c.size; f.scale = c.scale; break;
-    case ColumnType::DateTime: f.type = FieldType::DateTime; break;
-    case ColumnType::Image: f.type = FieldType::LongBinary; break;
-    case ColumnType::Float:
-    case ColumnType::Real: f.type = FieldType::Float; break;
-    }
-    return f;
-}
-
 } // namespace hv::recordset

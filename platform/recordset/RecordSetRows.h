@@ -14,10 +14,6 @@ namespace hv::recordset {
 // field's typed values through typedValue() (SQLite's date text, money as double or text, bits as
 // integers, PostgreSQL's numeric text). Nothing, with the reason in `error`, when a field has no
 // column in the result or a value does not fit its field.
-// The field that keeps the values of a described table column (its name, type, width, precision,
-// nullability and identity).
-Field fieldOf(const hv::db::ColumnDef& column);
-
 std::optional<RecordSet> fromRows(const hv::db::Rows& rows, const QList<Field>& fields, QString* error = nullptr);
 
 // The field that holds a described column's values: text with its width (Char as well), long
