@@ -391,12 +391,16 @@ void TFormImportOrders::print(const QString& text, const QString& title)
 {
     if (chosen_.isEmpty())
         return;
-    // The chosen file's name heads the printout and the copyright line ends it.
-    QStringList lines{chosen_, QString()};
-    lines << text.split(u'\n');
-    lines << QString() << CopyrightLine();
+    // Landscape, in the boxes' size; the chosen file's name heads every page and the copyright
+    // line ends it; a line longer than the page goes on over the next printed lines.
+    PlainTextLayout layout;
+    layout.orientation = QPageLayout::Landscape;
+    layout.fontSize = 8;
+    layout.pageHeading = chosen_;
+    layout.pageFooter = CopyrightLine();
+    layout.wrap = true;
     DisplayMessage(QStringLiteral("Printing..."), true);
-    const QString error = PrintPlainText(lines, printerName_, title, printFile_);
+    const QString error = PrintPlainText(text.split(u'\n'), printerName_, title, printFile_, layout);
     DisplayMessage(QString(), false);
     if (!error.isEmpty())
         showError(error);

@@ -120,6 +120,69 @@ TEST(ImportCatalogueTest, MinimumDataHoldsEveryBillColumnTheImportReads)
     }
 }
 
+// The whole minimum catalogue as the import reads it.
+ImportCatalogue minimumCatalogue()
+{
+    QFile f(sourceDir() + "/data/minimum/QueryControl.json");
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    std::vector<CatalogueField> fields;
+    for (const QJsonValue v : QJsonDocument::fromJson(f.readAll()).object().value("rows").toArray()) {
+        const QJsonObject o = v.toObject();
+        fields.push_back({o.value("QyCtl_FName").toString(), o.value("QyCtl_FType").toString(),
+                          o.value("QyCtl_TName").toString(), o.value("QyCtl_HName0").toString(),
+                          o.value("QyCtl_Spcl").toBool(), o.value("QyCtl_Show").toBool()});
+    }
+    return ImportCatalogue(std::move(fields));
+}
+
+TEST(ImportCatalogueTest, MinimumDataOffersEveryFieldAMasterImportNeeds)
+{
+    const ImportCatalogue catalogue = minimumCatalogue();
+    struct Need {
+        QString table;
+        QStringList fields;
+    };
+    QList<Need> needs;
+    // Each master target's key (matching by key), name (the definition is complete only with it;
+    // matching by name) and postal field (matching by name and postal code).
+    for (const ImportTarget& t : importTargets()) {
+        if (t.file == 0)
+            continue;
+        Need n{t.table, {t.keyField, t.nameField}};
+        if (!t.postalField.isEmpty())
+            n.fields << t.postalField;
+        needs << n;
+    }
+    // The predefined carrier information's columns that fill a carrier line.
+    needs << Need{"CarInfoPD",
+                  {"CFPDDesc", "CFPDDesc2", "CFPDDesc3", "CFPDDesc4", "CFPDDesc5", "CFPDDesc6", "CFPDHandQty",
+                   "CFPDHandType", "CFPDPkgQty", "CFPDPkgType", "CFPDWeight", "CFPDHazmat", "CFPDLTLNMFC",
+                   "CFPDLTLClass"}};
+    for (const Need& n : needs) {
+        const QStringList offered = catalogue.offeredHeadings(n.table);
+        for (const QString& field : n.fields) {
+            const CatalogueField* row = catalogue.field(n.table, field);
+            ASSERT_NE(row, nullptr) << field.toStdString();
+            EXPECT_TRUE(row->shown) << field.toStdString();
+            EXPECT_FALSE(row->special) << field.toStdString();
+            EXPECT_TRUE(offered.contains(row->heading)) << field.toStdString();
+        }
+    }
+    // Every offered heading of every target is stored back as a field of its own, within its table.
+    for (const ImportTarget& t : importTargets()) {
+        const QStringList offered = catalogue.offeredHeadings(t.table);
+        EXPECT_FALSE(offered.isEmpty()) << t.table.toStdString();
+        QSet<QString> fields;
+        for (const QString& heading : offered) {
+            const QString field = catalogue.fieldOf(t.table, heading);
+            ASSERT_NE(catalogue.field(t.table, field), nullptr) << heading.toStdString();
+            EXPECT_EQ(catalogue.headingOf(field), heading) << field.toStdString();
+            fields.insert(field);
+        }
+        EXPECT_EQ(fields.size(), offered.size()) << t.table.toStdString();
+    }
+}
+
 class ImportDefsTest : public ImportDbTest {};
 
 TEST_P(ImportDefsTest, NewCopyDeleteAndTheTwoOrders)

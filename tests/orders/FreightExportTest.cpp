@@ -4,6 +4,7 @@
 #include "FailureInjection.h"
 #include "FreightExport.h"
 #include "MasterRows.h"
+#include "PlainUser.h"
 #include "SchemaSupport.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <clocale>
 #include <csignal>
+#include <optional>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -242,10 +244,20 @@ TEST_P(FreightExportTest, AnyFailureMarksNothingAndKeepsTheOldFile)
          [&] { hvtest::removeFailure(conn(), QStringLiteral("no_mark"), QStringLiteral("Lading")); }, folder_.path(),
          "The bills could not be marked as exported: "},
     };
-    if (geteuid() != 0) {   // a folder without write permission (the superuser writes anyway)
+    // A folder without write permission for anyone, met as a plain user (the superuser writes anyway).
+    std::optional<hvtest::PlainUser> plainUser;
+    if (hvtest::PlainUser::possible()) {
         cases.push_back({"read-only folder",
-                         [&] { QFile::setPermissions(folder_.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner); },
-                         [&] { QFile::setPermissions(folder_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner); },
+                         [&] {
+                             const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                                   QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+                             ASSERT_TRUE(QFile::setPermissions(folder_.path(), readOnly));
+                             plainUser.emplace();
+                         },
+                         [&] {
+                             plainUser.reset();
+                             QFile::setPermissions(folder_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+                         },
                          folder_.path(), "Cannot create file \""});
     }
     for (const Case& c : cases) {

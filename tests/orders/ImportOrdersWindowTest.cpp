@@ -5,12 +5,14 @@
 #include "CaptionWalk.h"
 #include "DbTest.h"
 #include "MasterRows.h"
+#include "Product.h"
 #include "ModuleEntry.h"
 #include "ModuleFixtures.h"
 #include "PathRows.h"
 #include "SchemaSupport.h"
 #include "StatusPanel.h"
 #include "TFormImportOrders.h"
+#include "../report/PdfTools.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -161,14 +163,37 @@ TEST_P(ImportOrdersWindowTest, ShowsAFileAndProcessesItIntoBills)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), results.join(u'\n'));
     child<QToolButton>(w.get(), "SBCopyFile")->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), shown.join(u'\n'));
-    const QString pdf = QDir(top.path()).filePath(QStringLiteral("results.pdf"));
-    w->setPrintTarget(QString(), pdf);
-    msgs.clear();
-    child<QToolButton>(w.get(), "SBPrintResults")->click();
-    EXPECT_TRUE(msgs.texts().isEmpty()) << qPrintable(msgs.texts().join(u'\n'));
-    QFile printed(pdf);
-    ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(printed.read(5).startsWith("%PDF"));
+    // Both quick prints read back: landscape, the chosen file's name heading and the copyright line
+    // ending every page, the box's lines whole (the ruler goes on over the next printed lines).
+    const struct {
+        const char* button;
+        QStringList lines;
+    } prints[] = {{"SBPrintResults", results}, {"SBPrintFile", shown}};
+    for (const auto& print : prints) {
+        const QString pdf = QDir(top.path()).filePath(QString::fromLatin1(print.button) + QStringLiteral(".pdf"));
+        w->setPrintTarget(QString(), pdf);
+        msgs.clear();
+        child<QToolButton>(w.get(), print.button)->click();
+        EXPECT_TRUE(msgs.texts().isEmpty()) << qPrintable(msgs.texts().join(u'\n'));
+        EXPECT_EQ(hvtest::pdfPageSize(pdf), QStringLiteral("792 x 612")) << print.button;
+        QString body;
+        for (int page = 1; page <= hvtest::pdfPageCount(pdf); ++page) {
+            QStringList printed;
+            for (const QString& l : hvtest::pdfPageText(pdf, page).split(u'\n'))
+                if (!l.trimmed().isEmpty())
+                    printed << l.trimmed();
+            ASSERT_GE(printed.size(), 3) << print.button;
+            EXPECT_EQ(printed.front(), full) << print.button;
+            EXPECT_EQ(printed.back(), CopyrightLine()) << print.button;
+            for (const QString& l : printed)
+                EXPECT_LE(l.size(), 150) << print.button << ": " << qPrintable(l);
+            body += printed.mid(1, printed.size() - 2).join(QString());
+        }
+        QString expected;
+        for (const QString& l : print.lines)
+            expected += l.trimmed();
+        EXPECT_EQ(body, expected) << print.button;
+    }
 }
 
 TEST_P(ImportOrdersWindowTest, RefusalsBeforeAnyBillIsMade)

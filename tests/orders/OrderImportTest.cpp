@@ -6,6 +6,7 @@
 #include "MasterRows.h"
 #include "OrderImport.h"
 #include "PathRows.h"
+#include "PlainUser.h"
 #include "SchemaSupport.h"
 
 #include <QDir>
@@ -387,8 +388,12 @@ TEST(OrderFile, MissingAndUnreadableFiles)
     const auto read = import::ReadOrderFile(locked);
     ASSERT_TRUE(read.ok);
     EXPECT_EQ(read.value, (QStringList{QStringLiteral("A,B"), QStringLiteral("C")}));
-    if (geteuid() != 0) {
-        f.setPermissions(QFileDevice::WriteOwner);
+    if (hvtest::PlainUser::possible()) {   // a file nobody may read, met as a plain user
+        ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                                          QFileDevice::ReadGroup | QFileDevice::ExeGroup |
+                                                          QFileDevice::ReadOther | QFileDevice::ExeOther));
+        ASSERT_TRUE(f.setPermissions(QFileDevice::WriteOwner));
+        const hvtest::PlainUser plainUser;
         EXPECT_EQ(import::ReadOrderFile(locked).message, QStringLiteral("Cannot open file \"%1\".").arg(locked));
     }
 }

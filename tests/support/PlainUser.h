@@ -1,0 +1,47 @@
+#pragma once
+// File permissions as a plain user meets them, also when the tests run as the superuser (who may
+// read and write whatever the permissions say): while a PlainUser lives, the process's effective
+// user is "nobody", so that a folder without write permission refuses a new file and a file
+// without read permission cannot be opened. Without the superuser nothing changes (permissions
+// already apply). Only the effective user changes: the groups stay the superuser's, so a test gives
+// a file's group the same permissions as everyone else. The superuser comes back when it ends.
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace hvtest {
+
+class PlainUser {
+public:
+    static constexpr uid_t kNobody = 65534;
+
+    // Whether permissions can be made to apply here: not the superuser, or one allowed to take
+    // another effective user and come back (tried once).
+    static bool possible()
+    {
+        static const bool can = [] {
+            if (geteuid() != 0)
+                return true;
+            if (!become())
+                return false;
+            return comeBack();
+        }();
+        return can;
+    }
+
+    PlainUser() : switched_(geteuid() == 0 && become()) {}
+    ~PlainUser()
+    {
+        if (switched_)
+            (void)comeBack();
+    }
+    PlainUser(const PlainUser&) = delete;
+    PlainUser& operator=(const PlainUser&) = delete;
+
+private:
+    static bool become() { return seteuid(kNobody) == 0; }
+    static bool comeBack() { return seteuid(0) == 0; }
+
+    bool switched_;
+};
+
+} // namespace hvtest
