@@ -23,7 +23,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace hv::inv {
+namespace hv::inventory {
 
 namespace {
 
@@ -388,16 +388,16 @@ void TFormInvRec::SBSaveClick()
         accept();
 }
 
-} // namespace hv::inv
+} // namespace hv::inventory
 
 namespace hv::modules {
 
 template <>
-std::unique_ptr<QDialog> makeScreen<inv::TFormInvRec>(db::Connection& main, db::Connection& second, SystemRecord& rec)
+std::unique_ptr<QDialog> makeScreen<inventory::TFormInvRec>(db::Connection& main, db::Connection& second, SystemRecord& rec)
 {
     if (rec.ScreenKey1.str().trimmed().isEmpty())
         return nullptr;
-    return std::make_unique<inv::TFormInvRec>(main, second, rec);
+    return std::make_unique<inventory::TFormInvRec>(main, second, rec);
 }
 
 } // namespace hv::modules
