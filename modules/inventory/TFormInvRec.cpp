@@ -1,13 +1,12 @@
 #include "TFormInvRec.h"
 
 #include "FieldBinder.h"
+#include "InventoryScreens.h"
 #include "LookupCombo.h"
 #include "LookupSource.h"
 #include "Messages.h"
 #include "RowsModel.h"
 #include "StatusPanel.h"
-#include "TFormLoc.h"
-#include "TFormSupp.h"
 #include "TextRoutines.h"
 
 #include <QAction>
@@ -341,9 +340,9 @@ void TFormInvRec::maintain(PickKind kind)
     ui::LookupCombo* combo = suppliers ? LUInvSuppNo : LUInvLocNo;
     const QString previous = TrimTrailingBlanks(combo->key());
     rec_.ScreenKey1 = previous;
-    const modules::ScreenFactory screen = suppliers ? modules::ScreenFactory(&modules::makeScreen<TFormSupp>)
-                                                    : modules::ScreenFactory(&modules::makeScreen<TFormLoc>);
-    modules::RunEntryPoint(modules::CopyBack::Yes, main_, second_, rec_, screen);
+    // Through the module's manifest, as the list window starts its screens: the line's copy-back
+    // flag, caption and help topic.
+    RunInventoryScreen(suppliers ? QStringLiteral("SuppliersScreen") : QStringLiteral("LocationsScreen"), main_, second_, rec_);
     readList(kind);
     // The previous choice again; when it is gone (or there was none), what the screen handed back.
     combo->setKey(previous);
