@@ -18,13 +18,13 @@
     LINE(PushToBOLScreen, hv::inventory::TFormPush, Yes, "Push Inventory to BOL", 280)
 
 // ---- receipts, suppliers, locations and the purge
-#define HV_INV_RECEIPT_LINES(LINE)                                                                        \
-    LINE(AddInventoryScreen, hv::inv::TFormInvRec, No, "Halvern Add Inventory", 280)                      \
-    LINE(SuppliersScreen, hv::inv::TFormSupp, Yes, "Halvern Inventory Suppliers", 300)                    \
-    LINE(LocationsScreen, hv::inv::TFormLoc, Yes, "Halvern Inventory Locations", 290)                     \
-    LINE(PurgeInventoryScreen, hv::inv::TFormPurge, No, "Halvern Purge Old Inventory Records", 280)
+#define HV_INVENTORY_RECEIPT_LINES(LINE)                                                                        \
+    LINE(AddInventoryScreen, hv::inventory::TFormInvRec, No, "Halvern Add Inventory", 280)                      \
+    LINE(SuppliersScreen, hv::inventory::TFormSupp, Yes, "Halvern Inventory Suppliers", 300)                    \
+    LINE(LocationsScreen, hv::inventory::TFormLoc, Yes, "Halvern Inventory Locations", 290)                     \
+    LINE(PurgeInventoryScreen, hv::inventory::TFormPurge, No, "Halvern Purge Old Inventory Records", 280)
 
-#define HV_INVENTORY_LINES(LINE) HV_INVENTORY_LIST_LINES(LINE) HV_INV_RECEIPT_LINES(LINE)
+#define HV_INVENTORY_LINES(LINE) HV_INVENTORY_LIST_LINES(LINE) HV_INVENTORY_RECEIPT_LINES(LINE)
 
 HV_MODULE_MANIFEST(HV_INVENTORY_LINES)
 

@@ -4,7 +4,7 @@
 #include "StockMovements.h"
 #include "TextRoutines.h"
 
-namespace hv::inv {
+namespace hv::inventory {
 
 QDate DefaultPurgeDate(const QDate& today)
 {
@@ -52,4 +52,4 @@ ResultOf<qint64> RunPurge(db::Connection& conn, const QDate& cutOff, const std::
     return ResultOf<qint64>::success(purged.value);
 }
 
-} // namespace hv::inv
+} // namespace hv::inventory

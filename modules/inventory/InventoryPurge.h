@@ -7,7 +7,7 @@
 #include <QDate>
 #include <functional>
 
-namespace hv::inv {
+namespace hv::inventory {
 
 // The day the purge screen's calendar starts on: 180 days before today.
 QDate DefaultPurgeDate(const QDate& today);
@@ -21,4 +21,4 @@ QString PurgeDateText(const QDate& day);
 // when the deleting begins (true) and ends (false), for the wait cursor.
 ResultOf<qint64> RunPurge(db::Connection& conn, const QDate& cutOff, const std::function<void(bool)>& busy = {});
 
-} // namespace hv::inv
+} // namespace hv::inventory

@@ -4,7 +4,7 @@
 #include "db/Rows.h"
 #include "TextRoutines.h"
 
-namespace hv::inv {
+namespace hv::inventory {
 
 namespace {
 
@@ -116,4 +116,4 @@ ReceiptForm::SaveOutcome ReceiptForm::save()
     return {stock.receive({item_, supplier, location, quantity, received}), Field::None, true};
 }
 
-} // namespace hv::inv
+} // namespace hv::inventory

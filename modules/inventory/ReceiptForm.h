@@ -10,7 +10,7 @@
 #include <QDate>
 #include <QList>
 
-namespace hv::inv {
+namespace hv::inventory {
 
 // A recent supplier or location of an item: its number, and what the pick shows: the date of
 // its newest receipt of the item ("mm/dd/yyyy"), a blank, and its name or description.
@@ -64,4 +64,4 @@ private:
     MemoryRow fresh_;
 };
 
-} // namespace hv::inv
+} // namespace hv::inventory

@@ -3,7 +3,7 @@
 #include "StockMovements.h"
 #include "TableDefs.h"
 
-namespace hv::inv {
+namespace hv::inventory {
 
 using modules::KeyReference;
 using modules::ListEditDescription;
@@ -86,4 +86,4 @@ ListEditDescription LocationsDescription()
     return d;
 }
 
-} // namespace hv::inv
+} // namespace hv::inventory

@@ -5,9 +5,9 @@
 // transaction.
 #include "ListEditController.h"
 
-namespace hv::inv {
+namespace hv::inventory {
 
 modules::ListEditDescription SuppliersDescription();
 modules::ListEditDescription LocationsDescription();
 
-} // namespace hv::inv
+} // namespace hv::inventory

@@ -1,13 +1,12 @@
 #include "TFormInvRec.h"
 
 #include "FieldBinder.h"
+#include "InventoryScreens.h"
 #include "LookupCombo.h"
 #include "LookupSource.h"
 #include "Messages.h"
 #include "RowsModel.h"
 #include "StatusPanel.h"
-#include "TFormLoc.h"
-#include "TFormSupp.h"
 #include "TextRoutines.h"
 
 #include <QAction>
@@ -23,7 +22,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace hv::inv {
+namespace hv::inventory {
 
 namespace {
 
@@ -341,9 +340,9 @@ void TFormInvRec::maintain(PickKind kind)
     ui::LookupCombo* combo = suppliers ? LUInvSuppNo : LUInvLocNo;
     const QString previous = TrimTrailingBlanks(combo->key());
     rec_.ScreenKey1 = previous;
-    const modules::ScreenFactory screen = suppliers ? modules::ScreenFactory(&modules::makeScreen<TFormSupp>)
-                                                    : modules::ScreenFactory(&modules::makeScreen<TFormLoc>);
-    modules::RunEntryPoint(modules::CopyBack::Yes, main_, second_, rec_, screen);
+    // Through the module's manifest, as the list window starts its screens: the line's copy-back
+    // flag, caption and help topic.
+    RunInventoryScreen(suppliers ? QStringLiteral("SuppliersScreen") : QStringLiteral("LocationsScreen"), main_, second_, rec_);
     readList(kind);
     // The previous choice again; when it is gone (or there was none), what the screen handed back.
     combo->setKey(previous);
@@ -388,16 +387,16 @@ void TFormInvRec::SBSaveClick()
         accept();
 }
 
-} // namespace hv::inv
+} // namespace hv::inventory
 
 namespace hv::modules {
 
 template <>
-std::unique_ptr<QDialog> makeScreen<inv::TFormInvRec>(db::Connection& main, db::Connection& second, SystemRecord& rec)
+std::unique_ptr<QDialog> makeScreen<inventory::TFormInvRec>(db::Connection& main, db::Connection& second, SystemRecord& rec)
 {
     if (rec.ScreenKey1.str().trimmed().isEmpty())
         return nullptr;
-    return std::make_unique<inv::TFormInvRec>(main, second, rec);
+    return std::make_unique<inventory::TFormInvRec>(main, second, rec);
 }
 
 } // namespace hv::modules

@@ -22,7 +22,7 @@ class LookupCombo;
 class RowsModel;
 }
 
-namespace hv::inv {
+namespace hv::inventory {
 
 class TFormInvRec : public modules::ModuleScreen {
     Q_OBJECT
@@ -77,12 +77,12 @@ private:
     Picks locationPicks_;
 };
 
-} // namespace hv::inv
+} // namespace hv::inventory
 
 namespace hv::modules {
 
 // The entry point's window: none without an item number (no item was defined).
 template <>
-std::unique_ptr<QDialog> makeScreen<inv::TFormInvRec>(db::Connection& main, db::Connection& second, SystemRecord& rec);
+std::unique_ptr<QDialog> makeScreen<inventory::TFormInvRec>(db::Connection& main, db::Connection& second, SystemRecord& rec);
 
 } // namespace hv::modules

@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-namespace hv::inv {
+namespace hv::inventory {
 
 TFormLoc::TFormLoc(db::Connection& main, db::Connection& second, SystemRecord& rec, QWidget* parent)
     : MasterScreen(LocationsDescription(), main, second, rec, QStringLiteral("DBGLocations"), parent)
@@ -33,4 +33,4 @@ TFormLoc::TFormLoc(db::Connection& main, db::Connection& second, SystemRecord& r
     outer->addStretch(1);
 }
 
-} // namespace hv::inv
+} // namespace hv::inventory

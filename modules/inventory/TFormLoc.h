@@ -2,7 +2,7 @@
 // The inventory's locations: a number and a description.
 #include "MasterScreen.h"
 
-namespace hv::inv {
+namespace hv::inventory {
 
 class TFormLoc : public maint::MasterScreen {
     Q_OBJECT
@@ -10,4 +10,4 @@ public:
     TFormLoc(db::Connection& main, db::Connection& second, SystemRecord& rec, QWidget* parent = nullptr);
 };
 
-} // namespace hv::inv
+} // namespace hv::inventory

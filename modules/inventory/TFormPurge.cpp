@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 #include <optional>
 
-namespace hv::inv {
+namespace hv::inventory {
 
 TFormPurge::TFormPurge(db::Connection&, db::Connection& second, SystemRecord&, QWidget* parent)
     : ModuleScreen(QStringLiteral("Halvern Purge Old Inventory Records"), 280, 0, parent, modules::ScreenFrame::CentredWithTools),
@@ -70,4 +70,4 @@ void TFormPurge::BtnPurgeClick()
     });
 }
 
-} // namespace hv::inv
+} // namespace hv::inventory

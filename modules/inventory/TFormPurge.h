@@ -14,7 +14,7 @@ namespace hv {
 struct SystemRecord;
 }
 
-namespace hv::inv {
+namespace hv::inventory {
 
 class TFormPurge : public modules::ModuleScreen {
     Q_OBJECT
@@ -33,4 +33,4 @@ private:
     QPushButton* BtnPurge = nullptr;
 };
 
-} // namespace hv::inv
+} // namespace hv::inventory

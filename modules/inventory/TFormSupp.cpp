@@ -1,7 +1,7 @@
 #include "TFormSupp.h"
 #include "SuppLocTables.h"
 
-namespace hv::inv {
+namespace hv::inventory {
 
 TFormSupp::TFormSupp(db::Connection& main, db::Connection& second, SystemRecord& rec, QWidget* parent)
     : MasterScreen(SuppliersDescription(), main, second, rec, QStringLiteral("DBGSuppliers"), parent)
@@ -11,4 +11,4 @@ TFormSupp::TFormSupp(db::Connection& main, db::Connection& second, SystemRecord&
                       QStringLiteral("BtnSuppNotes")});
 }
 
-} // namespace hv::inv
+} // namespace hv::inventory

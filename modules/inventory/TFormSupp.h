@@ -2,7 +2,7 @@
 // The inventory's suppliers: number, name, address, phones, e-mail, web, two contacts and notes.
 #include "MasterScreen.h"
 
-namespace hv::inv {
+namespace hv::inventory {
 
 class TFormSupp : public maint::MasterScreen {
     Q_OBJECT
@@ -10,4 +10,4 @@ public:
     TFormSupp(db::Connection& main, db::Connection& second, SystemRecord& rec, QWidget* parent = nullptr);
 };
 
-} // namespace hv::inv
+} // namespace hv::inventory

@@ -4,11 +4,9 @@
 // items P1 (12 units a package, two further description lines, default consignee K2, carrier C1
 // and origin O2) and P2 (no defaults), supplier S1, location L1, one receipt of 10 of each item,
 // the bill B1 (consignee K1) with lines 1 to 4 and the shipped bill B2.
-#include "DbTest.h"
+#include "InventoryDbTest.h"
 #include "InventoryPush.h"
 #include "MasterRows.h"
-#include "SchemaSupport.h"
-#include "StockInvariants.h"
 #include "StockMovements.h"
 
 namespace hvtest {
@@ -16,16 +14,12 @@ namespace hvtest {
 inline const QString kB1 = QStringLiteral("00614141000000011");
 inline const QString kB2 = QStringLiteral("00614141000000028");
 
-class InventoryTest : public DbTest {
+class InventoryTest : public InventoryDbTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
-        createAllTables(conn());
-        second = connect(QStringLiteral("second"));
-        rec.ProgramFolder = programDir();
+        InventoryDbTest::SetUp();
         rec.ReportFolder = sourceDir() + QStringLiteral("/reports");
-        rec.UserID = QStringLiteral("$SYS");
         QString err;
         const auto item = [](const char* no, ColumnValues more) {
             return seedRow(QStringLiteral("CarInfoPD"), ColumnValues{{QStringLiteral("CFPDNo"), no}, {QStringLiteral("CFPDHazmat"), 0}} + more);
@@ -63,28 +57,6 @@ protected:
             ASSERT_TRUE(r.ok) << qPrintable(r.message);
         }
     }
-    void TearDown() override
-    {
-        second.reset();
-        DbTest::TearDown();
-    }
-
-    void exec(const char* sql, const QVariantList& params = {})
-    {
-        ASSERT_TRUE(conn().exec(QString::fromLatin1(sql), params)) << sql << ": " << qPrintable(conn().lastError());
-    }
-    QStringList column(const char* sql, const QVariantList& params = {})
-    {
-        QStringList l;
-        if (const auto rows = conn().query(QString::fromLatin1(sql), params))
-            for (const hv::db::Row r : *rows)
-                l << (r.isNull(rows->columns().value(0)) ? QStringLiteral("NULL") : r.text(rows->columns().value(0)));
-        else
-            ADD_FAILURE() << sql << ": " << qPrintable(conn().lastError());
-        return l;
-    }
-    QString text(const char* sql, const QVariantList& params = {}) { return column(sql, params).value(0); }
-
     // Every row of the tables a push touches.
     QString snapshot()
     {
@@ -93,12 +65,6 @@ protected:
                                       "SELECT * FROM Defaults", "SELECT * FROM LookCarType ORDER BY LUCarType",
                                       "SELECT * FROM LookCarDesc ORDER BY LUCarDesc"});
     }
-    void expectConsistent()
-    {
-        const QStringList v = stockInvariantViolations(conn());
-        EXPECT_TRUE(v.isEmpty()) << qPrintable(v.join(u'\n'));
-    }
-
     // A push as the window makes it: the receipt read, "Next" with the item's handling units.
     hv::inventory::PushRequest request(const QString& item, const QString& bill, qint64 quantity, qint64 receipt = 1)
     {
@@ -116,9 +82,6 @@ protected:
         r.defOrNo = source.value.defOrNo;
         return r;
     }
-
-    std::unique_ptr<hv::db::Connection> second;
-    hv::SystemRecord rec;
 };
 
 } // namespace hvtest

@@ -1,9 +1,12 @@
 // The inventory list window and the push window as a user meets them: the three levels with their
 // sorts, remembered rows and colours, the commands' questions and refusals, the recent-bill entries
 // of the push menu, a push through the library's own manifest onto a new bill and again from its
-// recent entry and from the non-shipped bills, and the bill list's preview. With HV_SCREENSHOT_DIR
-// set the windows are saved there (docs/screenshots: inventory-list.png, inventory-push.png,
-// inventory-bol-list.png).
+// recent entry and from the non-shipped bills, and the bill list's preview; the receive, edit and
+// purge screens opened from the list; a new user's first receipt, pushes and bill list. With
+// HV_SCREENSHOT_DIR set the windows are saved there (docs/screenshots: inventory-list.png,
+// inventory-push.png, inventory-push-quantity.png, inventory-push-menu.png, inventory-bol-list.png,
+// inventory-edit.png, inventory-lookup-supplier.png, inventory-non-shipped-bills.png; the new
+// user's windows as inventory-new-user-*.png).
 #include "CaptionWalk.h"
 #include "ConnectionSettings.h"
 #include "DataGrid.h"
@@ -17,6 +20,7 @@
 #include "UserLines.h"
 
 #include <QAction>
+#include <QCalendarWidget>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +28,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 
 using namespace hv;
 using namespace hv::inventory;
@@ -456,6 +461,8 @@ TEST_P(InvWindowTest, PushThroughTheLibraryAndPreviewTheBillList)
             auto* dialog = qobject_cast<ui::LookupDialog*>(d);
             ASSERT_TRUE(dialog);
             dialog->locateKey(hvtest::kB1);
+            d->resize(990, 420);   // as wide as its columns: wider than the offscreen screen
+            screenshot(d, QStringLiteral("inventory-non-shipped-bills.png"), backend());
             push = pushDriver(1);
             d->accept();
         });
@@ -489,6 +496,196 @@ TEST_P(InvWindowTest, PushThroughTheLibraryAndPreviewTheBillList)
             left << t;
     EXPECT_TRUE(left.isEmpty()) << qPrintable(left.join(u' '));
     EXPECT_TRUE(msgs.shown.empty()) << qPrintable(msgs.texts().join(u'\n'));
+}
+
+// ---- the list window's other screens, run through the library's manifest --------------------
+
+// Chooses `key` in a look-up box through its search dialog, as a user does.
+void chooseThroughSearch(QWidget* screen, const char* box, const QString& key, const QString& caption, const QString& shot = {},
+                         hv::db::Backend backend = hv::db::Backend::SQLite)
+{
+    auto* combo = child<ui::LookupCombo>(screen, box);
+    ASSERT_TRUE(combo);
+    hvtest::ModalDriver search([&](QDialog* d) {
+        EXPECT_EQ(d->windowTitle(), caption);
+        auto* dialog = qobject_cast<ui::LookupDialog*>(d);
+        ASSERT_TRUE(dialog);
+        dialog->locateKey(key);
+        if (!shot.isEmpty())
+            screenshot(d, shot, backend);
+        d->accept();
+    });
+    child<QToolButton>(combo, "searchButton")->click();
+    ASSERT_TRUE(search.ran());
+    EXPECT_EQ(combo->key(), key);
+}
+
+// Receive and edit open the receive screen on the current item and receipt; a receipt that is
+// gone when Edit is chosen opens a new receipt; the supplier screen reached from it carries its
+// caption; the purge screen purges what the list then no longer shows; with no item after the
+// maintenance screen returns, the receive screen does not open.
+TEST_P(InvWindowTest, ReceiveEditAndPurgeScreensFromTheList)
+{
+    auto w = openList();
+    ASSERT_EQ(w->itemGrid()->currentKey(), QStringLiteral("P1"));
+    {
+        hvtest::ModalDriver edit([&](QDialog* d) {
+            EXPECT_EQ(d->objectName(), QStringLiteral("TFormInvRec"));
+            EXPECT_EQ(d->windowTitle(), QStringLiteral("Halvern Edit Existing Inventory"));
+            EXPECT_EQ(child<QLabel>(d, "LblItemNo")->text(), QStringLiteral("P1"));
+            EXPECT_EQ(child<QLabel>(d, "LblInvNo")->text(), QStringLiteral("1"));
+            EXPECT_FALSE(child<QLineEdit>(d, "EFQty")->isEnabled());
+            screenshot(d, QStringLiteral("inventory-edit.png"), backend());
+            hvtest::ModalDriver suppliers([&](QDialog* s) {
+                EXPECT_EQ(s->objectName(), QStringLiteral("TFormSupp"));
+                EXPECT_EQ(s->windowTitle(), QStringLiteral("Halvern Inventory Suppliers"));
+            });
+            child<QToolButton>(d, "SBSuppliers")->click();
+            EXPECT_TRUE(suppliers.ran());
+        });
+        w->SBNewClick(true);
+        ASSERT_TRUE(edit.ran()) << qPrintable(msgs.texts().join(u'\n'));
+    }
+    // P2's receipt goes (another workstation) while the list still shows it.
+    ASSERT_TRUE(w->itemGrid()->locateKey(QStringLiteral("P2")));
+    ASSERT_EQ(columnValues(w->receiptGrid(), "InvNo"), QStringList{"1"});
+    exec("DELETE FROM Inventory WHERE InvItemNo = 'P2'");
+    exec("UPDATE CarInfoPD SET CFPDInvRemQty = 0 WHERE CFPDNo = 'P2'");
+    {
+        hvtest::ModalDriver edit([&](QDialog* d) {
+            EXPECT_EQ(d->windowTitle(), QStringLiteral("Halvern Add Inventory"));
+            EXPECT_EQ(child<QLabel>(d, "LblItemNo")->text(), QStringLiteral("P2"));
+            EXPECT_FALSE(child<QLabel>(d, "LblInvNo")->isVisible());
+            EXPECT_TRUE(child<QLineEdit>(d, "EFQty")->isEnabled());
+        });
+        w->SBNewClick(true);
+        ASSERT_TRUE(edit.ran());
+    }
+    EXPECT_TRUE(columnValues(w->receiptGrid(), "InvNo").isEmpty());
+    expectConsistent();
+
+    // The purge screen: P1's receipt, used up, goes; the list reads its levels again.
+    exec("UPDATE Inventory SET InvRemQty = 0 WHERE InvItemNo = 'P1'");
+    exec("UPDATE CarInfoPD SET CFPDInvRemQty = 0 WHERE CFPDNo = 'P1'");
+    ASSERT_TRUE(w->itemGrid()->locateKey(QStringLiteral("P1")));
+    ASSERT_EQ(columnValues(w->receiptGrid(), "InvNo"), QStringList{"1"});
+    {
+        hvtest::ModalDriver purge([&](QDialog* d) {
+            EXPECT_EQ(d->objectName(), QStringLiteral("TFormPurge"));
+            EXPECT_EQ(d->windowTitle(), QStringLiteral("Halvern Purge Old Inventory Records"));
+            child<QCalendarWidget>(d, "CalDate")->setSelectedDate(QDate(2026, 3, 2));
+            msgs.answer(MsgAnswer::Yes);
+            child<QPushButton>(d, "BtnPurge")->click();
+            EXPECT_EQ(msgs.texts().value(msgs.texts().size() - 1), QStringLiteral("Purge procedure complete."));
+        });
+        w->SBPurgeClick();
+        ASSERT_TRUE(purge.ran());
+    }
+    EXPECT_EQ(text("SELECT COUNT(*) FROM Inventory"), QStringLiteral("0"));
+    EXPECT_TRUE(columnValues(w->receiptGrid(), "InvNo").isEmpty());
+    expectConsistent();
+
+    // No item after the maintenance screen returns: nothing else opens.
+    exec("DELETE FROM CarInfoPD");
+    w->readItems();
+    msgs.clear();
+    msgs.answer(MsgAnswer::Yes);
+    std::unique_ptr<hvtest::ModalDriver> after;
+    hvtest::ModalDriver maintenance([&](QDialog* d) {
+        EXPECT_EQ(d->objectName(), QStringLiteral("TFormCarInfoPD"));
+        child<QAction>(d, "SBExit")->trigger();
+        after = std::make_unique<hvtest::ModalDriver>([](QDialog*) {});
+    });
+    w->SBNewClick(false);
+    ASSERT_TRUE(maintenance.ran());
+    QTest::qWait(50);
+    ASSERT_TRUE(after);
+    EXPECT_FALSE(after->ran());
+}
+
+// As a new user: an item defined (predefined carrier information), 10 received through the
+// receive screen, 4 pushed onto a new bill and 3 more from its recent entry, its bill list
+// previewed; the stock is consistent after every step.
+TEST_P(InvWindowTest, TriedAsANewUser)
+{
+    exec("DELETE FROM Inventory");
+    exec("UPDATE CarInfoPD SET CFPDInvRemQty = 0");
+    expectConsistent();
+    auto w = openList();
+    ASSERT_EQ(w->itemGrid()->currentKey(), QStringLiteral("P1"));
+    ASSERT_EQ(w->receiptGrid()->rowsModel()->rowCount(), 0);
+
+    // Receive 10.
+    {
+        hvtest::ModalDriver receive([&](QDialog* d) {
+            EXPECT_EQ(d->objectName(), QStringLiteral("TFormInvRec"));
+            EXPECT_EQ(d->windowTitle(), QStringLiteral("Halvern Add Inventory"));
+            EXPECT_EQ(child<QLabel>(d, "LblItemNo")->text(), QStringLiteral("P1"));
+            EXPECT_EQ(child<QLabel>(d, "LblItemDesc")->text(), QStringLiteral("Steel pipe"));
+            chooseThroughSearch(d, "LUInvSuppNo", QStringLiteral("S1"), QStringLiteral("Lookup Supplier"),
+                                QStringLiteral("inventory-lookup-supplier.png"), backend());
+            chooseThroughSearch(d, "LUInvLocNo", QStringLiteral("L1"), QStringLiteral("Lookup Location"));
+            auto* qty = child<QLineEdit>(d, "EFQty");
+            qty->setFocus();
+            QTest::keyClicks(qty, QStringLiteral("10"));
+            child<QCalendarWidget>(d, "EFDate")->setSelectedDate(QDate(2026, 3, 4));
+            screenshot(d, QStringLiteral("inventory-new-user-receive.png"), backend());
+            child<QAction>(d, "SBSave")->trigger();
+            EXPECT_FALSE(d->isVisible());
+        });
+        w->SBNewClick(false);
+        ASSERT_TRUE(receive.ran());
+    }
+    EXPECT_TRUE(msgs.shown.empty()) << qPrintable(msgs.texts().join(u'\n'));
+    EXPECT_EQ(columnValues(w->itemGrid(), "CFPDInvRemQty").value(0), QStringLiteral("10"));
+    ASSERT_EQ(columnValues(w->receiptGrid(), "InvNo"), QStringList{"1"});
+    EXPECT_EQ(column("SELECT InvSuppNo, InvLocNo, InvOrigQty, InvRemQty FROM Inventory WHERE InvItemNo = 'P1'").value(0),
+              QStringLiteral("S1"));
+    EXPECT_EQ(column("SELECT InvRemQty FROM Inventory WHERE InvItemNo = 'P1' AND InvNo = 1 AND InvLaNo = '*'"), QStringList{"10"});
+    expectConsistent();
+
+    // Push 4 onto a new bill.
+    {
+        auto driver = pushDriver(4, QStringLiteral("inventory-new-user-push-new-bill.png"));
+        w->CreateNewBOLandAddFromInventory1Click(TFormInvList::PushWay::NewBill);
+        ASSERT_TRUE(driver->ran()) << qPrintable(msgs.texts().join(u'\n'));
+    }
+    const QString bill = w->record().RecentBOLs[0].str();
+    ASSERT_EQ(bill.size(), 17) << qPrintable(msgs.texts().join(u'\n'));
+    EXPECT_EQ(columnValues(w->itemGrid(), "CFPDInvRemQty").value(0), QStringLiteral("6"));
+    expectConsistent();
+    w->receiptMenu()->popup(w->mapToGlobal(QPoint(200, 400)));
+    screenshot(w->receiptMenu(), QStringLiteral("inventory-new-user-push-menu.png"), backend());
+    w->receiptMenu()->hide();
+
+    // 3 more from its recent entry.
+    {
+        auto* entry = child<QAction>(w.get(), "PUInvLastBOL01");
+        ASSERT_EQ(entry->data().toString(), bill);
+        auto driver = pushDriver(3, QStringLiteral("inventory-new-user-push-recent-bill.png"));
+        entry->trigger();
+        ASSERT_TRUE(driver->ran()) << qPrintable(msgs.texts().join(u'\n'));
+    }
+    EXPECT_EQ(columnValues(w->itemGrid(), "CFPDInvRemQty").value(0), QStringLiteral("3"));
+    EXPECT_EQ(column("SELECT InvBOLQty FROM Inventory WHERE InvItemNo = 'P1' AND InvLaNo = ?", {bill}), QStringList{"7"});
+    EXPECT_EQ(column("SELECT InvRemQty FROM Inventory WHERE InvItemNo = 'P1' AND InvLaNo = '*'"), QStringList{"3"});
+    EXPECT_EQ(columnValues(w->billGrid(), "InvLaNo"), QStringList{bill});
+    expectConsistent();
+    screenshot(w.get(), QStringLiteral("inventory-new-user-list.png"), backend());
+
+    // Its bill list.
+    hvtest::ModalDriver preview([&](QDialog* d) {
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Inventory BOL List"));
+        d->showNormal();
+        d->resize(1100, 800);
+        screenshot(d, QStringLiteral("inventory-new-user-bol-list.png"), backend());
+    });
+    w->PUInvBOLPrintClick(false);
+    EXPECT_TRUE(preview.ran()) << qPrintable(msgs.texts().join(u'\n'));
+    EXPECT_TRUE(msgs.shown.empty()) << qPrintable(msgs.texts().join(u'\n'));
+    for (const QString& t : column(qPrintable(conn().dialect().userTablesSql())))
+        EXPECT_FALSE(t.startsWith(QStringLiteral("WorkRpt"), Qt::CaseInsensitive)) << qPrintable(t);
+    expectConsistent();
 }
 
 } // namespace

@@ -45,10 +45,10 @@ protected:
 // totals and the lines' links stay.
 TEST_P(PurgeRecalcTest, APurgeOn15July2010TakesExhaustedReceiptsBefore16January)
 {
-    const QDate cutOff = inv::DefaultPurgeDate(QDate(2010, 7, 15));
+    const QDate cutOff = inventory::DefaultPurgeDate(QDate(2010, 7, 15));
     EXPECT_EQ(cutOff, QDate(2010, 1, 16));
-    EXPECT_EQ(inv::PurgeDateText(cutOff), QStringLiteral("January 16, 2010"));
-    EXPECT_EQ(inv::PurgeDateText(QDate(2009, 12, 3)), QStringLiteral("December 3, 2009"));
+    EXPECT_EQ(inventory::PurgeDateText(cutOff), QStringLiteral("January 16, 2010"));
+    EXPECT_EQ(inventory::PurgeDateText(QDate(2009, 12, 3)), QStringLiteral("December 3, 2009"));
 
     const qint64 kept = receive(kItem, QStringLiteral("S1"), QStringLiteral("L1"), 3, QDate(2010, 1, 16));
     exec(QStringLiteral("UPDATE Inventory SET InvDateRecd = ? WHERE InvItemNo = ? AND InvNo = ?"),
@@ -67,7 +67,7 @@ TEST_P(PurgeRecalcTest, APurgeOn15July2010TakesExhaustedReceiptsBefore16January)
                                                   "SELECT * FROM CarInfo ORDER BY CFLaNo, CFSubNo"});
 
     msgs.answer(MsgAnswer::Yes);
-    const auto r = inv::RunPurge(*second, cutOff);
+    const auto r = inventory::RunPurge(*second, cutOff);
     ASSERT_TRUE(r) << qPrintable(r.message);
     EXPECT_EQ(r.value, 1);
     EXPECT_EQ(msgs.texts(), (QStringList{"There are 1 inventory records with zero remaining inventory that have an inventory received "
@@ -86,7 +86,7 @@ TEST_P(PurgeRecalcTest, APurgeOn15July2010TakesExhaustedReceiptsBefore16January)
 
     // Nothing left before that day.
     msgs.clear();
-    const auto again = inv::RunPurge(*second, cutOff);
+    const auto again = inventory::RunPurge(*second, cutOff);
     ASSERT_TRUE(again);
     EXPECT_EQ(again.value, 0);
     EXPECT_EQ(msgs.texts(), QStringList{"There are no inventory records with zero remaining inventory with an inventory received date less "
@@ -106,7 +106,7 @@ TEST_P(PurgeRecalcTest, APurgeIsAllOrNothing)
     for (const MsgAnswer answer : {MsgAnswer::No, MsgAnswer::Cancel}) {
         msgs.clear();
         msgs.answer(answer);
-        EXPECT_EQ(inv::RunPurge(*second, QDate(2011, 1, 1)).value, 0);
+        EXPECT_EQ(inventory::RunPurge(*second, QDate(2011, 1, 1)).value, 0);
         EXPECT_EQ(msgs.shown.size(), 1u);
         EXPECT_EQ(snapshot(), before);
     }
@@ -115,7 +115,7 @@ TEST_P(PurgeRecalcTest, APurgeIsAllOrNothing)
                           QStringLiteral("OLD.InvNo = 3 AND OLD.InvLaNo <> '*'"));
     msgs.clear();
     msgs.answer(MsgAnswer::Yes);
-    const auto r = inv::RunPurge(*second, QDate(2011, 1, 1));
+    const auto r = inventory::RunPurge(*second, QDate(2011, 1, 1));
     EXPECT_FALSE(r);
     ASSERT_EQ(msgs.shown.size(), 2u);
     EXPECT_EQ(msgs.shown[1].kind, MsgKind::Error);
@@ -146,7 +146,7 @@ TEST_P(PurgeRecalcTest, APurgeTakesOnlyReceiptsStillExhaustedAndStillBeforeTheDa
         ASSERT_TRUE(t.commit());
         ASSERT_TRUE(StockMovements(conn()).editReceipt(kItem, 2, QStringLiteral("S1"), QStringLiteral("L1"), QDate(2012, 1, 1)).ok);
     };
-    const auto r = inv::RunPurge(*second, QDate(2011, 1, 1));
+    const auto r = inventory::RunPurge(*second, QDate(2011, 1, 1));
     msgs.onShow = nullptr;
     ASSERT_TRUE(r) << qPrintable(r.message);
     EXPECT_EQ(r.value, 1);

@@ -2,11 +2,9 @@
 // What the tests of receipts, suppliers, locations and the purge share: a database with items,
 // suppliers and locations, a second connection, the module's record, scripted messages, the
 // stock checks, and the inventory library run as the programs run it.
-#include "DbTest.h"
+#include "InventoryDbTest.h"
 #include "ModuleFixtures.h"
 #include "ModuleRunner.h"
-#include "SchemaSupport.h"
-#include "StockInvariants.h"
 #include "StockMovements.h"
 
 #include <QDir>
@@ -15,26 +13,12 @@
 
 namespace hvtest {
 
-class ReceiptsTest : public DbTest {
+class ReceiptsTest : public InventoryDbTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
-        createAllTables(conn());
-        second = connect(QStringLiteral("second"));
-        rec.ProgramFolder = programDir();
+        InventoryDbTest::SetUp();
         rec.Rights = hv::UserRights::all();
-        rec.UserID = QStringLiteral("$SYS");
-    }
-    void TearDown() override
-    {
-        second.reset();
-        DbTest::TearDown();
-    }
-
-    void exec(const QString& sql, const QVariantList& params = {})
-    {
-        ASSERT_TRUE(conn().exec(sql, params)) << qPrintable(sql) << ": " << qPrintable(conn().lastError());
     }
     void addItem(const QString& no, const QString& description = QStringLiteral("Steel pipe"))
     {
@@ -66,28 +50,12 @@ protected:
         const hv::StockResult r = hv::StockMovements(conn()).pull({bill, line}, item, receipt, quantity);
         ASSERT_TRUE(r.ok) << qPrintable(r.message);
     }
-    QStringList column(const QString& sql, const QVariantList& params = {})
-    {
-        QStringList l;
-        const auto rows = conn().query(sql, params);
-        EXPECT_TRUE(rows) << qPrintable(conn().lastError());
-        if (rows)
-            for (const hv::db::Row r : *rows)
-                l << (r.isNull(rows->columns().value(0)) ? QStringLiteral("NULL") : r.text(rows->columns().value(0)));
-        return l;
-    }
-    QString text(const QString& sql, const QVariantList& params = {}) { return column(sql, params).value(0); }
     // Every row of the tables the inventory screens touch, in key order.
     QString snapshot()
     {
         return tableSnapshot(conn(), {"SELECT * FROM Inventory ORDER BY InvItemNo, InvNo, InvLaNo", "SELECT * FROM CarInfoPD ORDER BY CFPDNo",
                                       "SELECT * FROM CarInfo ORDER BY CFLaNo, CFSubNo", "SELECT * FROM InvenSupp ORDER BY InvSNo",
                                       "SELECT * FROM InvenLoc ORDER BY InvLNo"});
-    }
-    void expectConsistent(bool linesNeedUsage = true)
-    {
-        const QStringList v = stockInvariantViolations(conn(), linesNeedUsage);
-        EXPECT_TRUE(v.isEmpty()) << qPrintable(v.join(u'\n'));
     }
     // Runs an entry point of the inventory library and `f` on its window; whether a window showed.
     bool run(const char* entry, const std::function<void(QDialog*)>& f)
@@ -112,8 +80,6 @@ protected:
             EXPECT_TRUE(shot.save(QDir(dir).filePath(name)));
     }
 
-    std::unique_ptr<hv::db::Connection> second;
-    hv::SystemRecord rec;
     ScriptedMessages msgs;
 };
 

@@ -17,8 +17,8 @@
 #include <QToolButton>
 
 using namespace hv;
-using hv::inv::PickKind;
-using hv::inv::ReceiptForm;
+using hv::inventory::PickKind;
+using hv::inventory::ReceiptForm;
 
 namespace {
 
@@ -39,10 +39,10 @@ protected:
     }
     QStringList picks(PickKind kind, const QString& item = kItem)
     {
-        const auto r = inv::ReadQuickPicks(conn(), item, kind);
+        const auto r = inventory::ReadQuickPicks(conn(), item, kind);
         EXPECT_TRUE(r) << qPrintable(r.detail);
         QStringList l;
-        for (const inv::QuickPick& p : r.value)
+        for (const inventory::QuickPick& p : r.value)
             l << p.number + QStringLiteral(" | ") + p.text;
         return l;
     }

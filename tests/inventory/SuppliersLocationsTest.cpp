@@ -34,9 +34,9 @@ struct Table {
 };
 
 const Table kTables[] = {
-    {"suppliers", &inv::SuppliersDescription, QStringLiteral("InvenSupp"), QStringLiteral("InvSNo"), QStringLiteral("InvSName"),
+    {"suppliers", &inventory::SuppliersDescription, QStringLiteral("InvenSupp"), QStringLiteral("InvSNo"), QStringLiteral("InvSName"),
      QStringLiteral("InvSuppNo"), QStringLiteral("New Supplier")},
-    {"locations", &inv::LocationsDescription, QStringLiteral("InvenLoc"), QStringLiteral("InvLNo"), QStringLiteral("InvLDesc"),
+    {"locations", &inventory::LocationsDescription, QStringLiteral("InvenLoc"), QStringLiteral("InvLNo"), QStringLiteral("InvLDesc"),
      QStringLiteral("InvLocNo"), QStringLiteral("New Location")},
 };
 
