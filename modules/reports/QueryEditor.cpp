@@ -1,4 +1,5 @@
 #include "QueryEditor.h"
+#include "QueryCatalogue.h"
 #include "TableDefs.h"
 #include "TextRoutines.h"
 #include "UserLines.h"
@@ -34,17 +35,15 @@ bool linkExists(db::Connection& main, const QString& link)
 Result QueryTreeFields::read(db::Connection& main)
 {
     fields_.clear();
-    const QString sql = QStringLiteral("SELECT %1, %2, %3, %4, %5, %6 FROM QueryControl WHERE %3 <> ? ORDER BY %3, %4, %1")
-                            .arg(ctl(u"QyCtl_FName"), ctl(u"QyCtl_FType"), ctl(u"QyCtl_TName"), ctl(u"QyCtl_HName0"),
-                                 ctl(u"QyCtl_QName"), ctl(u"QyCtl_Show"));
-    const auto rows = main.query(sql, {QStringLiteral("BOL")});
-    if (!rows)
-        return Result::failure(QStringLiteral("Cannot read the query fields."), main.lastError());
-    for (const db::Row r : *rows) {
-        if (!r.flag(u"QyCtl_Show"))
+    // The one catalogue reader; the tree shows the query tables' rows that are to be shown (the
+    // import's "BOL" rows are not query fields).
+    const auto catalogue = ReadQueryCatalogue(main);
+    if (!catalogue)
+        return Result::failure(catalogue.message, catalogue.detail);
+    for (const QueryControlRow& r : catalogue.value.rows()) {
+        if (!r.QyCtl_Show || r.QyCtl_TName.compare(u"BOL", Qt::CaseInsensitive) == 0)
             continue;
-        fields_.push_back({r.text(u"QyCtl_FName"), r.text(u"QyCtl_FType"), r.text(u"QyCtl_TName"), r.text(u"QyCtl_HName0"),
-                           r.text(u"QyCtl_QName")});
+        fields_.push_back({r.QyCtl_FName, r.QyCtl_FType, r.QyCtl_TName, r.QyCtl_HName0, r.QyCtl_QName});
     }
     return Result::success();
 }
