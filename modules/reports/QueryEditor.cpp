@@ -11,11 +11,6 @@ namespace hv::reports {
 namespace {
 
 // Column names as the table descriptions spell them (an unknown name throws when first used).
-QString ctl(QStringView column)
-{
-    return schema::requireColumn(u"QueryControl", column).name;
-}
-
 QString mast(QStringView column)
 {
     return schema::requireColumn(u"QueryMaster", column).name;
