@@ -108,6 +108,10 @@ int Rows::columnIndex(QStringView name) const
 {
     // Results have few columns: a scan without allocation beats hashing an upper-cased copy.
     if (columns_.size() <= 24) {
+        // Callers mostly spell the name as the result does: an exact match first.
+        for (int i = 0; i < columns_.size(); ++i)
+            if (QStringView(columns_[i]) == name)
+                return i;
         for (int i = 0; i < columns_.size(); ++i)
             if (columns_[i].size() == name.size() && QStringView(columns_[i]).compare(name, Qt::CaseInsensitive) == 0)
                 return i;
