@@ -427,6 +427,31 @@ TEST_P(ModuleRunnerTest, TwoCallsInARowFindNoStateLeft)
     EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Origins WHERE OrName = ?"), {QStringLiteral("Unsaved")}).toInt(), 0);
 }
 
+TEST_P(ModuleRunnerTest, TheReportsLibrarysManifestGivesItsWindowItsCaptionAndHelp)
+{
+    // The reports window works as "$NOUSERID" for "$SYS".
+    ASSERT_TRUE(conn().exec(QStringLiteral("INSERT INTO Users (User_ID) VALUES (?)"), {QStringLiteral("$NOUSERID")}));
+    const auto manifest = LoadModuleManifest(ModuleKind::Reports);
+    ASSERT_TRUE(manifest) << qPrintable(manifest.message);
+    EXPECT_EQ(manifest.value->interfaceVersion, kModuleInterfaceVersion);
+    ASSERT_EQ(manifest.value->count, 1);
+    const ManifestLine* line = manifest.value->find(QStringLiteral("ReportMenu"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->copyBack, CopyBack::No);
+    EXPECT_EQ(QLatin1String(line->caption), QLatin1String("Halvern Reports"));
+    EXPECT_EQ(line->helpTopic, 120);
+    SystemRecord r = rec;
+    r.ScreenKey1 = QStringLiteral("K");
+    const AfterCall seen = runNoting(ModuleKind::Reports, "ReportMenu", conn(), *second, r);
+    ASSERT_TRUE(seen.shown);
+    EXPECT_EQ(seen.caption, QStringLiteral("Halvern Reports"));
+    EXPECT_EQ(seen.helpTopics, QList<int>{120});
+    EXPECT_EQ(seen.helpFolder, QDir(rec.ProgramFolder).filePath(QStringLiteral("help")));
+    EXPECT_EQ(r.ScreenKey1, QStringLiteral("K"));
+    EXPECT_EQ(manifest.value->find(QStringLiteral("reportmenu")), nullptr);
+    EXPECT_TRUE(msgs.shown.empty()) << qPrintable(msgs.texts().join(u'|'));
+}
+
 HV_BOTH_BACKENDS(ModuleRunnerTest);
 
 } // namespace

@@ -1,0 +1,133 @@
+#pragma once
+// The reports window: a notebook of the date range every report and query run uses, the standard
+// reports, the print queue and the user's own queries. All its work is on the main connection.
+#include "DateRange.h"
+#include "ModuleScreen.h"
+#include "QueryEditor.h"
+#include "SystemRecord.h"
+#include "db/Connection.h"
+
+#include <QHash>
+#include <map>
+
+class QButtonGroup;
+class QCalendarWidget;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace hv::ui {
+class DataGrid;
+}
+
+namespace hv::reports {
+
+class TFormReport : public modules::ModuleScreen {
+    Q_OBJECT
+public:
+    TFormReport(db::Connection& main, db::Connection& second, SystemRecord& rec, QWidget* parent = nullptr);
+    // `today` answers the date that the first activation fixes as today.
+    TFormReport(db::Connection& main, db::Connection& second, SystemRecord& rec, DateRange::Clock today,
+                QWidget* parent = nullptr);
+    ~TFormReport() override;
+
+    // The identifier the window works under ("$NOUSERID" for "$SYS").
+    QString moduleUser() const { return moduleUser_; }
+    const DateRange& dateRange() const { return range_; }
+    const QueryEditor& queryEditor() const { return editor_; }
+    const QueryTreeFields& catalogue() const { return catalogue_; }
+    bool overrideMode() const { return override_; }
+    // The help topic of a notebook page: 120, 190, 200, 210, else 660.
+    static int pageHelpTopic(int pageIndex);
+
+public slots:
+    // Date range page.
+    void SBSaveClick();
+    void SetDRSpecialButtons();
+    // Query page.
+    void SBQuerySaveClick();
+    void SBQueryNewClick(bool copy);
+    void SBQueryDeleteClick();
+    void SBQueryUnmarkAllClick();
+    void SBQueryEditSelectorsClick();
+    void DBGQyQueryMasterTitleButtonClick(const QString& column);
+    void QueryChange();
+
+protected:
+    void FormActivate() override;
+    bool canClose() override;
+
+private:
+    void buildDateRangePage(QWidget* page);
+    void buildQueryPage(QWidget* page);
+    void speedButtonClicked(DateRangeButton button);
+    void calendarChanged(QCalendarWidget* calendar);
+    void showCalendars();
+    void dateRangeChanged();
+    bool saveDates();
+
+    void buildFieldTree();
+    void loadQueryList(QuerySort sort);
+    void DBGQyQueryMasterRowChanged(int row);
+    void showQuery();
+    void showTicks();
+    void paintFieldNodes();
+    void setQueryEnabled(bool on);
+    // Saves the query when SBQuerySave is enabled; a failure is shown and answers false.
+    bool saveQuery();
+    // Reads the list again, keeping the grid on its row (after a save).
+    void refreshQueryList();
+    void QueryFieldsEdit(QTreeWidgetItem* fieldNode);
+    void treeItemChanged(QTreeWidgetItem* item);
+    void overrideTextChanged(const QString& text);
+    QString queryOwner() const;
+
+    db::Connection& main_;
+    db::Connection& second_;
+    SystemRecord& rec_;
+    QString moduleUser_;
+    QString ownPassword_;
+    DateRange range_;
+    QueryTreeFields catalogue_;
+    QueryEditor editor_;
+    db::Rows queryRows_;
+    QuerySort querySort_ = QuerySort::ReportLink;
+    bool listLoaded_ = false;     // change handling of the query page is on
+    bool showingDates_ = false;   // the calendars are being set from the range
+    bool override_ = false;
+
+    QTabWidget* NBook = nullptr;
+    QLabel* LblRptDates = nullptr;
+    // Date Range page
+    QCalendarWidget* CalStartDate = nullptr;
+    QCalendarWidget* CalEndDate = nullptr;
+    std::map<DateRangeButton, QPushButton*> speedButtons_;
+    // Query page
+    ui::DataGrid* DBGQyQueryMaster = nullptr;
+    QTreeWidget* TreeQCFields = nullptr;
+    QLineEdit* EFQyMastTitle = nullptr;
+    QComboBox* CBQyMastFieldDateAffects = nullptr;
+    QLineEdit* EFQyMastReportLink = nullptr;
+    QLineEdit* EFQyMastCat = nullptr;
+    QLineEdit* EFQyMastSubCat = nullptr;
+    QLineEdit* EFQyMastSpecialRoutine = nullptr;
+    QGroupBox* RGQyMastShow = nullptr;
+    QButtonGroup* showButtons_ = nullptr;
+    QLineEdit* EFQuerySysOverride = nullptr;
+    QWidget* overridePanel_ = nullptr;
+    QToolButton* SBQuerySave = nullptr;
+    QToolButton* SBQueryNew = nullptr;
+    QToolButton* SBQueryCopy = nullptr;
+    QToolButton* SBQueryDelete = nullptr;
+    QToolButton* SBQueryRun = nullptr;
+    QToolButton* SBQueryUnmarkAll = nullptr;
+    QToolButton* SBQueryEditSelectors = nullptr;
+};
+
+} // namespace hv::reports
