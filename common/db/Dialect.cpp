@@ -320,6 +320,19 @@ public:
     // AUTOINCREMENT keeps its counter at the highest number ever stored.
     QString identityResyncSql(QStringView, QStringView) const override { return {}; }
     QVariantList identityParams(QStringView, QStringView) const override { return {}; }
+
+    // Values are bound as the column stores them (date-times as their canonical text).
+    QString typedParamSql(const ColumnDef&) const override { return QStringLiteral("?"); }
+    QString datePartSql(QStringView e, DatePart part) const override
+    {
+        switch (part) {
+        case DatePart::Month: return QStringLiteral("CAST(strftime('%m', %1) AS INTEGER)").arg(e);
+        case DatePart::Day: return QStringLiteral("CAST(strftime('%d', %1) AS INTEGER)").arg(e);
+        case DatePart::Year: return QStringLiteral("CAST(strftime('%Y', %1) AS INTEGER)").arg(e);
+        case DatePart::YearMonth: return QStringLiteral("(CAST(CAST(strftime('%Y', %1) AS INTEGER) AS TEXT) || strftime('%m', %1))").arg(e);
+        }
+        return {};
+    }
 };
 
 class PostgresDialect final : public Dialect {
@@ -424,6 +437,21 @@ public:
     {
         // The table as a name to parse (folded unless quoted); the column as it is stored.
         return {tableRef(table), column.toString().toLower()};
+    }
+
+    QString typedParamSql(const ColumnDef& column) const override
+    {
+        return QStringLiteral("CAST(? AS %1)").arg(columnTypeSql(column));
+    }
+    QString datePartSql(QStringView e, DatePart part) const override
+    {
+        switch (part) {
+        case DatePart::Month: return QStringLiteral("CAST(EXTRACT(MONTH FROM %1) AS INTEGER)").arg(e);
+        case DatePart::Day: return QStringLiteral("CAST(EXTRACT(DAY FROM %1) AS INTEGER)").arg(e);
+        case DatePart::Year: return QStringLiteral("CAST(EXTRACT(YEAR FROM %1) AS INTEGER)").arg(e);
+        case DatePart::YearMonth: return QStringLiteral("to_char(%1, 'FMYYYYMM')").arg(e);
+        }
+        return {};
     }
 };
 
