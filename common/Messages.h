@@ -17,6 +17,8 @@ struct FileDialogRequest {
     QString fileName;    // proposed name (save)
     QString filter;      // "Bitmap files (*.bmp)"
     bool confirmOverwrite = true;
+    QString selectedFilter;            // the entry of `filter` selected at opening (save); empty: the first
+    QString* chosenFilter = nullptr;   // when set: receives the entry selected when the user chose (save)
 };
 
 class MessageService {

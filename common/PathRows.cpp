@@ -1,5 +1,6 @@
 #include "PathRows.h"
 #include "Messages.h"
+#include "TableDefs.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -90,7 +91,8 @@ ResultOf<std::optional<PathRow>> PathRowExists(db::Connection& conn, const QStri
 }
 
 bool SavePathRow(db::Connection& conn, const QString& userId, const QString& key, const QString& path,
-                 const QString& fileName, const QDateTime& runDate)
+                 const QString& fileName, const QDateTime& runDate, const QDateTime& rptStartDate,
+                 const QDateTime& rptEndDate)
 {
     if (path.size() > kPathWidth) {
         showError(QStringLiteral("The folder \"%1\" is too long to be remembered (at most %2 characters).").arg(path).arg(kPathWidth));
@@ -100,16 +102,26 @@ bool SavePathRow(db::Connection& conn, const QString& userId, const QString& key
         showError(QStringLiteral("The file name \"%1\" is too long to be remembered (at most %2 characters).").arg(fileName).arg(kPathFileNameWidth));
         return false;
     }
-    const bool exists = readRow(conn, userId, key).has_value();
-    if (exists) {
-        if (runDate.isValid())
-            return conn.exec(QStringLiteral("UPDATE Path SET Path_Path = ?, Path_FileName = ?, Path_RunDate = ? WHERE Path_UserID = ? AND Path_ReportLink = ?"),
-                             {path, fileName, runDate, userId, key});
-        return conn.exec(QStringLiteral("UPDATE Path SET Path_Path = ?, Path_FileName = ? WHERE Path_UserID = ? AND Path_ReportLink = ?"),
-                         {path, fileName, userId, key});
+    static const QDateTime zero(QDate(1899, 12, 30), QTime(0, 0));
+    // The optional dates, each written only when given.
+    QStringList sets{QStringLiteral("Path_Path = ?"), QStringLiteral("Path_FileName = ?")};
+    QVariantList values{path, fileName};
+    const std::pair<const char*, const QDateTime*> dates[] = {
+        {"Path_RunDate", &runDate}, {"Path_RptStartDate", &rptStartDate}, {"Path_RptEndDate", &rptEndDate}};
+    for (const auto& [column, value] : dates) {
+        if (value->isValid() && *value > zero) {
+            sets << QStringLiteral("%1 = ?").arg(QLatin1String(column));
+            values << *value;
+        }
     }
-    return conn.exec(QStringLiteral("INSERT INTO Path (Path_UserID, Path_ReportLink, Path_Path, Path_FileName, Path_RunDate) VALUES (?, ?, ?, ?, ?)"),
-                     {userId, key, path, fileName, runDate.isValid() ? QVariant(runDate) : QVariant()});
+    const bool exists = readRow(conn, userId, key).has_value();
+    if (exists)
+        return conn.exec(QStringLiteral("UPDATE Path SET %1 WHERE Path_UserID = ? AND Path_ReportLink = ?").arg(sets.join(QStringLiteral(", "))),
+                         values + QVariantList{userId, key});
+    QStringList columns{QStringLiteral("Path_UserID"), QStringLiteral("Path_ReportLink")};
+    for (const QString& set : sets)
+        columns << set.left(set.indexOf(u' '));
+    return conn.exec(db::Dialect::insertSql(schema::requireTable(u"Path"), columns), QVariantList{userId, key} + values);
 }
 
 QString DocumentsFolder()

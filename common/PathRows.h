@@ -38,10 +38,12 @@ std::optional<PathRow> FindPathRow(db::Connection& conn, const QString& userId, 
 ResultOf<std::optional<PathRow>> PathRowExists(db::Connection& conn, const QString& userId,
                                                const QString& reportLink);
 // Writes (user, key): updates the row or inserts it. A valid run date is written, an invalid one
-// leaves the stored date as it is. A folder or file name longer than its column is refused
-// with a message; a failed write answers false.
+// leaves the stored date as it is; so are the report dates of an export (a date after 12/30/1899
+// is written). A folder or file name longer than its column is refused with a message; a failed
+// write answers false.
 bool SavePathRow(db::Connection& conn, const QString& userId, const QString& key, const QString& path,
-                 const QString& fileName, const QDateTime& runDate = {});
+                 const QString& fileName, const QDateTime& runDate = {}, const QDateTime& rptStartDate = {},
+                 const QDateTime& rptEndDate = {});
 
 // The default of a system setting, as a new row gets it ("" for keys without one).
 // Folders are given for this machine: the user's Documents folder (or home) in place of

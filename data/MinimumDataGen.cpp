@@ -12,6 +12,7 @@
 //   {"scramble": "3.2"}           the text in scrambled form (as Control and passwords hold it)
 //   {"lines": ["T", "E", ...]}    long text of lines (rights and preference lines)
 #include "RecordSet.h"
+#include "RecordSetRows.h"
 #include "TableDefs.h"
 #include "TextRoutines.h"
 #include "UserLines.h"
@@ -29,6 +30,7 @@
 using namespace hv;
 using recordset::Field;
 using recordset::FieldType;
+using recordset::fieldOf;
 
 namespace {
 
@@ -39,32 +41,6 @@ struct Failure {
 [[noreturn]] void fail(const QString& text)
 {
     throw Failure{text};
-}
-
-Field fieldOf(const db::ColumnDef& c)
-{
-    Field f;
-    f.name = c.name;
-    f.nullable = c.nullable;
-    f.autoIncrement = c.identity;
-    switch (c.type) {
-    case db::ColumnType::VarChar:
-    case db::ColumnType::Char: f.type = FieldType::Text; f.size = c.size; break;
-    case db::ColumnType::Text:
-    case db::ColumnType::NText: f.type = FieldType::LongText; break;
-    case db::ColumnType::Int: f.type = FieldType::Integer; break;
-    case db::ColumnType::SmallInt: f.type = FieldType::SmallInt; break;
-    case db::ColumnType::TinyInt: f.type = FieldType::TinyInt; break;
-    case db::ColumnType::BigInt: f.type = FieldType::BigInt; break;
-    case db::ColumnType::Bit: f.type = FieldType::Bit; break;
-    case db::ColumnType::Money: f.type = FieldType::Money; break;
-    case db::ColumnType::Decimal: f.type = FieldType::Decimal; f.precision = c.size; f.scale = c.scale; break;
-    case db::ColumnType::DateTime: f.type = FieldType::DateTime; break;
-    case db::ColumnType::Image: f.type = FieldType::LongBinary; break;
-    case db::ColumnType::Float:
-    case db::ColumnType::Real: f.type = FieldType::Float; break;
-    }
-    return f;
 }
 
 // The source value as the value handed to the record set.

@@ -41,8 +41,13 @@ QString WindowMessages::chooseFile(const FileDialogRequest& r)
         return QFileDialog::getOpenFileName(parent, r.caption, r.folder, r.filter);
     case FileDialogRequest::Mode::Save: {
         const QString start = r.fileName.isEmpty() ? r.folder : r.folder + u'/' + r.fileName;
-        return QFileDialog::getSaveFileName(parent, r.caption, start, r.filter, nullptr,
-                                            r.confirmOverwrite ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite);
+        QString selected = r.selectedFilter;
+        const QString chosen = QFileDialog::getSaveFileName(
+            parent, r.caption, start, r.filter, &selected,
+            r.confirmOverwrite ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite);
+        if (r.chosenFilter)
+            *r.chosenFilter = selected;
+        return chosen;
     }
     case FileDialogRequest::Mode::Folder:
         return QFileDialog::getExistingDirectory(parent, r.caption, r.folder);

@@ -35,6 +35,14 @@ QString ScriptedMessages::chooseFile(const hv::FileDialogRequest& request)
         return {};
     const QString f = files.front();
     files.pop_front();
+    QString filter = request.selectedFilter;
+    if (!filters.empty()) {
+        if (!filters.front().isEmpty())
+            filter = filters.front();
+        filters.pop_front();
+    }
+    if (request.chosenFilter)
+        *request.chosenFilter = filter;
     return f;
 }
 

@@ -30,7 +30,9 @@ public:
     QString chooseFile(const hv::FileDialogRequest& request) override;
 
     void answer(hv::MsgAnswer a) { answers.push_back(a); }
-    void chooseFileAnswer(const QString& path) { files.push_back(path); }
+    void chooseFileAnswer(const QString& path) { files.push_back(path); filters.push_back({}); }
+    // The path and the type-box entry the user leaves selected (empty: the one selected at opening).
+    void chooseFileAnswer(const QString& path, const QString& filter) { files.push_back(path); filters.push_back(filter); }
     QStringList texts() const;
     QString last() const { return shown.empty() ? QString() : shown.back().text; }
     void clear() { shown.clear(); }
@@ -38,6 +40,7 @@ public:
     std::vector<Shown> shown;
     std::deque<hv::MsgAnswer> answers;
     std::deque<QString> files;
+    std::deque<QString> filters;
     std::vector<hv::FileDialogRequest> fileRequests;
     // Called as each message is shown (to look at the program's state at that moment).
     std::function<void(const Shown&)> onShow;
