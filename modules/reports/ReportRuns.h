@@ -1,0 +1,58 @@
+#pragma once
+// The two runs of the reports window without its windows: a query of the "Query" page into a
+// connection-local "#Work" table, and a standard report into a new print-queue entry's "PrintQ"
+// table, with the placeholder rows of the user's empty entries. Every message goes through the
+// message service; progress and the stop request through RunProgress.
+#include "ExtractTable.h"
+
+#include <QDate>
+#include <functional>
+
+namespace hv::reports {
+
+// Turns a record's field lines into the query to extract (the query building step): sets the
+// record's table flags and select list. A failure's message is shown when the query is opened.
+using PrepareQuery = std::function<ResultOf<ExtractQuery>(ReportRecord& record, const QString& fieldLines)>;
+
+// A standard report: its QueryMaster row.
+struct StandardReport {
+    QString link;             // QyMast_ReportLink
+    QString title;            // QyMast_Title
+    QString fieldLines;       // QyMast_Data
+    QString dateAffects;      // QyMast_FieldDateAffects: the alias of its date field
+    QString specialRoutine;   // QyMast_SpecialRoutine
+};
+
+// The address flags the field lines ask for: a line whose field name is exactly "Ca001", "Co001",
+// "Or001" or "BT001".
+std::array<bool, 4> AddressFlagsOfLines(const QString& fieldLines);
+
+struct ReportRunOutcome {
+    int queueNo = 0;        // the new entry, 0 when none was added
+    bool stopped = false;
+};
+
+// Runs a standard report for the dates: the record is cleared and filled, the special routine
+// runs at "BeforePrep", "BeforeQuery" and "AfterExtract", a queue entry of `user` is added and its
+// table filled, and its record count written. `dateFieldOf` answers the field name of a date
+// field's alias (empty when the catalogue has none). Unless stopped, the user's empty entries get
+// their placeholder rows. Failures are shown ("Cannot add new print queue entry.", "The query for
+// this report does not make sense.", "Cannot create extract file.").
+ReportRunOutcome RunStandardReport(db::Connection& conn, const QString& user, ReportRecord& record,
+                                   const StandardReport& report, const QDate& start, const QDate& end,
+                                   const std::function<QString(const QString& alias)>& dateFieldOf,
+                                   const PrepareQuery& prepare, RunProgress& progress, ExtractOptions options = {});
+
+// Runs a saved query (its record filled by the caller: link, title, dates, address flags and date
+// field) into a new "#Work" + time stamp table. Answers true when the table is complete and the
+// view should open; failures are shown.
+bool RunQueryToWorkTable(db::Connection& conn, ReportRecord& record, const QString& fieldLines,
+                         const PrepareQuery& prepare, RunProgress& progress, ExtractOptions options = {});
+
+// Every entry of the user with 0 records whose table exists and holds no row gets one row: the run
+// time, the copyright line, the entry's dates when it has them, and "No Data to Report" in each of
+// LadingBOLNo, OriginName, ConsName, CarrierName, InventorySuppName and InventoryLocDesc the
+// table has. Failures are skipped.
+void AddNoDataRows(db::Connection& conn, const QString& user, const QDateTime& now = QDateTime::currentDateTime());
+
+} // namespace hv::reports
