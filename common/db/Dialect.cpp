@@ -159,6 +159,13 @@ QString Dialect::orderTerm(QStringView expression, bool descending) const
     return expression.toString() + (descending ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" ASC NULLS FIRST"));
 }
 
+QString Dialect::patternTextSql(QStringView column, ColumnType type) const
+{
+    ColumnDef c;
+    c.type = type;
+    return c.isText() ? column.toString() : valueTextSql(column, type);
+}
+
 QString Dialect::renameTableSql(QStringView from, QStringView to) const
 {
     return QStringLiteral("ALTER TABLE ") + tableRef(from) + QStringLiteral(" RENAME TO ") + tableRef(to);
@@ -228,6 +235,19 @@ public:
         return QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name");
     }
     QString truncateLogSql() const override { return QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"); }
+    // Dates are stored as canonical text; money and decimals as numbers, which SQLite writes
+    // without trailing zeros.
+    QString valueTextSql(QStringView column, ColumnType type) const override
+    {
+        if (type == ColumnType::DateTime)
+            return QStringLiteral("strftime('%m/%d/%Y', %1)").arg(column);
+        return QStringLiteral("CAST(%1 AS TEXT)").arg(column);
+    }
+    // SQLite's LIKE knows no escape character unless one is given.
+    QString likeSql(QStringView text, bool negated) const override
+    {
+        return text.toString() + (negated ? QStringLiteral(" NOT LIKE ?") : QStringLiteral(" LIKE ?"));
+    }
     QString textColumnSql(QStringView column, int width) const override
     {
         return QStringLiteral("%1 VARCHAR(%2) COLLATE NOCASE CHECK (length(%1) <= %2)").arg(column).arg(width);
@@ -338,6 +358,20 @@ public:
 class PostgresDialect final : public Dialect {
 public:
     Backend backend() const override { return Backend::PostgreSQL; }
+    QString valueTextSql(QStringView column, ColumnType type) const override
+    {
+        switch (type) {
+        case ColumnType::DateTime: return QStringLiteral("to_char(%1, 'MM/DD/YYYY')").arg(column);
+        case ColumnType::Money:
+        case ColumnType::Decimal: return QStringLiteral("CAST(trim_scale(%1) AS TEXT)").arg(column);
+        default: return QStringLiteral("CAST(%1 AS TEXT)").arg(column);
+        }
+    }
+    // The server's LIKE takes the backslash as its escape character unless told otherwise.
+    QString likeSql(QStringView text, bool negated) const override
+    {
+        return text.toString() + (negated ? QStringLiteral(" NOT LIKE ? ESCAPE ''") : QStringLiteral(" LIKE ? ESCAPE ''"));
+    }
     QString beginSql() const override { return QStringLiteral("BEGIN"); }
     QString lockRowsSql() const override { return QStringLiteral(" FOR UPDATE"); }
     QString userTablesSql() const override

@@ -121,6 +121,13 @@ public:
     QString createTableHead(QStringView table) const;
     // A sort term with NULLs first on ascending order and last on descending order.
     QString orderTerm(QStringView expression, bool descending = false) const;
+    // The one text form in which a column's value is matched by a pattern (LIKE), the same on
+    // every backend: text as stored; whole numbers and bits as their digits; money and decimals
+    // as digits with the point and no trailing zeros ("12.5", "12"); dates as "mm/dd/yyyy".
+    // `column` must be a described column of that type.
+    QString patternTextSql(QStringView column, ColumnType type) const;
+    // "<text> LIKE ?" (or NOT LIKE) where only "%" and "_" are special, on every backend.
+    virtual QString likeSql(QStringView text, bool negated) const = 0;
     // Shrinks the transaction log; empty when there is nothing to do.
     virtual QString truncateLogSql() const = 0;
     QString renameTableSql(QStringView from, QStringView to) const;
@@ -156,6 +163,8 @@ public:
     // Empty where the backend keeps track on its own.
     virtual QString identityResyncSql(QStringView table, QStringView column) const = 0;
     virtual QVariantList identityParams(QStringView table, QStringView column) const = 0;
+    // The text form above of a column that does not hold text.
+    virtual QString valueTextSql(QStringView column, ColumnType type) const = 0;
     // Whether each statement inside a transaction must run behind a savepoint so that its
     // failure leaves the transaction usable.
     virtual bool statementsNeedSavepoints() const = 0;

@@ -159,7 +159,7 @@ TEST_P(InitTest, AMissingUsersFileFailsAfterTheOtherLoads)
     for (const QString& t : MinimumDataTables()) {
         if (t == u"Users") {
             EXPECT_EQ(hvtest::rowCount(*c, t), 0);
-        } else if (t != u"QueryMaster") {   // holds no rows yet
+        } else {
             EXPECT_GT(hvtest::rowCount(*c, t), 0) << t.toStdString();
         }
     }
