@@ -164,13 +164,11 @@ std::optional<QVariantMap> BOLDefaultValues(db::Connection& conn, const SystemRe
     return v;
 }
 
-bool ApplyBOLDefaults(db::Connection& conn, const QString& billNo, const SystemRecord& rec, const QDate& date)
+Result StoreBOLDefaults(db::Connection& conn, const QString& billNo, const SystemRecord& rec, const QDate& date)
 {
     const auto values = BOLDefaultValues(conn, rec, date);
-    if (!values) {
-        showError(QStringLiteral("The defaults of the new bill could not be read: %1").arg(conn.lastError()));
-        return false;
-    }
+    if (!values)
+        return Result::failure(QStringLiteral("The defaults of the new bill could not be read: %1").arg(conn.lastError()), conn.lastError());
     // Column names come from the fixed list above, never from data.
     QStringList sets;
     QVariantList params;
@@ -179,11 +177,17 @@ bool ApplyBOLDefaults(db::Connection& conn, const QString& billNo, const SystemR
         params << it.value();
     }
     params << billNo;
-    if (!conn.exec(QStringLiteral("UPDATE Lading SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE LaNo = ?"), params)) {
-        showError(QStringLiteral("The defaults of the new bill could not be stored: %1").arg(conn.lastError()));
-        return false;
-    }
-    return true;
+    if (!conn.exec(QStringLiteral("UPDATE Lading SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE LaNo = ?"), params))
+        return Result::failure(QStringLiteral("The defaults of the new bill could not be stored: %1").arg(conn.lastError()), conn.lastError());
+    return Result::success();
+}
+
+bool ApplyBOLDefaults(db::Connection& conn, const QString& billNo, const SystemRecord& rec, const QDate& date)
+{
+    const Result r = StoreBOLDefaults(conn, billNo, rec, date);
+    if (!r)
+        showError(r.message);
+    return r.ok;
 }
 
 } // namespace hv

@@ -38,7 +38,10 @@ bool CreateNewBOL(db::Connection& conn, QString& billNo);
 // by the Defaults rule ("F" the first origin, "H" the origin numbered exactly "Home", else none),
 // payment terms and flags, copies, remit-to origin when it still exists.
 std::optional<QVariantMap> BOLDefaultValues(db::Connection& conn, const SystemRecord& rec, const QDate& date);
-// Writes those values into the bill's row. False (with a message) when they could not be written.
+// Writes those values into the bill's row; shows nothing. Inside a caller's transaction the
+// update is part of it.
+Result StoreBOLDefaults(db::Connection& conn, const QString& billNo, const SystemRecord& rec, const QDate& date);
+// StoreBOLDefaults for a window: false (with a message shown) when they could not be written.
 bool ApplyBOLDefaults(db::Connection& conn, const QString& billNo, const SystemRecord& rec, const QDate& date);
 
 } // namespace hv

@@ -105,9 +105,14 @@ const CarrierLookup& CarrierLookup::classes()
 
 bool CarrierLines::learn(const CarrierLookup& lookup, const QString& text)
 {
+    return learnValue(lookup, text) == Learned::Added;
+}
+
+CarrierLines::Learned CarrierLines::learnValue(const CarrierLookup& lookup, const QString& text)
+{
     const QString value = withoutTrailingBlanks(text);
     if (value.trimmed().isEmpty() || value.size() > lookup.width)
-        return false;
+        return Learned::NotNeeded;
     const db::TableDef& def = schema::requireTable(QString::fromLatin1(lookup.table));
     const QString table = def.name;
     const QString column = def.requireColumn(QString::fromLatin1(lookup.column)).name;
@@ -115,17 +120,17 @@ bool CarrierLines::learn(const CarrierLookup& lookup, const QString& text)
     const auto rows = conn_.query(QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(column, table));
     if (!rows) {
         lastError_ = conn_.lastError();
-        return false;
+        return Learned::Failed;
     }
     for (const db::Row r : *rows)
         if (withoutTrailingBlanks(r.text(column)).compare(value, Qt::CaseInsensitive) == 0)
-            return false;
+            return Learned::NotNeeded;
     db::Transaction t(conn_);
     if (t.ok() && conn_.exec(db::Dialect::insertSql(def, {column}), {value}) && t.commit())
-        return true;
+        return Learned::Added;
     lastError_ = conn_.lastError();
     t.rollback();
-    return false;
+    return Learned::Failed;
 }
 
 QStringList CarrierLines::learnLookups(const CarrierLineValues& v)
@@ -206,14 +211,17 @@ LineResult CarrierLines::add(const QString& bill, const NewCarrierLine& in)
             fail(conn_.lastError());
             return r;
         }
-        const auto exists = numbering.billExists(bill);
+        // The bill's row is held until the commit: two workstations adding lines to one bill
+        // number them one after the other instead of meeting on the same number.
+        const auto exists = numbering.billExists(bill, true);
         const auto high = numbering.highest(bill);
         if (!exists || !high) {
             fail(conn_.lastError());
             return r;
         }
         if (!*exists) {
-            r.message = linetext::billGone(bill);
+            // A push tells a missing bill in its own words.
+            r.message = in.push ? StockMovements(conn_).pushTarget(bill).message : linetext::billGone(bill);
             return r;
         }
         const int number = *high + 1;
@@ -231,7 +239,9 @@ LineResult CarrierLines::add(const QString& bill, const NewCarrierLine& in)
         // The pull is an inner level of this transaction. A refused pull has undone its own
         // changes only: the line goes too, so that no line is left without its stock.
         if (in.pull) {
-            const StockResult s = StockMovements(conn_).pull({bill, number}, in.pull->item, in.pull->receipt, in.pull->quantity);
+            StockMovements stock(conn_);
+            const StockResult s = in.push ? stock.push({bill, number}, in.pull->item, in.pull->receipt, in.pull->quantity)
+                                          : stock.pull({bill, number}, in.pull->item, in.pull->receipt, in.pull->quantity);
             if (!s) {
                 t.rollback();
                 lastError_ = s.detail;
@@ -257,7 +267,7 @@ LineResult CarrierLines::add(const QString& bill, const NewCarrierLine& in)
         r.message.clear();
         r.line = last;
     }
-    if (r.ok)
+    if (r.ok && in.learnAfterwards)
         learnLookups(v);
     return r;
 }

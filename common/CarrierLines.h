@@ -56,6 +56,13 @@ struct NewCarrierLine {
     CarrierLineValues values;
     // The quantity to take from one receipt onto the line (a pending pull).
     std::optional<InventoryLink> pull;
+    // The inventory module's push rather than the carrier line dialog's pull: the stock service
+    // also requires the bill to exist and not to be shipped, and refuses a receipt that no
+    // longer holds the quantity with the push's own text.
+    bool push = false;
+    // Whether add() learns the typed values into the look-up tables after its commit. A caller
+    // that runs add() inside a transaction of its own turns it off and learns after its commit.
+    bool learnAfterwards = true;
     // Further description lines: each becomes a line of its own carrying only that description
     // and the hazardous mark.
     QStringList moreDescriptions;
@@ -102,6 +109,9 @@ public:
     // inner level of the caller's; a failure undoes only the learning and is passed over (the
     // value is then not offered; lastError() holds it). True when a row was added.
     bool learn(const CarrierLookup& lookup, const QString& text);
+    // The same, telling a value already there (or empty, or too long) from a failed insert.
+    enum class Learned { Added, NotNeeded, Failed };
+    Learned learnValue(const CarrierLookup& lookup, const QString& text);
 
     const QString& lastError() const { return lastError_; }
 

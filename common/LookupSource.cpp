@@ -9,12 +9,15 @@ enum class Shape {
     Values,     // one column of values, in value order
     Parties,    // number, name and address columns with a prefix, by name (NULLs first) then number
     Numbered,   // SINo, SIText by number
+    Pair,       // two columns, ordered by the first (NULLs first) and then by the key
 };
 
 struct ListDef {
     const char* table;
-    const char* column;   // Values: the column; Parties: the prefix
+    const char* column;   // Values: the column; Parties: the prefix; Pair: the first column
     Shape shape;
+    const char* second = nullptr;   // Pair: the second column
+    const char* key = nullptr;      // Pair: the key column
 };
 
 // The carrier value lists are the ones look-up learning writes (CarrierLookup).
@@ -40,6 +43,10 @@ ListDef definition(LookupList list)
         return {"Cons", "Co", Shape::Parties};
     case LookupList::Carriers:
         return {"Carriers", "Ca", Shape::Parties};
+    case LookupList::Suppliers:
+        return {"InvenSupp", "InvSName", Shape::Pair, "InvSNo", "InvSNo"};
+    case LookupList::Locations:
+        return {"InvenLoc", "InvLNo", Shape::Pair, "InvLDesc", "InvLNo"};
     case LookupList::SavedInstructions:
         break;
     }
@@ -66,6 +73,8 @@ QStringList LookupSource::columns(LookupList list)
             l << c + QLatin1String(suffix);
         return l;
     }
+    case Shape::Pair:
+        return {c, QString::fromLatin1(d.second)};
     case Shape::Numbered:
         break;
     }
@@ -80,6 +89,11 @@ QString LookupSource::selectSql(LookupList list, const db::Dialect& dialect)
     if (d.shape == Shape::Parties) {
         const QString p = QString::fromLatin1(d.column);
         order = dialect.orderTerm(QString(p + QStringLiteral("Name"))) + QStringLiteral(", ") + p + QStringLiteral("No");
+    } else if (d.shape == Shape::Pair) {
+        const QString key = QString::fromLatin1(d.key);
+        order = dialect.orderTerm(c.first());
+        if (key != c.first())
+            order += QStringLiteral(", ") + key;
     }
     return QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(c.join(QStringLiteral(", ")), table(list), order);
 }

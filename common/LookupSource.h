@@ -1,8 +1,9 @@
 #pragma once
 // The look-up lists that windows offer to choose from, read without any window: the carrier line
 // values (LookCarType, LookCarDesc, LookCarLTLNMFC, LookCarLTLClass) in value order, the
-// origins, consignees and carriers by name (rows without a name first) then number, and the
-// saved special instructions by number. Every list is one statement of fixed identifiers with
+// origins, consignees and carriers by name (rows without a name first) then number, the
+// saved special instructions by number, the inventory's suppliers by name then number and its
+// locations by number. Every list is one statement of fixed identifiers with
 // an explicit order; nothing of it comes from user text.
 #include "db/Connection.h"
 #include "db/Rows.h"
@@ -22,6 +23,8 @@ enum class LookupList {
     Consignees,            // Cons: the same columns with "Co"
     Carriers,              // Carriers: the same columns with "Ca"
     SavedInstructions,     // SpclInst: SINo, SIText
+    Suppliers,             // InvenSupp: InvSName, InvSNo, by name (NULLs first) then number
+    Locations,             // InvenLoc: InvLNo, InvLDesc, by number
 };
 
 class LookupSource {

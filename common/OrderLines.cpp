@@ -108,9 +108,10 @@ std::optional<int> LineNumbering::highest(const QString& bill)
     return rows->empty() ? 0 : rows->first().int32(u"n", 0);
 }
 
-std::optional<bool> LineNumbering::billExists(const QString& bill)
+std::optional<bool> LineNumbering::billExists(const QString& bill, bool hold)
 {
-    const auto rows = conn_.query(QStringLiteral("SELECT LaNo FROM Lading WHERE LaNo = ?"), {bill});
+    const QString lock = hold && conn_.transactionDepth() > 0 ? conn_.dialect().lockRowsSql() : QString();
+    const auto rows = conn_.query(QStringLiteral("SELECT LaNo FROM Lading WHERE LaNo = ?") + lock, {bill});
     if (!rows)
         return std::nullopt;
     return !rows->empty();

@@ -49,8 +49,10 @@ public:
     std::optional<std::vector<int>> numbers(const QString& bill);
     // The highest line number, 0 when the bill has none; nothing on failure.
     std::optional<int> highest(const QString& bill);
-    // Whether the bill's Lading row exists; nothing on failure.
-    std::optional<bool> billExists(const QString& bill);
+    // Whether the bill's Lading row exists; nothing on failure. With `hold`, inside a transaction,
+    // the row is held until the transaction ends (FOR UPDATE on PostgreSQL; SQLite's write
+    // transaction holds the whole database), so that line numbers are taken one after another.
+    std::optional<bool> billExists(const QString& bill, bool hold = false);
     // Gives the bill's lines the numbers 1 to n in their order.
     bool renumber(const QString& bill);
     // Swaps the line with the neighbouring existing line above (up) or below, in a transaction

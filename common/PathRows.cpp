@@ -190,6 +190,16 @@ QString SystemSettingOr(db::Connection& conn, const QString& key, const QString&
     return SystemSetting(conn, key, false).value_or(fallback);
 }
 
+int ConsFreightTerms(const QString& setting)
+{
+    const QString v = setting.trimmed();
+    if (v == u"0")
+        return 0;
+    if (v == u"2")
+        return 2;
+    return 1;
+}
+
 QString WeightLabel(const QString& weightSetting)
 {
     return weightSetting == u"0" ? QStringLiteral("(lbs)") : QStringLiteral("(kg)");

@@ -65,6 +65,9 @@ QString WorkFolder();
 // is taken relative to the program folder, and a Windows drive folder ("c:\...") that cannot
 // exist here gives <program folder>/reports as well.
 QString ResolveReportFolder(const QString& stored, const QString& programFolder);
+// The freight terms of a new consignee from the CONS_FREIGHT setting: 0 Collect, 1 Prepaid,
+// 2 3rd Party; any other value reads as 1.
+int ConsFreightTerms(const QString& setting);
 // The weight label of a WEIGHTLBL value: "0" gives "(lbs)", anything else "(kg)".
 QString WeightLabel(const QString& weightSetting);
 

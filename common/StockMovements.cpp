@@ -220,6 +220,22 @@ StockResult StockMovements::push(const CarrierLineRef& line, const QString& item
     return take(Take::Push, line, item, receipt, quantity);
 }
 
+StockResult StockMovements::pushTarget(const QString& billIn)
+{
+    const QString bill = keyText(billIn);
+    // Inside a transaction (the push) the bill's row is held until the end, so that it cannot
+    // ship or go before the push is committed.
+    const QString lock = conn_.transactionDepth() > 0 ? conn_.dialect().lockRowsSql() : QString();
+    const auto bills = conn_.query(QStringLiteral("SELECT LaShipped FROM Lading WHERE LaNo = ?") + lock, {bill});
+    if (!bills)
+        return failed(kStockFailed);
+    if (bills->empty())
+        return refused(kBillGone.arg(bill));
+    if (bills->first().flag(u"LaShipped"))
+        return refused(kShipped.arg(bill));
+    return done();
+}
+
 StockResult StockMovements::take(Take kind, const CarrierLineRef& lineRef, const QString& itemIn, qint64 receipt, int quantity)
 {
     const QString item = keyText(itemIn);
@@ -230,13 +246,8 @@ StockResult StockMovements::take(Take kind, const CarrierLineRef& lineRef, const
         return refused(kLineGone.arg(lineRef.line).arg(bill));
     return run(kStockFailed, [&]() -> StockResult {
         if (kind == Take::Push) {
-            const auto bills = conn_.query(QStringLiteral("SELECT LaShipped FROM Lading WHERE LaNo = ?"), {bill});
-            if (!bills)
-                return failed(kStockFailed);
-            if (bills->empty())
-                return refused(kBillGone.arg(bill));
-            if (bills->first().flag(u"LaShipped"))
-                return refused(kShipped.arg(bill));
+            if (StockResult target = pushTarget(bill); !target)
+                return target;
         }
         // 1. The line takes the link, once: a line that already holds inventory keeps it.
         if (!conn_.exec(QStringLiteral("UPDATE CarInfo SET CFInvItemNo = ?, CFInvNo = ?, CFInvQty = ? "

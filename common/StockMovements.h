@@ -71,6 +71,10 @@ public:
     // inventory module's push, which also requires the bill to exist and not to be shipped.
     StockResult pull(const CarrierLineRef& line, const QString& item, qint64 receipt, int quantity);
     StockResult push(const CarrierLineRef& line, const QString& item, qint64 receipt, int quantity);
+    // Whether stock may be pushed onto the bill: refused with 'BOL "<bill>" no longer exists.' or
+    // 'BOL "<bill>" has already shipped.'. Only reads; push checks the same as it writes, and
+    // inside a transaction holds the bill's row until it ends.
+    StockResult pushTarget(const QString& bill);
     // Before a carrier line with an inventory link is deleted: the line gives up its link and
     // the stock goes back to the receipt and the item, but only against the bill's usage row of
     // that receipt and at most what that row holds (a copied line or one whose receipt was

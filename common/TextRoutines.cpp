@@ -5,9 +5,12 @@
 #include <QDir>
 #include <QProcess>
 #include <QFile>
+#include <QLocale>
 #include <QMutex>
 #include <QRandomGenerator>
 #include <QUrl>
+
+#include <cmath>
 
 namespace hv {
 
@@ -240,6 +243,78 @@ QString ApostrophesToBlanks(const QString& text)
     QString s = text;
     s.replace(u'\'', u' ');
     return s;
+}
+
+QString Blanks(int count)
+{
+    return count > 0 ? QString(count, u' ') : QString();
+}
+
+double ParseAmount(const QString& text)
+{
+    QString rest;
+    rest.reserve(text.size());
+    for (QChar c : text)
+        if (c != u' ' && c != u'$' && c != u',' && c != u'%')
+            rest.append(c);
+    // The whole rest must be: [sign] digits [. digits] [exponent], with at least one digit before
+    // the exponent. Checked by hand so that the number reader's own extras (inf, nan, hex) never pass.
+    qsizetype i = 0;
+    const qsizetype n = rest.size();
+    auto digits = [&] {
+        const qsizetype from = i;
+        while (i < n && rest[i] >= u'0' && rest[i] <= u'9')
+            ++i;
+        return i - from;
+    };
+    if (i < n && (rest[i] == u'+' || rest[i] == u'-'))
+        ++i;
+    qsizetype mantissa = digits();
+    if (i < n && rest[i] == u'.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0)
+        return 0;
+    if (i < n && (rest[i] == u'e' || rest[i] == u'E')) {
+        ++i;
+        if (i < n && (rest[i] == u'+' || rest[i] == u'-'))
+            ++i;
+        if (digits() == 0)
+            return 0;
+    }
+    if (i != n)
+        return 0;
+    bool ok = false;
+    const double value = QLocale::c().toDouble(rest, &ok);
+    return ok && std::isfinite(value) ? value : 0;
+}
+
+QString ReplaceDelimiters(const QString& text, bool replaceQuote, const QString& quoteBy, bool replaceApostrophe,
+                          const QString& apostropheBy, bool replaceComma, const QString& commaBy)
+{
+    QString result;
+    result.reserve(text.size());
+    for (QChar c : text) {
+        if (c == u'"' && replaceQuote)
+            result += quoteBy;
+        else if (c == u'\'' && replaceApostrophe)
+            result += apostropheBy;
+        else if (c == u',' && replaceComma)
+            result += commaBy;
+        else
+            result += c;
+    }
+    return result;
+}
+
+int FindMemoLine(const QStringList& lines, const QString& text)
+{
+    const QString wanted = text.toUpper();
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (lines[i].toUpper() == wanted)
+            return static_cast<int>(i);
+    return -1;
 }
 
 } // namespace hv

@@ -3,6 +3,7 @@
 // files, links and blanks.
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -44,5 +45,20 @@ QString PadRight(const QString& text, int length);
 // Removes blanks (character 32 only) from the end.
 QString TrimTrailingBlanks(const QString& text);
 QString ApostrophesToBlanks(const QString& text);
+
+// `count` blanks; the empty text when count is 0 or less.
+QString Blanks(int count);
+// An amount as order files write it: blanks, "$", "," and "%" are dropped, and the whole rest
+// must be a decimal number (optional sign, a point as decimal separator whatever the locale,
+// optional exponent). Anything else ("1250lbs", "(5)", "inf", "nan", "0x1A", an empty rest, a
+// number too large for a double) gives 0. The result is always finite.
+double ParseAmount(const QString& text);
+// The text with every double quote, apostrophe and comma replaced by its replacement where its
+// flag is set (a replacement may be empty or longer than one character); everything else copied.
+QString ReplaceDelimiters(const QString& text, bool replaceQuote, const QString& quoteBy,
+                          bool replaceApostrophe, const QString& apostropheBy, bool replaceComma,
+                          const QString& commaBy);
+// The 0-based index of the first line equal to `text` without regard to case, -1 when none is.
+int FindMemoLine(const QStringList& lines, const QString& text);
 
 } // namespace hv

@@ -18,13 +18,14 @@ class QPushButton;
 class QToolButton;
 
 namespace hv::ui {
+class CarrierLookupLists;
 class DataGrid;
 }
 
 namespace hv::mainprog {
 
 class BillController;
-class CarrierLookupLists;
+using ui::CarrierLookupLists;
 class TFormLading;
 struct MainSession;
 

@@ -29,41 +29,7 @@ std::function<int(TFormCarInfo&)> RunCarInfoDialog;
 
 namespace {
 
-ui::RowsModel* lookupList(QObject* parent, const char* name, const CarrierLookup& lookup)
-{
-    auto* m = new ui::RowsModel(parent);
-    m->setObjectName(QString::fromLatin1(name));
-    ui::GridColumn c;
-    c.key = QString::fromLatin1(lookup.column);
-    c.title = QString::fromLatin1(lookup.column);
-    c.widthChars = lookup.width;
-    m->setColumns({c});
-    return m;
-}
-
-// An editable combo over a look-up list: it offers the list and takes any typed value. With
-// `firstMatch` it completes the typed text with the first value that begins with it.
-QComboBox* lookupCombo(QWidget* parent, const char* name, ui::RowsModel* list, int width, bool firstMatch)
-{
-    auto* c = new QComboBox(parent);
-    c->setObjectName(QString::fromLatin1(name));
-    c->setEditable(true);
-    c->setInsertPolicy(QComboBox::NoInsert);
-    c->setModel(list);
-    c->setMaxVisibleItems(10);
-    c->lineEdit()->setMaxLength(width);
-    if (firstMatch) {
-        c->completer()->setCompletionMode(QCompleter::InlineCompletion);
-        c->completer()->setCaseSensitivity(Qt::CaseInsensitive);
-    } else {
-        c->setCompleter(nullptr);
-    }
-    c->setCurrentIndex(-1);
-    c->setEditText(QString());
-    c->setMinimumContentsLength(std::max(width, 6));
-    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    return c;
-}
+using ui::carrierLookupCombo;
 
 QString numberText(const std::optional<int>& v)
 {
@@ -78,30 +44,6 @@ QGroupBox* box(QWidget* parent, const QString& title)
 
 } // namespace
 
-CarrierLookupLists::CarrierLookupLists(QObject* parent)
-    : QObject(parent),
-      types_(lookupList(this, "LookCarType", CarrierLookup::types())),
-      descriptions_(lookupList(this, "LookCarDesc", CarrierLookup::descriptions())),
-      nmfc_(lookupList(this, "LookCarLTLNMFC", CarrierLookup::nmfc())),
-      classes_(lookupList(this, "LookCarLTLClass", CarrierLookup::classes()))
-{
-    setObjectName(QStringLiteral("CarrierLookupLists"));
-}
-
-void CarrierLookupLists::reload(db::Connection& conn)
-{
-    LookupSource source(conn);
-    const std::pair<ui::RowsModel*, LookupList> lists[] = {
-        {types_, LookupList::CarrierTypes},
-        {descriptions_, LookupList::CarrierDescriptions},
-        {nmfc_, LookupList::CarrierNMFC},
-        {classes_, LookupList::CarrierClasses},
-    };
-    for (const auto& [model, list] : lists)
-        if (const auto rows = source.read(list))
-            model->setRows(*rows);
-}
-
 TFormCarInfo::TFormCarInfo(MainSession& session, CarrierLookupLists& lookups, const QString& bill, const QString& mode,
                            const std::optional<CarrierLine>& current, QWidget* parent)
     : QDialog(parent), s_(session), bill_(bill), mode_(mode), current_(current)
@@ -113,7 +55,7 @@ TFormCarInfo::TFormCarInfo(MainSession& session, CarrierLookupLists& lookups, co
 
     auto* hand = box(this, QStringLiteral("Handling Unit"));
     EFCFHandQty = lines::numberField(hand, "EFCFHandQty", 0, 32767, 6);
-    LUCFHandType = lookupCombo(hand, "LUCFHandType", lookups.types(), 5, true);
+    LUCFHandType = carrierLookupCombo(hand, "LUCFHandType", lookups.types(), 5, true);
     auto* hg = new QGridLayout(hand);
     hg->addWidget(lines::fieldCaption(hand, QStringLiteral("Qty"), EFCFHandQty), 0, 0);
     hg->addWidget(EFCFHandQty, 0, 1);
@@ -122,7 +64,7 @@ TFormCarInfo::TFormCarInfo(MainSession& session, CarrierLookupLists& lookups, co
 
     auto* pkg = box(this, QStringLiteral("Package"));
     EFCFPkgQty = lines::numberField(pkg, "EFCFPkgQty", 0, 32767, 6);
-    LUCFPkgType = lookupCombo(pkg, "LUCFPkgType", lookups.types(), 5, true);
+    LUCFPkgType = carrierLookupCombo(pkg, "LUCFPkgType", lookups.types(), 5, true);
     auto* pg = new QGridLayout(pkg);
     pg->addWidget(lines::fieldCaption(pkg, QStringLiteral("Qty"), EFCFPkgQty), 0, 0);
     pg->addWidget(EFCFPkgQty, 0, 1);
@@ -139,12 +81,12 @@ TFormCarInfo::TFormCarInfo(MainSession& session, CarrierLookupLists& lookups, co
     CkCFHazmat = new QCheckBox(QStringLiteral("Haz. Mat.?"), this);
     CkCFHazmat->setObjectName(QStringLiteral("CkCFHazmat"));
     ui::setHint(CkCFHazmat, QStringLiteral("Hazardous Materials?"));
-    LUCFDesc = lookupCombo(this, "LUCFDesc", lookups.descriptions(), 40, true);
+    LUCFDesc = carrierLookupCombo(this, "LUCFDesc", lookups.descriptions(), 40, true);
 
     auto* ltl = box(this, QStringLiteral("LTL ONLY"));
-    LUCFLTLNMFC = lookupCombo(ltl, "LUCFLTLNMFC", lookups.nmfc(), 10, false);
+    LUCFLTLNMFC = carrierLookupCombo(ltl, "LUCFLTLNMFC", lookups.nmfc(), 10, false);
     ui::setHint(LUCFLTLNMFC, QStringLiteral("NMFC Number"));
-    LUCFLTLClass = lookupCombo(ltl, "LUCFLTLClass", lookups.classes(), 6, false);
+    LUCFLTLClass = carrierLookupCombo(ltl, "LUCFLTLClass", lookups.classes(), 6, false);
     auto* lg = new QGridLayout(ltl);
     lg->addWidget(lines::fieldCaption(ltl, QStringLiteral("NMFC #"), LUCFLTLNMFC), 0, 0);
     lg->addWidget(LUCFLTLNMFC, 0, 1);

@@ -5,6 +5,7 @@
 // (CarrierLines); when that is refused or fails the dialog says why and stays open, and nothing
 // was written.
 #include "CarrierLines.h"
+#include "CarrierLookupLists.h"
 
 #include <QDialog>
 #include <QObject>
@@ -28,24 +29,7 @@ namespace hv::mainprog {
 
 struct MainSession;
 
-// The four look-up tables of carrier line values as the dialog's combo boxes list them.
-class CarrierLookupLists : public QObject {
-    Q_OBJECT
-public:
-    explicit CarrierLookupLists(QObject* parent = nullptr);
-    // Reads the four tables again (in value order).
-    void reload(db::Connection& conn);
-    ui::RowsModel* types() const { return types_; }
-    ui::RowsModel* descriptions() const { return descriptions_; }
-    ui::RowsModel* nmfc() const { return nmfc_; }
-    ui::RowsModel* classes() const { return classes_; }
-
-private:
-    ui::RowsModel* types_;
-    ui::RowsModel* descriptions_;
-    ui::RowsModel* nmfc_;
-    ui::RowsModel* classes_;
-};
+using ui::CarrierLookupLists;
 
 class TFormCarInfo : public QDialog {
     Q_OBJECT

@@ -9,6 +9,8 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libqt6opengl6-dev
   libsqlite3-dev libzip-dev libxlsxwriter-dev libzint-dev libcurl4-openssl-dev libpq-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # fuzz targets: clang with libFuzzer and the sanitizers' run-time
+  clang libclang-rt-14-dev
   # database server for network installations and for the tests
   postgresql postgresql-contrib
   # tests: real peers and readers

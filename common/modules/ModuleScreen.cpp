@@ -17,9 +17,10 @@ namespace hv::modules {
 ModuleScreen::ModuleScreen(const QString& caption, int helpTopic, int commands, QWidget* parent, ScreenFrame frame)
     : QDialog(parent), helpTopic_(helpTopic), frame_(frame)
 {
-    const bool full = frame == ScreenFrame::Maximized;
+    // Menu and tool bar: every frame but the small dialog's.
+    const bool full = frame != ScreenFrame::CentredDialog;
     setWindowTitle(caption);
-    if (full) {
+    if (frame == ScreenFrame::Maximized) {
         setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
         setSizeGripEnabled(true);
     } else {
@@ -83,7 +84,7 @@ ModuleScreen::ModuleScreen(const QString& caption, int helpTopic, int commands, 
     PnlMessage->setObjectName(QStringLiteral("PnlMessage"));
     layout->addWidget(PnlMessage);
 
-    if (full)
+    if (frame == ScreenFrame::Maximized)
         setWindowState(Qt::WindowMaximized);
 }
 
@@ -126,7 +127,7 @@ void ModuleScreen::Help1Click()
 void ModuleScreen::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (firstActivation_ && frame_ == ScreenFrame::CentredDialog) {
+    if (firstActivation_ && frame_ != ScreenFrame::Maximized) {
         if (const QScreen* s = screen()) {
             QRect r = frameGeometry();
             r.moveCenter(s->availableGeometry().center());

@@ -2,7 +2,8 @@
 // The frame every module screen shares: a menu with File, Exit (Alt+X) and Help (F1), a tool bar
 // with the same commands ("X", help, and on editing screens save, add and delete), the message
 // panel at the foot, the set-up that runs once on first activation, and the close question.
-// A small dialog's frame has no menu and no tool bar (Alt+X and F1 still work) and opens centred.
+// A small dialog's frame has no menu and no tool bar (Alt+X and F1 still work) and opens centred;
+// a centred frame with tools has both and opens centred at its own size.
 #include "ScreenOptions.h"
 
 #include <QDialog>

@@ -8,6 +8,7 @@ namespace hv::modules {
 enum class ScreenFrame {
     Maximized,       // menu, tool bar and message panel; the window opens maximized
     CentredDialog,   // a small dialog without menu and tool bar, centred on the screen
+    CentredWithTools,   // a dialog with menu, tool bar and message panel, centred at its own size
 };
 
 // How the user left (or tried to leave) a screen.

@@ -37,16 +37,6 @@ ListEditDescription master(const QString& table, const QString& p, const QString
 
 } // namespace
 
-int ConsFreightTerms(const QString& setting)
-{
-    const QString v = setting.trimmed();
-    if (v == u"0")
-        return 0;
-    if (v == u"2")
-        return 2;
-    return 1;
-}
-
 ListEditDescription OriginsDescription()
 {
     ListEditDescription d = master(QStringLiteral("Origins"), QStringLiteral("Or"), QStringLiteral("Origins"), 65,

@@ -10,8 +10,4 @@ modules::ListEditDescription OriginsDescription();
 modules::ListEditDescription CarriersDescription();
 modules::ListEditDescription ConsDescription();
 
-// The freight terms of a new consignee from the CONS_FREIGHT setting: 0 Collect, 1 Prepaid,
-// 2 3rd Party; any other value reads as 1.
-int ConsFreightTerms(const QString& setting);
-
 } // namespace hv::maint

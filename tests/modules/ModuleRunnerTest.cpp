@@ -226,52 +226,82 @@ TEST_P(ModuleRunnerTest, TheRecordIsCopiedBackOnlyByTheEntryPointsThatSaySo)
     }
 }
 
-TEST_P(ModuleRunnerTest, TheMaintenanceLibrarysManifestGivesItsScreensTheirCaptionsAndHelp)
+// A library's manifest as its lines are expected, and each screen that is run here shown with
+// its line's caption, its Help on the line's topic (whose page exists) and the record unchanged.
+struct ExpectedLine {
+    const char* entry;
+    const char* caption;
+    int helpTopic;
+    CopyBack copyBack = CopyBack::No;
+    // Shown here; the screens that need their own data are run by their own tests.
+    bool runHere = true;
+};
+
+void expectManifest(ModuleKind kind, const std::vector<ExpectedLine>& expected, db::Connection& main, db::Connection& second,
+                    const SystemRecord& rec)
 {
-    struct Line {
-        const char* entry;
-        const char* caption;
-        int helpTopic;
-        CopyBack copyBack = CopyBack::No;
-        // Shown here; the screens that need their own data are run by their own tests
-        // (modules_lookup_user_test).
-        bool runHere = true;
-    };
-    const Line expected[] = {{"OriginsScreen", "Origins", 65},
-                             {"CarriersScreen", "Carriers", 70},
-                             {"ConsScreen", "Consignees", 80},
-                             {"LookUpMaintScreen", "Look Up Maintenance", 90, CopyBack::No, false},
-                             {"PasswordScreen", "FormPassword", 140, CopyBack::No, false},
-                             {"PreferencesScreen", "Halvern Preferences", 160, CopyBack::Yes, false},
-                             {"SecurityScreen", "Security", 130},
-                             {"PredefinedCarrierInfoScreen", "Predefined Carrier Information", 250, CopyBack::Yes},
-                             {"CheckForUpdatesScreen", "Halvern Check For Updates", 170, CopyBack::Yes},
-                             {"DefaultsMenu", "Default Values", 50, CopyBack::Yes}};
-    const auto manifest = LoadModuleManifest(ModuleKind::Maintenance);
+    const auto manifest = LoadModuleManifest(kind);
     ASSERT_TRUE(manifest) << qPrintable(manifest.message);
     EXPECT_EQ(manifest.value->interfaceVersion, kModuleInterfaceVersion);
-    ASSERT_EQ(manifest.value->count, int(std::size(expected)));
-    for (const Line& e : expected) {
+    ASSERT_EQ(manifest.value->count, int(expected.size()));
+    for (const ExpectedLine& e : expected) {
         SCOPED_TRACE(e.entry);
         const ManifestLine* line = manifest.value->find(QLatin1String(e.entry));
         ASSERT_NE(line, nullptr);
         EXPECT_EQ(line->copyBack, e.copyBack);
         EXPECT_EQ(QLatin1String(line->caption), QLatin1String(e.caption));
         EXPECT_EQ(line->helpTopic, e.helpTopic);
+        EXPECT_TRUE(QFileInfo(QDir(rec.ProgramFolder).filePath(QStringLiteral("help/%1.html").arg(e.helpTopic))).isFile());
         if (!e.runHere)
             continue;
         // The screen shows with the line's caption, and its Help opens the line's topic.
         SystemRecord r = rec;
         r.ScreenKey1 = QStringLiteral("K");
-        const AfterCall seen = runNoting(ModuleKind::Maintenance, e.entry, conn(), *second, r);
+        const AfterCall seen = runNoting(kind, e.entry, main, second, r);
         ASSERT_TRUE(seen.shown);
         EXPECT_EQ(seen.caption, QLatin1String(e.caption));
         EXPECT_EQ(seen.helpTopics, QList<int>{e.helpTopic});
         EXPECT_EQ(seen.helpFolder, QDir(rec.ProgramFolder).filePath(QStringLiteral("help")));
         EXPECT_EQ(r.ScreenKey1, QStringLiteral("K"));
     }
+}
+
+TEST_P(ModuleRunnerTest, TheMaintenanceLibrarysManifestGivesItsScreensTheirCaptionsAndHelp)
+{
+    expectManifest(ModuleKind::Maintenance,
+                   {{"OriginsScreen", "Origins", 65},
+                    {"CarriersScreen", "Carriers", 70},
+                    {"ConsScreen", "Consignees", 80},
+                    // modules_lookup_user_test runs these
+                    {"LookUpMaintScreen", "Look Up Maintenance", 90, CopyBack::No, false},
+                    {"PasswordScreen", "FormPassword", 140, CopyBack::No, false},
+                    {"PreferencesScreen", "Halvern Preferences", 160, CopyBack::Yes, false},
+                    {"SecurityScreen", "Security", 130},
+                    {"PredefinedCarrierInfoScreen", "Predefined Carrier Information", 250, CopyBack::Yes},
+                    {"CheckForUpdatesScreen", "Halvern Check For Updates", 170, CopyBack::Yes},
+                    {"DefaultsMenu", "Default Values", 50, CopyBack::Yes}},
+                   conn(), *second, rec);
+    const auto manifest = LoadModuleManifest(ModuleKind::Maintenance);
+    ASSERT_TRUE(manifest);
     EXPECT_EQ(manifest.value->find(QStringLiteral("originsscreen")), nullptr);   // names compare with case
     EXPECT_TRUE(msgs.shown.empty());
+}
+
+TEST_P(ModuleRunnerTest, TheInventoryLibrarysManifestGivesItsScreensTheirCaptionsAndHelp)
+{
+    expectManifest(ModuleKind::Inventory,
+                   {
+                       // ---- the list window and the push onto a bill
+                       {"InventoryList", "Halvern Inventory", 280, CopyBack::Yes},
+                       {"PushToBOLScreen", "Push Inventory to BOL", 280, CopyBack::Yes, false},
+                       // ---- receipts, suppliers, locations and the purge
+                       {"AddInventoryScreen", "Halvern Add Inventory", 280},
+                       {"SuppliersScreen", "Halvern Inventory Suppliers", 300, CopyBack::Yes},
+                       {"LocationsScreen", "Halvern Inventory Locations", 290, CopyBack::Yes},
+                       {"PurgeInventoryScreen", "Halvern Purge Old Inventory Records", 280},
+                   },
+                   conn(), *second, rec);
+    EXPECT_TRUE(msgs.shown.empty()) << qPrintable(msgs.texts().join(u'\n'));
 }
 
 TEST_P(ModuleRunnerTest, ALibraryOfAnotherVersionOrWithoutManifestIsRefused)

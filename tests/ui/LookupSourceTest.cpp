@@ -32,7 +32,8 @@ protected:
 TEST_P(LookupSourceTest, EveryListNamesDescribedColumns)
 {
     for (LookupList list : {LookupList::CarrierTypes, LookupList::CarrierDescriptions, LookupList::CarrierNMFC, LookupList::CarrierClasses,
-                            LookupList::Origins, LookupList::Consignees, LookupList::Carriers, LookupList::SavedInstructions}) {
+                            LookupList::Origins, LookupList::Consignees, LookupList::Carriers, LookupList::SavedInstructions,
+                            LookupList::Suppliers, LookupList::Locations}) {
         const QString table = LookupSource::table(list);
         for (const QString& column : LookupSource::columns(list))
             EXPECT_NO_THROW(schema::requireColumn(table, column)) << qPrintable(table) << "." << qPrintable(column);
@@ -86,6 +87,21 @@ TEST_P(LookupSourceTest, SavedInstructionsComeByNumber)
     const auto rows = LookupSource(conn()).read(LookupList::SavedInstructions);
     ASSERT_TRUE(rows);
     EXPECT_EQ(firstColumn(*rows, QStringLiteral("SIText")), (QStringList{"Text 1", "Text 2", "Text 4"}));
+}
+
+TEST_P(LookupSourceTest, SuppliersComeByNameAndLocationsByNumber)
+{
+    for (const auto& [no, name] : {std::pair{"S2", "Acme"}, {"S1", "Zenith"}, {"S3", "Acme"}})
+        insert(QStringLiteral("INSERT INTO InvenSupp (InvSNo, InvSName) VALUES (?, ?)"), {QString::fromLatin1(no), QString::fromLatin1(name)});
+    insert(QStringLiteral("INSERT INTO InvenSupp (InvSNo) VALUES (?)"), {QStringLiteral("S9")});
+    for (const char* no : {"L2", "A7", "L10"})
+        insert(QStringLiteral("INSERT INTO InvenLoc (InvLNo, InvLDesc) VALUES (?, ?)"), {QString::fromLatin1(no), QStringLiteral("Bay")});
+    const auto suppliers = LookupSource(conn()).read(LookupList::Suppliers);
+    ASSERT_TRUE(suppliers);
+    EXPECT_EQ(firstColumn(*suppliers, QStringLiteral("InvSNo")), (QStringList{"S9", "S2", "S3", "S1"}));
+    const auto locations = LookupSource(conn()).read(LookupList::Locations);
+    ASSERT_TRUE(locations);
+    EXPECT_EQ(firstColumn(*locations, QStringLiteral("InvLNo")), (QStringList{"A7", "L10", "L2"}));
 }
 
 TEST_P(LookupSourceTest, AListThatCannotBeReadGivesNothingAndSaysWhy)

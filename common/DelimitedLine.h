@@ -1,0 +1,49 @@
+#pragma once
+// Lines of delimited import files: decoding the file's bytes and cutting a line into values.
+// Plain Qt Core, no state; the file import and the order import share it.
+//
+// A line is read value by value from the left, with the delimiter D:
+//  - a value whose first character is a double quote or an apostrophe is quoted with that
+//    character; it holds everything up to the next same quote (a doubled quote inside stands for
+//    one quote), or up to the end of the line when none closes it; the character just after the
+//    closing quote is skipped (it is taken to be D);
+//  - a plain value ends before the next D or at the end of the line;
+//  - a line ending with D (also right after a closing quote) has one more, empty, value;
+//  - every value loses its trailing blanks (leading blanks stay); the file import also turns
+//    every apostrophe into a blank first, so that no value ends in a blank.
+// Quotes never span lines.
+#include <QByteArray>
+#include <QChar>
+#include <QString>
+#include <QStringList>
+
+namespace hv {
+
+enum class Apostrophes { Blanked, Kept };
+
+struct SplitLine {
+    QStringList values;
+    // With a maximum count: the index in the line where reading stopped after that many values
+    // (where the next value would start); 0 when the line ended first or there is no maximum.
+    qsizetype position = 0;
+};
+
+// The values of a line. `maxCount` above 0 stops after that many values.
+SplitLine SplitDelimitedLine(const QString& line, QChar delimiter, Apostrophes apostrophes, int maxCount = 0);
+
+// The order import's form: `lines` cleared and filled with the values (apostrophes kept);
+// `position` as SplitLine::position.
+void ParseData(const QString& line, QChar delimiter, QStringList& lines, int maxCount, qsizetype& position);
+
+// The delimiter of an import definition's choice: 0 ",", 1 ";", 2 tab; anything else ",".
+QChar ImportDelimiter(int choice);
+
+// A file's bytes as text: UTF-8 when the bytes are valid UTF-8 (a byte-order mark is dropped),
+// otherwise Windows-1252.
+QString DecodeImportText(const QByteArray& bytes);
+
+// The lines of a decoded file: CR LF, LF or CR end a line; a last line without an end counts,
+// an empty last piece after the final line end does not.
+QStringList ImportLines(const QString& text);
+
+} // namespace hv

@@ -1,0 +1,965 @@
+#include "ImportRun.h"
+
+#include "BillNumbering.h"
+#include "CarrierLines.h"
+#include "CreateTables.h"
+#include "DelimitedLine.h"
+#include "Messages.h"
+#include "TableDefs.h"
+#include "TextRoutines.h"
+#include "db/Money.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+#include <map>
+
+namespace hv::import {
+
+namespace {
+
+constexpr int kWorkBatch = 500;      // work-copy rows a batch
+constexpr int kMessageBatch = 500;   // messages a batch of a master import
+
+QString timeText(const QDateTime& t)
+{
+    return FormatDateText(QStringLiteral("mm/dd/yyyy hh:mm:ss"), t);
+}
+
+QString alreadyExistsText(const QString& number)
+{
+    return QStringLiteral("Bill \"%1\" already exists. Please fix Current Value field on Defaults page.").arg(number);
+}
+
+// "UPDATE <table> SET a = ?, b = ? WHERE <key> = ?" of described columns.
+QString updateSql(const db::TableDef& def, const QStringList& columns, const QString& key)
+{
+    QStringList sets;
+    for (const QString& c : columns)
+        sets << def.requireColumn(c).name + QStringLiteral(" = ?");
+    return QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(def.name, sets.join(QStringLiteral(", ")),
+                                                                 def.requireColumn(key).name);
+}
+
+QString foldedLookup(const QString& text)
+{
+    return TrimTrailingBlanks(text).toCaseFolded();
+}
+
+// A converted column of a line.
+struct Cell {
+    QString column;    // the target's spelling
+    QString heading;
+    QVariant value;
+    QString shown;     // the value as the message shows it
+};
+
+// The parties of a bill.
+struct PartySpec {
+    const char* label;        // as the message names it
+    const char* numberCol;
+    const char* nameCol;
+    const char* postalCol;    // "" for none
+    const char* table;
+    const char* keyField;
+    const char* nameField;
+    const char* postalField;  // "" for none
+    const char* billField;
+    std::vector<std::pair<const char*, const char*>> updates;   // table field := work column
+};
+
+const std::vector<PartySpec>& partySpecs()
+{
+    static const std::vector<PartySpec> specs{
+        {"Origin", "BOLOrNo", "BOLShName", "BOLShPostal", "Origins", "OrNo", "OrName", "OrPostal", "LaOrNo",
+         {{"OrName", "BOLShName"}, {"OrAddr1", "BOLShAddr1"}, {"OrAddr2", "BOLShAddr2"}, {"OrCity", "BOLShCity"},
+          {"OrState", "BOLShState"}, {"OrPostal", "BOLShPostal"}}},
+        {"Cons", "BOLCoNo", "BOLToName", "BOLToPostal", "Cons", "CoNo", "CoName", "CoPostal", "LaCoNo",
+         {{"CoName", "BOLToName"}, {"CoAddr1", "BOLToAddr1"}, {"CoAddr2", "BOLToAddr2"}, {"CoCity", "BOLToCity"},
+          {"CoState", "BOLToState"}, {"CoPostal", "BOLToPostal"}, {"CoAcceptCheck", "BOLLaCoAcceptCheck"},
+          {"CoFreightPrepaid", "BOLLaPrepaid"}, {"CoCODPrepaid", "BOLLaCODPrepaid"}}},
+        {"Carrier", "BOLCaNo", "BOLCaName", "", "Carriers", "CaNo", "CaName", "", "LaCaNo",
+         {{"CaName", "BOLCaName"}, {"CaSCAC", "BOLCaSCAC"}, {"CaNMFC", "BOLLaCaNMFC"}}},
+        {"Origin (remit to)", "BOLRemOrNo", "BOLRemName", "BOLRemPostal", "Origins", "OrNo", "OrName", "OrPostal",
+         "LaRemitToOrNo",
+         {{"OrName", "BOLRemName"}, {"OrAddr1", "BOLRemAddr1"}, {"OrAddr2", "BOLRemAddr2"}, {"OrCity", "BOLRemCity"},
+          {"OrState", "BOLRemState"}, {"OrPostal", "BOLRemPostal"}}},
+    };
+    return specs;
+}
+
+// Lading field := work column, as a new bill takes them from its group's first row.
+const std::vector<std::pair<const char*, const char*>>& billCopies()
+{
+    static const std::vector<std::pair<const char*, const char*>> copies{
+        {"LaPrepaid", "BOLLaPrepaid"},         {"LaMasterBOL", "BOLLaMasterBOL"},   {"LaOrSID", "BOLShSID"},
+        {"LaOrFOB", "BOLShFOB"},               {"LaCoCID", "BOLToCID"},             {"LaCoFOB", "BOLToFOB"},
+        {"LaCoLocNo", "BOLToLocNo"},           {"LaCaNMFC", "BOLLaCaNMFC"},         {"LaCODPrepaid", "BOLLaCODPrepaid"},
+        {"LaCoAcceptCheck", "BOLLaCoAcceptCheck"}, {"LaCaTrailer", "BOLCaTrailer"}, {"LaCaSealNos", "BOLCaSealNos"},
+        {"LaCaSCAC", "BOLCaSCAC"},             {"LaCaProNo", "BOLCaProNo"},         {"LaSpclInst", "BOLLaSpclInst"},
+        {"LaDecVal1", "BOLLaDecVal1"},         {"LaDecVal2", "BOLLaDecVal2"},       {"LaCODAmt", "BOLLaCODAmt"},
+    };
+    return copies;
+}
+
+struct LookupSpec {
+    const CarrierLookup* lookup;
+    const char* column;    // the work column
+    const char* message;
+};
+
+const std::vector<LookupSpec>& lookupSpecs()
+{
+    static const std::vector<LookupSpec> specs{
+        {&CarrierLookup::types(), "BOLCFHandType", "*** Type Added: "},
+        {&CarrierLookup::types(), "BOLCFPkgType", "*** Type Added: "},
+        {&CarrierLookup::descriptions(), "BOLCFDesc", "*** Description Added: "},
+        {&CarrierLookup::nmfc(), "BOLCFLTLNMFC", "*** LTL NMFC Added: "},
+        {&CarrierLookup::classes(), "BOLCFLTLClass", "*** LTL Class Added: "},
+    };
+    return specs;
+}
+
+} // namespace
+
+ResultOf<QByteArray> CheckImport(const ImportDefinition& def, const ImportCatalogue& catalogue, const QString& filePath)
+{
+    using R = ResultOf<QByteArray>;
+    if (def.fields.isEmpty())
+        return R::failure(QStringLiteral("There are no fields defined to import."));
+    const ImportTarget& target = importTarget(def.file);
+    if (FindMemoLine(def.fields, target.nameField) < 0 || !catalogue.field(target.table, target.nameField))
+        return R::failure(QStringLiteral("The import definition is not complete."));
+    if (filePath.isEmpty() || !QFileInfo(filePath).isFile())
+        return R::failure(QStringLiteral("File does not exist."));
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return R::failure(QStringLiteral("Cannot open file \"%1\".").arg(filePath), file.errorString());
+    return R::success(file.readAll());
+}
+
+struct ImportRun::Impl {
+    db::Connection& main;
+    db::Connection& second;
+    const ImportCatalogue& catalogue;
+    ImportDefinition def;
+    QString filePath;
+    QByteArray bytes;
+    RunOptions options;
+    RunProgress progress;
+
+    const ImportTarget& target;
+    const db::TableDef* targetDef = nullptr;
+    QString targetTable;     // the table written (the work copy for bills)
+    std::unique_ptr<MessageLog> log;
+    RunOutcome out;
+    QString failure;         // set when the run cannot go on
+
+    // Bills: work rows waiting for their batch, and the lines that made no work row.
+    struct PendingWork {
+        QVariantList values;
+        int line;
+        int messageIndex;   // where a refusal of this row goes among the messages
+    };
+    QStringList workColumns;
+    std::vector<PendingWork> pendingWork;
+    std::vector<int> workLines;   // file line of every stored work row, in order
+    struct RefusedLine {
+        QString laNo;
+        int before;   // work rows stored before it
+        int line;
+    };
+    std::vector<RefusedLine> refused;
+
+    // New keys: per first letter, the next counter to try (real runs only).
+    std::map<QString, int> nextCounter;
+
+    Impl(db::Connection& m, db::Connection& s, const ImportCatalogue& c, ImportDefinition d, QString path, QByteArray b,
+         RunOptions o, RunProgress p)
+        : main(m), second(s), catalogue(c), def(std::move(d)), filePath(std::move(path)), bytes(std::move(b)),
+          options(std::move(o)), progress(std::move(p)), target(importTarget(def.file))
+    {
+        if (!options.now)
+            options.now = [] { return QDateTime::currentDateTime(); };
+    }
+
+    bool isBill() const { return target.file == 0; }
+    void meter(int percent) { if (progress.meter) progress.meter(percent); }
+    bool stopAsked() { return progress.stopRequested && progress.stopRequested(); }
+    void write(int recNo, const QString& text) { log->WriteXIM(recNo, text); }
+
+    QString keyHeading() const { return catalogue.headingOf(target.keyField); }
+
+    // ---- converting a line ----------------------------------------------------------------------
+    // The mapped columns of a line (not the key field), or the reason it is refused.
+    ResultOf<std::vector<Cell>> convert(const QStringList& values, bool includeKey)
+    {
+        using R = ResultOf<std::vector<Cell>>;
+        std::vector<Cell> cells;
+        const qsizetype n = std::min(values.size(), def.fields.size());
+        for (qsizetype j = 0; j < n; ++j) {
+            const db::ColumnDef* column = targetDef->column(def.fields[j]);
+            if (!column)
+                continue;
+            const bool isKey = column->name.compare(target.keyField, Qt::CaseInsensitive) == 0;
+            if (isKey && !includeKey)
+                continue;
+            const CatalogueField* f = catalogue.field(target.table, column->name);
+            const QString heading = f ? f->heading : column->name;
+            const auto v = ConvertValue(*column, f ? f->type : QStringLiteral("A"), heading, values[j]);
+            if (!v)
+                return R::failure(v.message);
+            cells.push_back({column->name, heading, v.value, values[j].trimmed()});
+        }
+        return R::success(std::move(cells));
+    }
+
+    // ---- new keys ----------------------------------------------------------------------------------
+    // The first key of the letter and "%9.9d" that the table does not hold.
+    ResultOf<QString> newKey(db::Connection& conn, const QString& table, const QString& keyField, const QString& name,
+                             bool remember)
+    {
+        using R = ResultOf<QString>;
+        const QString letter = name.left(1);
+        const QString folded = letter.toCaseFolded();
+        int counter = remember && nextCounter.count(folded) ? nextCounter[folded] : 1;
+        const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %1 = ?").arg(keyField, table);
+        for (;; ++counter) {
+            const QString key = letter + QString::number(counter).rightJustified(9, u'0');
+            const auto rows = conn.query(sql, {key});
+            if (!rows)
+                return R::failure(conn.lastError());
+            if (rows->empty()) {
+                if (remember)
+                    nextCounter[folded] = counter + 1;
+                return R::success(key);
+            }
+        }
+    }
+
+    // ---- the file pass -------------------------------------------------------------------------------
+    void filePass()
+    {
+        const QStringList lines = ImportLines(DecodeImportText(bytes));
+        const QChar delimiter = ImportDelimiter(def.delimiter);
+        const qint64 size = bytes.size();
+        qint64 sum = 0;
+        for (const QString& line : lines) {
+            const int n = ++out.read;
+            write(n, QStringLiteral("%1: %2").arg(n).arg(line));
+            sum += line.size();
+            if (size > 0)
+                meter(static_cast<int>(std::min<qint64>(100, sum * 100 / size)));
+            if (progress.counter)
+                progress.counter(n);
+            if (line.isEmpty() || (n == 1 && def.header)) {
+                write(n, QStringLiteral("*** Header bypassed."));
+            } else {
+                const QStringList values = SplitDelimitedLine(line, delimiter, Apostrophes::Blanked).values;
+                if (isBill())
+                    billLine(n, values);
+                else
+                    masterLine(n, values);
+            }
+            if (!failure.isEmpty())
+                return;
+            if (!isBill() && log->count() >= kMessageBatch && !flushMessages())
+                return;
+            if (stopAsked()) {
+                out.stopped = true;
+                break;
+            }
+        }
+        if (isBill())
+            flushWork();
+    }
+
+    bool flushMessages()
+    {
+        if (log->flush())
+            return true;
+        failure = QStringLiteral("The import messages could not be stored: %1").arg(log->lastError());
+        return false;
+    }
+
+    QString valueAt(const QStringList& values, const QString& field) const
+    {
+        const int j = FindMemoLine(def.fields, field);
+        return j >= 0 && j < values.size() ? values[j] : QString();
+    }
+
+    void masterLine(int n, const QStringList& values)
+    {
+        const auto cells = convert(values, true);
+        if (!cells) {
+            write(n, QStringLiteral("*** Line refused: ") + cells.message);
+            return;
+        }
+        const bool keyListed = FindMemoLine(def.fields, target.keyField) >= 0;
+        const QString keyValue = valueAt(values, target.keyField);
+        const db::ColumnDef& nameColumn = targetDef->requireColumn(target.nameField);
+        const QString name = valueAt(values, target.nameField).left(nameColumn.size);
+        if (keyListed ? keyValue.trimmed().isEmpty() : name.trimmed().isEmpty()) {
+            write(n, QStringLiteral("*** Line refused: %1 is empty.")
+                         .arg(catalogue.headingOf(keyListed ? target.keyField : target.nameField)));
+            return;
+        }
+        // Find the record, on the main connection.
+        QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE ").arg(target.keyField, target.table);
+        QVariantList params;
+        if (keyListed) {
+            sql += target.keyField + QStringLiteral(" = ?");
+            params << keyValue;
+        } else {
+            sql += target.nameField + QStringLiteral(" = ?");
+            params << name;
+            if (!target.postalField.isEmpty() && FindMemoLine(def.fields, target.postalField) >= 0) {
+                const int width = targetDef->requireColumn(target.postalField).size;
+                const QString postal = valueAt(values, target.postalField).left(width);
+                if (postal.isEmpty()) {
+                    sql += QStringLiteral(" AND (%1 IS NULL OR %1 = '')").arg(target.postalField);
+                } else {
+                    sql += QStringLiteral(" AND %1 = ?").arg(target.postalField);
+                    params << postal;
+                }
+            }
+        }
+        sql += QStringLiteral(" ORDER BY ") + target.keyField;
+        const auto found = main.query(sql, params);
+        if (!found) {
+            write(n, QStringLiteral("*** Line refused: ") + main.lastError());
+            return;
+        }
+        QString key;
+        bool adding = false;
+        if (!found->empty()) {
+            key = found->first().text(target.keyField).trimmed();
+        } else if (keyListed) {
+            key = keyValue;
+            adding = true;
+        } else {
+            const auto made = newKey(main, target.table, target.keyField, name, !options.test);
+            if (!made) {
+                write(n, QStringLiteral("*** Line refused: ") + made.message);
+                return;
+            }
+            key = made.value;
+            adding = true;
+        }
+        write(n, adding ? QStringLiteral("*** New Record. Adding \"%1\".").arg(key.trimmed())
+                        : QStringLiteral("*** Record exists. Updating \"%1\".").arg(key));
+        std::vector<const Cell*> written;
+        for (const Cell& c : cells.value) {
+            if (c.column.compare(target.keyField, Qt::CaseInsensitive) == 0)
+                continue;
+            write(n, QStringLiteral("*** %1 = \"%2\"").arg(c.heading, c.shown));
+            written.push_back(&c);
+        }
+        if (!options.test) {
+            const Result stored = storeMaster(key, adding, written);
+            if (!stored) {
+                write(n, QStringLiteral("*** Line refused: ") + stored.message);
+                if (adding && !keyListed)
+                    nextCounter.erase(name.left(1).toCaseFolded());
+                return;
+            }
+        }
+        ++(adding ? out.added : out.updated);
+    }
+
+    Result storeMaster(const QString& key, bool adding, const std::vector<const Cell*>& cells)
+    {
+        QStringList columns;
+        QVariantList params;
+        auto set = [&](const QString& column, const QVariant& value) {
+            const QString name = targetDef->requireColumn(column).name;
+            const qsizetype at = columns.indexOf(name);
+            if (at >= 0) {
+                params[at] = value;
+            } else {
+                columns << name;
+                params << value;
+            }
+        };
+        if (adding) {
+            set(target.keyField, key);
+            switch (target.file) {
+            case 1: set(QStringLiteral("CaNMFC"), false); break;
+            case 2:
+                set(QStringLiteral("CoFreightPrepaid"), 0);
+                set(QStringLiteral("CoCODPrepaid"), false);
+                set(QStringLiteral("CoAcceptCheck"), false);
+                break;
+            case 4: set(QStringLiteral("CFPDHazmat"), false); break;
+            default: break;
+            }
+        }
+        for (const Cell* c : cells)
+            set(c->column, c->value);
+        if (!adding && columns.isEmpty())
+            return Result::success();
+        db::Transaction t(second);
+        bool ok = t.ok();
+        if (ok && adding) {
+            ok = second.exec(db::Dialect::insertSql(*targetDef, columns), params);
+        } else if (ok) {
+            params << key;
+            ok = second.exec(updateSql(*targetDef, columns, target.keyField), params);
+        }
+        if (ok && t.commit())
+            return Result::success();
+        const QString error = second.lastError();
+        t.rollback();
+        return Result::failure(error.isEmpty() ? QStringLiteral("the row could not be stored.") : error, error);
+    }
+
+    // ---- bills: the work copy ----------------------------------------------------------------------------
+    void prepareWorkColumns()
+    {
+        workColumns = QStringList{QStringLiteral("BOLLaDate"),        QStringLiteral("BOLRemUseCoRef"),
+                                  QStringLiteral("BOLLaPrepaid"),     QStringLiteral("BOLLaMasterBOL"),
+                                  QStringLiteral("BOLShFOB"),         QStringLiteral("BOLToFOB"),
+                                  QStringLiteral("BOLLaCaNMFC"),      QStringLiteral("BOLLaCODPrepaid"),
+                                  QStringLiteral("BOLLaCoAcceptCheck")};
+        for (const QString& f : def.fields) {
+            const db::ColumnDef* c = targetDef->column(f);
+            if (c && !c->identity && !workColumns.contains(c->name, Qt::CaseInsensitive))
+                workColumns << c->name;
+        }
+    }
+
+    QVariantList workDefaults() const
+    {
+        QVariantList v{QDateTime(options.activationDate, QTime(0, 0)), false, 1, false, false, false, false, true, true};
+        while (v.size() < workColumns.size())
+            v << QVariant();
+        return v;
+    }
+
+    void billLine(int n, const QStringList& values)
+    {
+        const auto cells = convert(values, false);
+        if (!cells) {
+            write(n, QStringLiteral("*** Line refused: ") + cells.message);
+            refused.push_back({valueAt(values, QStringLiteral("BOLLaNo")),
+                               static_cast<int>(workLines.size() + pendingWork.size()), n});
+            return;
+        }
+        QVariantList row = workDefaults();
+        for (const Cell& c : cells.value) {
+            write(n, QStringLiteral("*** %1 = \"%2\"").arg(c.heading, c.shown));
+            row[workColumns.indexOf(c.column)] = c.value;
+        }
+        pendingWork.push_back({row, n, log->count()});
+        if (static_cast<int>(pendingWork.size()) >= kWorkBatch)
+            flushWork();
+    }
+
+    void flushWork()
+    {
+        if (pendingWork.empty()) {
+            flushMessages();
+            return;
+        }
+        const QString sql = db::Dialect::insertSql(*targetDef, targetTable, workColumns);
+        std::vector<QVariantList> rows;
+        rows.reserve(pendingWork.size());
+        for (const PendingWork& p : pendingWork)
+            rows.push_back(p.values);
+        {
+            db::Transaction t(second, db::TxMode::Bulk);
+            if (t.ok() && second.execBatch(sql, rows) && t.commit()) {
+                for (const PendingWork& p : pendingWork)
+                    workLines.push_back(p.line);
+                pendingWork.clear();
+                flushMessages();
+                return;
+            }
+        }
+        // The database refused a row of the batch: store them one by one.
+        std::vector<std::pair<int, QString>> refusals;   // message index, text
+        for (const PendingWork& p : pendingWork) {
+            db::Transaction t(second);
+            if (t.ok() && second.exec(sql, p.values) && t.commit()) {
+                workLines.push_back(p.line);
+                continue;
+            }
+            const QString error = second.lastError();
+            t.rollback();
+            refusals.push_back({p.messageIndex, QStringLiteral("*** Line refused: ") + error});
+            const int at = workColumns.indexOf(QStringLiteral("BOLLaNo"));
+            refused.push_back({at >= 0 ? p.values[at].toString() : QString(), static_cast<int>(workLines.size()), p.line});
+        }
+        pendingWork.clear();
+        for (auto it = refusals.rbegin(); it != refusals.rend(); ++it) {
+            const auto& [index, text] = *it;
+            // The refusal follows the line's own messages.
+            log->insertAt(index, 0, text);
+        }
+        flushMessages();
+    }
+
+    // ---- bills: the bill pass ------------------------------------------------------------------------
+    struct Defaults {
+        qint64 counter = 0;
+        int eanLength = 7;
+        QString prefix;
+        QString origins;
+        QVariant copies;
+    };
+
+    // Look-up values known to be in their tables, per table.
+    QHash<QString, QSet<QString>> knownLookups;
+
+    bool readLookups()
+    {
+        for (const LookupSpec& s : lookupSpecs()) {
+            const QString table = QString::fromLatin1(s.lookup->table);
+            if (knownLookups.contains(table))
+                continue;
+            const QString column = schema::requireColumn(table, QString::fromLatin1(s.lookup->column)).name;
+            const auto rows = second.query(QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(column, table));
+            if (!rows)
+                return false;
+            QSet<QString>& known = knownLookups[table];
+            for (const db::Row r : *rows)
+                known.insert(foldedLookup(r.text(column)));
+        }
+        return true;
+    }
+
+    // The recNo of bill messages: 0, as the run's own.
+    void billPass()
+    {
+        if (progress.meterCaption)
+            progress.meterCaption(QStringLiteral("Processing Bills"));
+        meter(0);
+        const auto rows = second.query(
+            QStringLiteral("SELECT * FROM %1 ORDER BY BOLNo").arg(db::Dialect::tableRef(targetTable)));
+        if (!rows) {
+            failure = QStringLiteral("The imported lines could not be read: %1").arg(second.lastError());
+            return;
+        }
+        if (rows->empty())
+            return;
+        const auto defaults = second.query(QStringLiteral(
+            "SELECT DefNo, DefNoEANLength, DefNoPrefix, DefOrigins, DefCopies FROM Defaults"));
+        if (!defaults || defaults->empty()) {
+            failure = QStringLiteral("The Defaults row could not be read.");
+            return;
+        }
+        Defaults d;
+        {
+            const db::Row r = defaults->first();
+            d.counter = r.money(u"DefNo").raw() / Money::Scale;
+            d.eanLength = r.int32(u"DefNoEANLength", 7);
+            d.prefix = r.text(u"DefNoPrefix");
+            d.origins = r.text(u"DefOrigins");
+            d.copies = r.value(u"DefCopies");
+        }
+        if (!options.test && !readLookups()) {
+            failure = QStringLiteral("The look-up lists could not be read: %1").arg(second.lastError());
+            return;
+        }
+        const int count = rows->size();
+        int start = 0;
+        while (start < count) {
+            int end = start + 1;
+            const QVariant laNo = (*rows)[start].value(u"BOLLaNo");
+            while (end < count && (*rows)[end].value(u"BOLLaNo") == laNo)
+                ++end;
+            const QString groupNo = laNo.toString();
+            const RefusedLine* bad = nullptr;
+            for (const RefusedLine& r : refused)
+                if (r.laNo == groupNo && r.before >= start && r.before <= end) {
+                    bad = &r;
+                    break;
+                }
+            bool go = true;
+            if (bad) {
+                write(0, QString());
+                write(0, QStringLiteral("*** Bill group \"%1\" not imported: line %2 was refused.").arg(groupNo).arg(bad->line));
+                for (int i = start; i < end && go; ++i)
+                    go = afterRow(i, count);
+            } else {
+                go = options.test ? testBill(*rows, start, end, d) : realBill(*rows, start, end, d);
+            }
+            if (!go || !failure.isEmpty())
+                return;
+            start = end;
+        }
+    }
+
+    // Meter and stop question after a row; false when the user stops.
+    bool afterRow(int index, int count)
+    {
+        meter(static_cast<int>(qint64(index + 1) * 100 / count));
+        if (stopAsked()) {
+            out.stopped = true;
+            return false;
+        }
+        return true;
+    }
+
+    bool testBill(const db::Rows& rows, int start, int end, Defaults& d)
+    {
+        const QString number = MakeBOLNumber(d.eanLength, d.prefix, d.counter);
+        ++d.counter;
+        write(0, QString());
+        write(0, QStringLiteral("Processing Bill ") + number);
+        const auto existing = second.query(QStringLiteral("SELECT LaNo FROM Lading WHERE LaNo = ?"), {number});
+        if (existing && !existing->empty()) {
+            showError(alreadyExistsText(number));
+            return false;
+        }
+        int orderNo = 0, carrierNo = 0;
+        for (int i = start; i < end; ++i) {
+            const db::Row r = rows[i];
+            if (i == start) {
+                for (const PartySpec& p : partySpecs())
+                    if (partyWanted(p, r)) {
+                        int added = 0, updated = 0;
+                        resolveParty(p, r, true, added, updated);
+                    }
+            }
+            lines(r, number, orderNo, carrierNo, true, workLines[static_cast<size_t>(i)]);
+            if (!afterRow(i, rows.size()))
+                return false;
+        }
+        return true;
+    }
+
+    static bool partyWanted(const PartySpec& p, const db::Row& r)
+    {
+        if (QLatin1String(p.label) == QLatin1String("Origin (remit to)"))
+            return !r.flag(u"BOLRemUseCoRef") && (!r.text(u"BOLRemName").isEmpty() || !r.text(u"BOLRemOrNo").isEmpty());
+        return true;
+    }
+
+    // The party's number (empty: none), with its message; in a real run also its row. False on a
+    // database failure (second.lastError()).
+    bool resolveParty(const PartySpec& p, const db::Row& r, bool test, int& added, int& updated, QString* number = nullptr)
+    {
+        const QString table = QString::fromLatin1(p.table);
+        const QString keyField = schema::requireColumn(table, QString::fromLatin1(p.keyField)).name;
+        const QString nameField = schema::requireColumn(table, QString::fromLatin1(p.nameField)).name;
+        const QString givenNo = r.text(QString::fromLatin1(p.numberCol));
+        const QString name = r.text(QString::fromLatin1(p.nameCol));
+        QString party;
+        bool onFile = false;
+        if (!givenNo.isEmpty()) {
+            const auto rows = second.query(QStringLiteral("SELECT %1 FROM %2 WHERE %1 = ?").arg(keyField, table), {givenNo});
+            if (!rows)
+                return false;
+            if (!rows->empty()) {
+                party = rows->first().text(keyField);
+                onFile = true;
+            }
+        } else if (!name.isEmpty()) {
+            QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(keyField, table, nameField);
+            QVariantList params{name};
+            const QString postal = *p.postalCol ? r.text(QString::fromLatin1(p.postalCol)) : QString();
+            if (!postal.isEmpty()) {
+                sql += QStringLiteral(" AND %1 = ?").arg(schema::requireColumn(table, QString::fromLatin1(p.postalField)).name);
+                params << postal;
+            }
+            sql += QStringLiteral(" ORDER BY ") + keyField;
+            const auto rows = second.query(sql, params);
+            if (!rows)
+                return false;
+            if (!rows->empty()) {
+                party = rows->first().text(keyField);
+                onFile = true;
+            } else {
+                const auto made = newKey(second, table, keyField, name, !test);
+                if (!made)
+                    return false;
+                party = made.value;
+            }
+        }
+        if (number)
+            *number = party;
+        if (party.isEmpty())
+            return true;
+        write(0, QStringLiteral("*** %1 with number \"%2\" used.").arg(QString::fromLatin1(p.label), party));
+        if (test)
+            return true;
+        const db::TableDef& def = schema::requireTable(table);
+        if (!onFile) {
+            if (!second.exec(db::Dialect::insertSql(def, {keyField}), {party}))
+                return false;
+            ++added;
+        }
+        if (!name.isEmpty()) {
+            QStringList columns;
+            QVariantList params;
+            for (const auto& [field, column] : p.updates) {
+                columns << QString::fromLatin1(field);
+                params << r.value(QString::fromLatin1(column));
+            }
+            if (table == QLatin1String("Origins") && QLatin1String(p.label) == QLatin1String("Origin")
+                && !r.text(u"BOLLaOrHazmatStmt").isEmpty()) {
+                columns << QStringLiteral("OrHazmatStmt");
+                params << r.value(u"BOLLaOrHazmatStmt");
+            }
+            params << party;
+            if (!second.exec(updateSql(def, columns, keyField), params))
+                return false;
+            ++updated;
+        }
+        return true;
+    }
+
+    // The order and carrier lines of a row (and, in a real run, its look-up values). False on a
+    // database failure.
+    bool lines(const db::Row& r, const QString& bill, int& orderNo, int& carrierNo, bool test, int line,
+               int* added = nullptr, QHash<QString, QSet<QString>>* learned = nullptr)
+    {
+        (void)line;
+        if (!r.text(u"BOLCIOrderNo").isEmpty() || !r.text(u"BOLCIInfo").isEmpty() || r.int64(u"BOLCIPkgs") != 0
+            || r.int64(u"BOLCIWeight") != 0 || r.int64(u"BOLCIPallet") != 0) {
+            ++orderNo;
+            write(0, QStringLiteral("*** Customer Order Information #%1").arg(orderNo));
+            if (!test) {
+                static const QString sql = db::Dialect::insertSql(
+                    schema::requireTable(u"CustOrderInfo"),
+                    {QStringLiteral("CILaNo"), QStringLiteral("CISubNo"), QStringLiteral("CIOrderNo"), QStringLiteral("CIPkgs"),
+                     QStringLiteral("CIWeight"), QStringLiteral("CIInfo"), QStringLiteral("CIPallet")});
+                if (!second.exec(sql, {bill, orderNo, r.value(u"BOLCIOrderNo"), r.value(u"BOLCIPkgs"), r.value(u"BOLCIWeight"),
+                                       r.value(u"BOLCIInfo"), r.int64(u"BOLCIPallet") == 1}))
+                    return false;
+                ++*added;
+            }
+        }
+        if (!r.text(u"BOLCFHandType").isEmpty() || !r.text(u"BOLCFPkgType").isEmpty() || !r.text(u"BOLCFDesc").isEmpty()
+            || !r.text(u"BOLCFLTLNMFC").isEmpty() || !r.text(u"BOLCFLTLClass").isEmpty() || r.int64(u"BOLCFHandQty") != 0
+            || r.int64(u"BOLCFPkgQty") != 0 || r.int64(u"BOLCFWeight") != 0 || r.flag(u"BOLCFHazmat")) {
+            ++carrierNo;
+            write(0, QStringLiteral("*** Carrier Information #%1").arg(carrierNo));
+            if (!test) {
+                static const QString sql = db::Dialect::insertSql(
+                    schema::requireTable(u"CarInfo"),
+                    {QStringLiteral("CFLaNo"), QStringLiteral("CFSubNo"), QStringLiteral("CFHandQty"), QStringLiteral("CFHandType"),
+                     QStringLiteral("CFPkgQty"), QStringLiteral("CFPkgType"), QStringLiteral("CFWeight"), QStringLiteral("CFHazmat"),
+                     QStringLiteral("CFDesc"), QStringLiteral("CFLTLNMFC"), QStringLiteral("CFLTLClass")});
+                if (!second.exec(sql, {bill, carrierNo, r.value(u"BOLCFHandQty"), r.value(u"BOLCFHandType"), r.value(u"BOLCFPkgQty"),
+                                       r.value(u"BOLCFPkgType"), r.value(u"BOLCFWeight"), r.flag(u"BOLCFHazmat"),
+                                       r.value(u"BOLCFDesc"), r.value(u"BOLCFLTLNMFC"), r.value(u"BOLCFLTLClass")}))
+                    return false;
+                ++*added;
+                for (const LookupSpec& s : lookupSpecs()) {
+                    const QString value = r.text(QString::fromLatin1(s.column));
+                    const QString table = QString::fromLatin1(s.lookup->table);
+                    const QString folded = foldedLookup(value);
+                    if (folded.trimmed().isEmpty() || knownLookups[table].contains(folded) || (*learned)[table].contains(folded))
+                        continue;
+                    CarrierLines learner(second);
+                    if (learner.learn(*s.lookup, value)) {
+                        (*learned)[table].insert(folded);
+                        ++*added;
+                        write(0, QString::fromLatin1(s.message) + TrimTrailingBlanks(value));
+                    } else if (learner.lastError().isEmpty()) {
+                        (*learned)[table].insert(folded);   // already there, or too long to offer
+                    }
+                }
+            }
+        }
+        return true;
+    }
+
+    // The default origin of a new bill by the first character of DefOrigins.
+    bool defaultOrigin(const Defaults& d, QVariant& orNo, QVariant& hazmat)
+    {
+        const QString rule = d.origins.left(1);
+        if (rule == QLatin1String("F")) {
+            const auto rows = second.query(QStringLiteral("SELECT OrNo, OrHazmatStmt FROM Origins ORDER BY OrNo LIMIT 1"));
+            if (!rows)
+                return false;
+            if (!rows->empty()) {
+                orNo = rows->first().value(u"OrNo");
+                hazmat = rows->first().value(u"OrHazmatStmt");
+            }
+        } else if (rule == QLatin1String("H")) {
+            const auto rows =
+                second.query(QStringLiteral("SELECT OrNo, OrHazmatStmt FROM Origins WHERE OrNo = ? ORDER BY OrNo"), {QStringLiteral("Home")});
+            if (!rows)
+                return false;
+            for (const db::Row r : *rows)
+                if (r.text(u"OrNo") == QLatin1String("Home")) {
+                    orNo = r.value(u"OrNo");
+                    hazmat = r.value(u"OrHazmatStmt");
+                }
+        }
+        return true;
+    }
+
+    bool realBill(const db::Rows& rows, int start, int end, Defaults& d)
+    {
+        const int firstLine = workLines[static_cast<size_t>(start)];
+        db::Transaction group(second);
+        if (!group.ok()) {
+            write(firstLine, QStringLiteral("*** Bill \"\" not imported, nothing of it kept: ") + second.lastError());
+            return true;
+        }
+        const auto made = InsertNewBOL(second);
+        if (!made) {
+            group.rollback();
+            if (!made.value.isEmpty() && made.message == alreadyExistsText(made.value)) {
+                write(0, QString());
+                write(0, QStringLiteral("Processing Bill ") + made.value);
+                showError(made.message);
+                return false;
+            }
+            write(firstLine, QStringLiteral("*** Bill \"%1\" not imported, nothing of it kept: %2").arg(made.value, made.message));
+            return true;
+        }
+        const QString number = made.value;
+        write(0, QString());
+        write(0, QStringLiteral("Processing Bill ") + number);
+        int added = 1, updated = 0;
+        QHash<QString, QSet<QString>> learned;
+        const auto keptCounters = nextCounter;
+        int failedLine = firstLine;
+        auto fail = [&]() {
+            const QString error = second.lastError();
+            group.rollback();
+            nextCounter = keptCounters;
+            write(failedLine, QStringLiteral("*** Bill \"%1\" not imported, nothing of it kept: %2").arg(number, error));
+            return true;
+        };
+        int orderNo = 0, carrierNo = 0;
+        for (int i = start; i < end; ++i) {
+            const db::Row r = rows[i];
+            failedLine = workLines[static_cast<size_t>(i)];
+            if (i == start) {
+                QVariant orNo, hazmat;
+                if (!defaultOrigin(d, orNo, hazmat))
+                    return fail();
+                QVariantMap parties;
+                for (const PartySpec& p : partySpecs()) {
+                    if (!partyWanted(p, r))
+                        continue;
+                    QString partyNo;
+                    if (!resolveParty(p, r, false, added, updated, &partyNo))
+                        return fail();
+                    if (!partyNo.isEmpty())
+                        parties[QString::fromLatin1(p.billField)] = partyNo;
+                }
+                if (parties.contains(QStringLiteral("LaOrNo"))) {
+                    orNo = parties[QStringLiteral("LaOrNo")];
+                    hazmat = r.value(u"BOLLaOrHazmatStmt");
+                }
+                QStringList columns;
+                QVariantList params;
+                const QDateTime date = r.dateTime(u"BOLLaDate");
+                columns << QStringLiteral("LaDate") << QStringLiteral("LaUseCoRefAsRemitTo") << QStringLiteral("LaCopies");
+                params << (date.isValid() ? date : QDateTime(options.activationDate, QTime(0, 0)))
+                       << (r.flag(u"BOLRemUseCoRef") ? QStringLiteral("Y") : QStringLiteral("N")) << d.copies;
+                for (const auto& [field, column] : billCopies()) {
+                    columns << QString::fromLatin1(field);
+                    params << r.value(QString::fromLatin1(column));
+                }
+                columns << QStringLiteral("LaCODEnabled") << QStringLiteral("LaOrNo") << QStringLiteral("LaOrHazmatStmt")
+                        << QStringLiteral("LaCoNo") << QStringLiteral("LaCaNo") << QStringLiteral("LaRemitToOrNo");
+                params << (r.money(u"BOLLaCODAmt").raw() != 0) << orNo << hazmat << parties.value(QStringLiteral("LaCoNo"))
+                       << parties.value(QStringLiteral("LaCaNo")) << parties.value(QStringLiteral("LaRemitToOrNo"));
+                params << number;
+                static const QString sql = updateSql(schema::requireTable(u"Lading"), columns, QStringLiteral("LaNo"));
+                if (!second.exec(sql, params))
+                    return fail();
+            }
+            if (!lines(r, number, orderNo, carrierNo, false, failedLine, &added, &learned))
+                return fail();
+            if (!afterRow(i, rows.size())) {
+                group.rollback();
+                nextCounter = keptCounters;
+                return false;
+            }
+        }
+        if (!group.commit())
+            return fail();
+        out.added += added;
+        out.updated += updated;
+        for (auto it = learned.begin(); it != learned.end(); ++it)
+            knownLookups[it.key()].unite(it.value());
+        return true;
+    }
+
+    // ---- the run -----------------------------------------------------------------------------------------
+    ResultOf<RunOutcome> run()
+    {
+        using R = ResultOf<RunOutcome>;
+        if (isBill()) {
+            if (!CreateBOLTable(targetTable, true, false, second, false))
+                return R::failure(QStringLiteral("The work table could not be created: %1").arg(second.lastError()));
+            out.workTable = targetTable;
+            targetDef = &schema::bolTable();
+            prepareWorkColumns();
+        } else {
+            targetDef = &schema::requireTable(target.table);
+            targetTable = targetDef->name;
+        }
+        meter(0);
+        if (progress.counter)
+            progress.counter(0);
+        QString messages;
+        if (!CreateXIntImportMsgsTable(messages, true, false, main))
+            return R::failure(QStringLiteral("The message table could not be created: %1").arg(main.lastError()));
+        out.messageTable = messages;
+        log = std::make_unique<MessageLog>(main, messages);
+        if (options.test) {
+            write(0, QStringLiteral("TEST  TEST  TEST  TEST  TEST  TEST  TEST  TEST"));
+        } else if (askWarning(QStringLiteral("This will update data files. Are you sure?"), MsgButtons::YesNoCancel)
+                   != MsgAnswer::Yes) {
+            out.confirmed = false;
+        }
+        if (out.confirmed) {
+            write(0, QStringLiteral("Importing File \"%1\" into %2.").arg(filePath, target.runName));
+            write(0, QString());
+            write(0, QStringLiteral("Start: ") + timeText(options.now()));
+            write(0, QString());
+            filePass();
+            if (!failure.isEmpty())
+                return R::failure(failure);
+            if (out.stopped)
+                write(0, QStringLiteral("ABORTING......"));
+            meter(100);
+            write(0, QString());
+            write(0, QStringLiteral("End Import: ") + timeText(options.now()));
+            if (isBill()) {
+                out.added = out.updated = 0;
+                if (!out.stopped)
+                    billPass();
+                if (!failure.isEmpty()) {
+                    flushMessages();
+                    return R::failure(failure);
+                }
+            }
+        }
+        write(0, QString());
+        write(0, QStringLiteral("Records read: %1").arg(out.read));
+        const QString mode = options.test ? QStringLiteral(" that would be ") : QStringLiteral(" ");
+        write(0, QStringLiteral("Records%1added: %2").arg(mode).arg(out.added));
+        write(0, QStringLiteral("Records%1updated: %2").arg(mode).arg(out.updated));
+        if (!flushMessages())
+            return R::failure(failure);
+        return R::success(out);
+    }
+};
+
+ImportRun::ImportRun(db::Connection& main, db::Connection& second, const ImportCatalogue& catalogue, ImportDefinition def,
+                     QString filePath, QByteArray fileBytes, RunOptions options, RunProgress progress)
+    : d_(std::make_unique<Impl>(main, second, catalogue, std::move(def), std::move(filePath), std::move(fileBytes),
+                                std::move(options), std::move(progress)))
+{
+}
+
+ImportRun::~ImportRun() = default;
+
+ResultOf<RunOutcome> ImportRun::run()
+{
+    return d_->run();
+}
+
+} // namespace hv::import

@@ -1,0 +1,57 @@
+#pragma once
+// Order files: comma-separated text of 32 columns a line (split with "," keeping apostrophes),
+// their reading, their check before any bill is made, and the values a line gives. No database.
+#include "Result.h"
+
+#include <QStringList>
+#include <vector>
+
+namespace hv::import {
+
+inline constexpr int kOrderFileColumns = 32;
+
+struct OrderFileLine {
+    int number = 0;        // its line number in the file, counting every line
+    QStringList values;    // its 32 values
+};
+
+// The lines of an order file. Fails with "Order file cannot be found" or 'Cannot open file
+// "<file>".'.
+ResultOf<QStringList> ReadOrderFile(const QString& path);
+
+// The lines to process, after checking every line that is not empty or blank (the header line
+// too): 32 values, an order number in column 1, and, on the lines to process, every value that is
+// stored as it stands fitting its field and every quantity and weight fitting 32 bits. The first
+// fault refuses the file with its message; so does a file without lines ("Order file selected has
+// no data"). The header line (line 1 when `headerPresent`) is not among the answer's lines.
+ResultOf<std::vector<OrderFileLine>> PrescanOrderLines(const QStringList& lines, bool headerPresent);
+
+// The fault of a line to process, or the empty text: a value that is stored uncut and is longer
+// than its field, or a quantity or weight beyond 32 bits.
+QString OrderLineFault(const QStringList& values, int lineNumber);
+
+// The carrier line values of a line (columns 16 to 30) as the import takes them.
+struct OrderCarrierValues {
+    QStringList desc;       // descriptions 1 to 6, each cut to 40
+    qint64 handQty = 0;     // the whole part of column 22
+    QString handType;       // column 23 cut to 5
+    qint64 pkgQty = 0;      // the whole part of column 24
+    QString pkgType;        // column 25 cut to 5
+    qint64 weight = 0;      // see OrderLineWeight
+    bool hazmat = false;    // column 28
+    QString nmfc;           // column 29 cut to 10
+    QString ltlClass;       // column 30 cut to 6
+};
+OrderCarrierValues OrderCarrierValuesOf(const QStringList& values);
+
+// The whole part of an amount as order files write it (ParseAmount).
+qint64 OrderWholeAmount(const QString& text);
+// A number rounded to the nearest whole number, halves to even.
+qint64 RoundHalfEven(double value);
+// The carrier line's weight: the total weight (column 26), or, when the weight per handling unit
+// (column 27) is given, the handling units times it, rounded (halves to even).
+qint64 OrderLineWeight(const QString& handQty, const QString& totalWeight, const QString& unitWeight);
+// Column 28: hazardous when its first character is "Y", "T", "X" (either case) or "1".
+bool OrderHazardous(const QString& value);
+
+} // namespace hv::import

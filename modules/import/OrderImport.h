@@ -1,0 +1,53 @@
+#pragma once
+// The order file import without its window: turning the checked lines of an order file
+// (OrderFile.h) into bills.
+//
+// Each order (a run of lines with the same order number) is one transaction on the main
+// connection: the new bill's number and defaults, the origin, consignee and carrier found or
+// added, the predefined carrier information found or added, the carrier lines and the look-up
+// values learned all join it as inner levels. A failure rolls the order back whole (its bill
+// number stays free), is written as a result line and ends the run; orders before it stay.
+#include "OrderFile.h"
+#include "Result.h"
+#include "SystemRecord.h"
+#include "db/Connection.h"
+
+#include <QDate>
+#include <functional>
+#include <vector>
+
+namespace hv::import {
+
+struct OrderResultLine {
+    QString text;
+    bool failure = false;   // shown in red; the others in green
+};
+
+enum class OrderRunEnd {
+    Completed,   // every line handled
+    Refused,     // a new bill number was refused (its message shown); bills before it stay
+    Failed,      // an order failed and was rolled back (its result line written); bills before it stay
+};
+
+class OrderImport {
+public:
+    // New bills are dated `billDate` and take their defaults with `rec`.
+    OrderImport(db::Connection& main, const SystemRecord& rec, const QDate& billDate);
+    ~OrderImport();
+
+    // Handles the lines in order. `write` receives each result line as it is made; `afterLine`
+    // runs after each line (the window repaints).
+    OrderRunEnd run(const std::vector<OrderFileLine>& lines, const std::function<void(const OrderResultLine&)>& write,
+                    const std::function<void()>& afterLine = {});
+    // The bills made and kept by the last run, in order.
+    const QStringList& bills() const { return bills_; }
+
+private:
+    class Run;
+    db::Connection& conn_;
+    const SystemRecord& rec_;
+    QDate billDate_;
+    QStringList bills_;
+};
+
+} // namespace hv::import

@@ -1,0 +1,57 @@
+// Fuzz target: file bytes decoded, cut into lines, each line split with every delimiter, with
+// apostrophes blanked and kept, with and without a maximum count. Properties: no value ends in a
+// blank; a maximum is never exceeded and the stop position lies within the line; the values of a
+// plain line without quotes put back together with the delimiter give the line back, up to the
+// trailing blanks each value loses.
+#include "DelimitedLine.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+void check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const int maxCount = data[0] % 6;   // 0: no maximum
+    const QByteArray bytes(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
+    const QString text = hv::DecodeImportText(bytes);
+    for (const QString& line : hv::ImportLines(text)) {
+        check(!line.contains(u'\n') && !line.contains(u'\r'));
+        for (int choice = 0; choice < 3; ++choice) {
+            const QChar d = hv::ImportDelimiter(choice);
+            for (const auto mode : {hv::Apostrophes::Blanked, hv::Apostrophes::Kept}) {
+                const hv::SplitLine all = hv::SplitDelimitedLine(line, d, mode);
+                for (const QString& v : all.values) {
+                    check(!v.endsWith(u' '));
+                    if (mode == hv::Apostrophes::Blanked)
+                        check(!v.contains(u'\''));
+                }
+                check(all.position == 0);
+                const hv::SplitLine some = hv::SplitDelimitedLine(line, d, mode, maxCount);
+                if (maxCount > 0) {
+                    check(some.values.size() <= maxCount);
+                    check(some.position >= 0 && some.position <= line.size());
+                    for (qsizetype i = 0; i < some.values.size(); ++i)
+                        check(some.values[i] == all.values[i]);
+                }
+                if (!line.contains(u'"') && !line.contains(u'\'') && !line.contains(u' ') && !line.isEmpty())
+                    check(all.values.join(d) == line);
+            }
+            QStringList lines{QStringLiteral("old")};
+            qsizetype position = -1;
+            hv::ParseData(line, d, lines, maxCount, position);
+            check(position >= 0 && position <= line.size());
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,434 @@
+// Import runs on both backends: a Carriers file tested then imported (golden messages under a
+// fixed clock), the matching of predefined carrier information by its whole description, and
+// bill files made into bills.
+#include "BillNumbering.h"
+#include "ImportFixture.h"
+
+using namespace hv;
+using namespace hv::import;
+using namespace hvtest;
+
+namespace {
+
+class ImportRunTest : public ImportDbTest {};
+
+const QByteArray carriersFile = "Name,Address,Skip,Postal,NMFC\r\n"
+                                "Acme Freight,1 Main St,zz,12345,1\r\n"
+                                "Alpha Lines,\"2 Oak Ave, Unit 5\",,54321,0\r\n"
+                                "Alpine Haul,3 Elm St,,11111,Y\r\n"
+                                "\r\n"
+                                "Beta Cartage,4 Pine,,123456789012,0\r\n"
+                                ",5 Fir,,22222,1\r\n";
+
+ImportDefinition carriersDefinition()
+{
+    ImportDefinition d;
+    d.file = 1;
+    d.header = true;
+    d.fields = QStringList{"CaName", "CaAddr1", "X", "CaPostal", "CaNMFC"};
+    return d;
+}
+
+QStringList carriersMessages(const QString& path, bool test, const QString& secondNewKey)
+{
+    const QString would = test ? QStringLiteral(" that would be ") : QStringLiteral(" ");
+    QStringList m;
+    if (test)
+        m << "0|TEST  TEST  TEST  TEST  TEST  TEST  TEST  TEST";
+    m << QStringLiteral("0|Importing File \"%1\" into Carriers.").arg(path) << "0|" << "0|Start: 12/12/2026 10:30:15" << "0|"
+      << "1|1: Name,Address,Skip,Postal,NMFC" << "1|*** Header bypassed."
+      << "2|2: Acme Freight,1 Main St,zz,12345,1" << "2|*** Record exists. Updating \"C1\"."
+      << "2|*** Carrier Name = \"Acme Freight\"" << "2|*** Carrier Address 1 = \"1 Main St\""
+      << "2|*** Carrier Postal Code = \"12345\"" << "2|*** Carrier NMFC = \"1\""
+      << "3|3: Alpha Lines,\"2 Oak Ave, Unit 5\",,54321,0" << "3|*** New Record. Adding \"A000000001\"."
+      << "3|*** Carrier Name = \"Alpha Lines\"" << "3|*** Carrier Address 1 = \"2 Oak Ave, Unit 5\""
+      << "3|*** Carrier Postal Code = \"54321\"" << "3|*** Carrier NMFC = \"0\""
+      << "4|4: Alpine Haul,3 Elm St,,11111,Y" << QStringLiteral("4|*** New Record. Adding \"%1\".").arg(secondNewKey)
+      << "4|*** Carrier Name = \"Alpine Haul\"" << "4|*** Carrier Address 1 = \"3 Elm St\""
+      << "4|*** Carrier Postal Code = \"11111\"" << "4|*** Carrier NMFC = \"Y\""
+      << "5|5: " << "5|*** Header bypassed."
+      << "6|6: Beta Cartage,4 Pine,,123456789012,0"
+      << "6|*** Line refused: Carrier Postal Code: \"123456789012\" is longer than 10 characters."
+      << "7|7: ,5 Fir,,22222,1" << "7|*** Line refused: Carrier Name is empty."
+      << "0|" << "0|End Import: 12/12/2026 10:30:15"
+      << "0|" << "0|Records read: 7" << QStringLiteral("0|Records%1added: 2").arg(would)
+      << QStringLiteral("0|Records%1updated: 1").arg(would);
+    return m;
+}
+
+TEST_P(ImportRunTest, CarriersFileTestThenReal)
+{
+    QString error;
+    ASSERT_TRUE(insertRows(conn(), {carrierRow("C1", {{"CaName", "Acme Freight"}, {"CaPostal", "12345"}, {"CaNMFC", false}})}, &error))
+        << error.toStdString();
+    const QString path = writeFile("carriers.csv", carriersFile);
+    const char* snapshotQuery = "SELECT CaNo, CaName, CaAddr1, CaPostal, CaNMFC FROM Carriers ORDER BY CaNo";
+    const QString before = tableSnapshot(conn(), {snapshotQuery});
+
+    ScriptedMessages shown;
+    const RunOutcome test = run(carriersDefinition(), path, true);
+    EXPECT_EQ(messages(test), carriersMessages(path, true, "A000000001"));
+    EXPECT_EQ(tableSnapshot(conn(), {snapshotQuery}), before);
+    EXPECT_EQ(test.read, 7);
+    EXPECT_EQ(test.added, 2);
+    EXPECT_EQ(test.updated, 1);
+    EXPECT_TRUE(shown.shown.empty());
+
+    const RunOutcome real = run(carriersDefinition(), path, false);
+    ASSERT_EQ(shown.texts(), QStringList{"This will update data files. Are you sure?"});
+    EXPECT_NE(real.messageTable, test.messageTable);
+    EXPECT_EQ(messages(real), carriersMessages(path, false, "A000000002"));
+    EXPECT_EQ(tableSnapshot(conn(), {snapshotQuery}).section('\n', 1),
+              "A000000001|Alpha Lines|2 Oak Ave, Unit 5|54321|0\n"
+              "A000000002|Alpine Haul|3 Elm St|11111|0\n"
+              "C1|Acme Freight|1 Main St|12345|1");
+
+    // A second import finds every carrier again by name and postal code.
+    const RunOutcome again = run(carriersDefinition(), path, false);
+    EXPECT_EQ(again.added, 0);
+    EXPECT_EQ(again.updated, 3);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM Carriers"), "3");
+}
+
+TEST_P(ImportRunTest, NotConfirmedReadsNothing)
+{
+    const QString path = writeFile("carriers.csv", carriersFile);
+    ScriptedMessages shown;
+    shown.answer(MsgAnswer::No);
+    const RunOutcome r = run(carriersDefinition(), path, false);
+    EXPECT_FALSE(r.confirmed);
+    EXPECT_EQ(messages(r), (QStringList{"0|", "0|Records read: 0", "0|Records added: 0", "0|Records updated: 0"}));
+    EXPECT_EQ(one("SELECT COUNT(*) FROM Carriers"), "0");
+}
+
+TEST_P(ImportRunTest, KeyColumnMatchesByKeyAndRefusesAnEmptyKeyAndBadValues)
+{
+    QString error;
+    ASSERT_TRUE(insertRows(conn(), {carrierRow("K1", {{"CaName", "Old Name"}})}, &error)) << error.toStdString();
+    const QString path = writeFile("keys.csv", "K1,New Name,12.5\n"
+                                               "K2,Second,\n"
+                                               ",Nobody,1\n"
+                                               "K3,Third,12,50\n"
+                                               "K4,Fourth,1e3\n");
+    ImportDefinition d;
+    d.file = 1;
+    d.fields = QStringList{"CaNo", "CaName", "CaCODFee"};
+    ScriptedMessages shown;
+    const RunOutcome r = run(d, path, false);
+    const QStringList m = messages(r);
+    EXPECT_TRUE(m.contains("1|*** Record exists. Updating \"K1\".")) << m.join('\n').toStdString();
+    EXPECT_TRUE(m.contains("2|*** New Record. Adding \"K2\"."));
+    EXPECT_TRUE(m.contains("3|*** Line refused: Carrier Number is empty."));
+    EXPECT_TRUE(m.contains("4|*** New Record. Adding \"K3\"."));   // the extra value is ignored
+    EXPECT_TRUE(m.contains("5|*** Line refused: Carrier COD Fee: \"1e3\" is not a number."));
+    EXPECT_EQ(r.added, 2);
+    EXPECT_EQ(r.updated, 1);
+    EXPECT_EQ(one("SELECT CaName FROM Carriers WHERE CaNo = 'K1'"), "New Name");
+    EXPECT_EQ(one("SELECT CaCODFee FROM Carriers WHERE CaNo = 'K2'"), "NULL");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM Carriers WHERE CaNo = 'K4'"), "0");
+}
+
+TEST_P(ImportRunTest, LongDescriptionIsFoundAgainByItsWholeWidth)
+{
+    const QString desc = QStringLiteral("Stainless steel fasteners, box of 1");
+    ASSERT_EQ(desc.size(), 35);
+    const QString path = writeFile("items.csv", ("\"" + desc + "\",4\n").toUtf8());
+    ImportDefinition d;
+    d.file = 4;
+    d.fields = QStringList{"CFPDDesc", "CFPDHandQty"};
+    ScriptedMessages shown;
+    const RunOutcome first = run(d, path, false);
+    EXPECT_EQ(first.added, 1);
+    EXPECT_EQ(one("SELECT CFPDNo FROM CarInfoPD"), "S000000001");
+    EXPECT_EQ(one("SELECT CFPDHazmat FROM CarInfoPD").toInt(), 0);
+    const RunOutcome second = run(d, path, false);
+    EXPECT_EQ(second.added, 0);
+    EXPECT_EQ(second.updated, 1);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM CarInfoPD"), "1");
+}
+
+TEST_P(ImportRunTest, ChecksComeFirstInTheirOrder)
+{
+    const auto cat = catalogue();
+    const QString path = writeFile("x.csv", "a\n");
+    struct Case {
+        ImportDefinition def;
+        QString file;
+        QString message;
+    };
+    ImportDefinition empty;
+    empty.file = 1;
+    ImportDefinition noName;
+    noName.file = 1;
+    noName.fields = QStringList{"CaAddr1", "X"};
+    ImportDefinition complete = carriersDefinition();
+    const Case cases[] = {
+        {empty, path, "There are no fields defined to import."},
+        {noName, path, "The import definition is not complete."},
+        {complete, dir_.filePath("missing.csv"), "File does not exist."},
+        {complete, QString(), "File does not exist."},
+    };
+    for (const Case& c : cases) {
+        const auto r = CheckImport(c.def, cat, c.file);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.message, c.message);
+    }
+    EXPECT_TRUE(CheckImport(complete, cat, path).ok);
+}
+
+// ---- bills ---------------------------------------------------------------------------------------
+
+ImportDefinition billDefinition()
+{
+    ImportDefinition d;
+    d.file = 0;
+    d.fields = QStringList{"BOLLaNo",      "BOLOrNo",   "BOLShName",    "BOLShPostal",   "BOLCoNo",
+                           "BOLToName",    "BOLToPostal", "BOLCaNo",    "BOLCaName",     "BOLCIOrderNo",
+                           "BOLCIPkgs",    "BOLCFHandQty", "BOLCFHandType", "BOLCFDesc",    "BOLCFWeight"};
+    return d;
+}
+
+const QByteArray billsFile = "A,O1,,,,Zenith Stores,30301,CA1,,PO-1,5,2,PLT,Widgets,500\n"
+                             "A,,,,,,,,,PO-1b,,,,,\n"
+                             "A,,,,,,,,,,,,,,\n"
+                             "B,,,,,New Town Shop,99999,ZZZ,,PO-2,1,1,box,Gadgets,20\n"
+                             "A,O9,,,,Zenith Stores,30301,,Road Runner,,,3,PLT,Widgets,300\n";
+
+QString billNo(qint64 counter)
+{
+    return MakeBOLNumber(7, QStringLiteral("0614141"), counter);
+}
+
+class ImportBillsTest : public ImportDbTest {
+protected:
+    void SetUp() override
+    {
+        ImportDbTest::SetUp();
+        QString error;
+        ASSERT_TRUE(insertRows(conn(),
+                               {originRow("O1", {{"OrName", "Plant One"}}),
+                                consigneeRow("C9", {{"CoName", "Zenith Stores"}, {"CoPostal", "30301"}, {"CoCity", "Atlanta"}}),
+                                carrierRow("CA1", {{"CaName", "Road Runner"}, {"CaSCAC", "RRUN"}})},
+                               &error))
+            << error.toStdString();
+    }
+    static constexpr const char* billsSnapshot[] = {
+        "SELECT LaNo, LaOrNo, LaCoNo, LaCaNo, LaCopies FROM Lading ORDER BY LaNo",
+        "SELECT CILaNo, CISubNo, CIOrderNo, CIPkgs FROM CustOrderInfo ORDER BY CILaNo, CISubNo",
+        "SELECT CFLaNo, CFSubNo, CFHandQty, CFHandType, CFDesc, CFWeight FROM CarInfo ORDER BY CFLaNo, CFSubNo",
+        "SELECT CoNo, CoName, CoPostal, CoCity FROM Cons ORDER BY CoNo",
+        "SELECT CaNo, CaName, CaSCAC FROM Carriers ORDER BY CaNo",
+        "SELECT LUCarType FROM LookCarType ORDER BY LUCarType",
+        "SELECT LUCarDesc FROM LookCarDesc ORDER BY LUCarDesc",
+        "SELECT DefNo FROM Defaults",
+    };
+    QString snapshot()
+    {
+        return tableSnapshot(conn(), {billsSnapshot[0], billsSnapshot[1], billsSnapshot[2], billsSnapshot[3],
+                                      billsSnapshot[4], billsSnapshot[5], billsSnapshot[6], billsSnapshot[7]});
+    }
+};
+
+TEST_P(ImportBillsTest, GroupsMakeBillsWithTheirPartiesAndLines)
+{
+    const QString path = writeFile("bills.csv", billsFile);
+    ScriptedMessages shown;
+
+    const QString before = snapshot();
+    const RunOutcome test = run(billDefinition(), path, true);
+    EXPECT_EQ(snapshot(), before) << "a test run changes nothing";
+    const QStringList testMessages = messages(test);
+    for (const QString& m : {QStringLiteral("0|Processing Bill ") + billNo(100), QStringLiteral("0|Processing Bill ") + billNo(101),
+                             QStringLiteral("0|Processing Bill ") + billNo(102), QStringLiteral("0|*** Cons with number \"N000000001\" used."),
+                             QStringLiteral("0|Records that would be added: 0")})
+        EXPECT_TRUE(testMessages.contains(m)) << m.toStdString();
+    EXPECT_TRUE(shown.shown.empty());
+
+    const RunOutcome real = run(billDefinition(), path, false);
+    const QStringList m = messages(real);
+    const int start = static_cast<int>(m.indexOf("0|End Import: 12/12/2026 10:30:15"));
+    ASSERT_GT(start, 0);
+    const QStringList expected{
+        "0|End Import: 12/12/2026 10:30:15",
+        "0|", "0|Processing Bill " + billNo(100),
+        "0|*** Origin with number \"O1\" used.", "0|*** Cons with number \"C9\" used.", "0|*** Carrier with number \"CA1\" used.",
+        "0|*** Customer Order Information #1", "0|*** Carrier Information #1", "0|*** Type Added: PLT",
+        "0|*** Description Added: Widgets", "0|*** Customer Order Information #2",
+        "0|", "0|Processing Bill " + billNo(101),
+        "0|*** Cons with number \"N000000001\" used.", "0|*** Customer Order Information #1", "0|*** Carrier Information #1",
+        "0|*** Type Added: box", "0|*** Description Added: Gadgets",
+        "0|", "0|Processing Bill " + billNo(102),
+        "0|*** Cons with number \"C9\" used.", "0|*** Carrier with number \"CA1\" used.", "0|*** Carrier Information #1",
+        "0|", "0|Records read: 5", "0|Records added: 14", "0|Records updated: 4"};
+    EXPECT_EQ(m.mid(start), expected) << m.mid(start).join('\n').toStdString();
+
+    const QString a1 = billNo(100), b = billNo(101), a2 = billNo(102);
+    EXPECT_EQ(tableSnapshot(conn(), {billsSnapshot[0]}).section('\n', 1),
+              QStringLiteral("%1|O1|C9|CA1|2\n%2|NULL|N000000001|NULL|2\n%3|NULL|C9|CA1|2").arg(a1, b, a2));
+    EXPECT_EQ(tableSnapshot(conn(), {billsSnapshot[1]}).section('\n', 1),
+              QStringLiteral("%1|1|PO-1|5\n%1|2|PO-1b|NULL\n%2|1|PO-2|1").arg(a1, b));
+    EXPECT_EQ(tableSnapshot(conn(), {billsSnapshot[2]}).section('\n', 1),
+              QStringLiteral("%1|1|2|PLT|Widgets|500\n%2|1|1|box|Gadgets|20\n%3|1|3|PLT|Widgets|300").arg(a1, b, a2));
+    EXPECT_EQ(one("SELECT CoPostal FROM Cons WHERE CoNo = 'N000000001'"), "99999");
+    EXPECT_EQ(one("SELECT CoCity FROM Cons WHERE CoNo = 'C9'"), "NULL") << "the consignee's address comes from the row";
+    EXPECT_EQ(one("SELECT CaSCAC FROM Carriers WHERE CaNo = 'CA1'"), "NULL") << "the carrier named in the row is updated";
+    EXPECT_EQ(one("SELECT LaUseCoRefAsRemitTo FROM Lading WHERE LaNo = ?", {a1}), "N");
+    EXPECT_EQ(one("SELECT LaDate FROM Lading WHERE LaNo = ?", {a1}).left(10), "2026-12-12");
+    EXPECT_EQ(one("SELECT DefNo FROM Defaults").toDouble(), 103);
+    EXPECT_TRUE(shown.shown.size() == 1);   // the confirmation only
+}
+
+TEST_P(ImportBillsTest, DefaultOriginFirstOrHome)
+{
+    struct Case {
+        const char* rule;
+        bool home;
+        const char* expected;
+    };
+    const Case cases[] = {{"H", false, "NULL"}, {"H", true, "Home"}, {"F", false, "O1"}, {"", true, "NULL"}, {"X", true, "NULL"}};
+    const QString path = writeFile("one.csv", "G,,,,,,,,,,,,,,\n");
+    ScriptedMessages shown;
+    qint64 counter = 100;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(conn().exec("UPDATE Defaults SET DefOrigins = ?", {QString::fromLatin1(c.rule)}));
+        ASSERT_TRUE(conn().exec("DELETE FROM Origins WHERE OrNo = 'Home'"));
+        if (c.home)
+            ASSERT_TRUE(insertRows(conn(), {originRow("Home")}));
+        run(billDefinition(), path, false);
+        EXPECT_EQ(one("SELECT LaOrNo FROM Lading WHERE LaNo = ?", {billNo(counter++)}), QString::fromLatin1(c.expected))
+            << c.rule << " home " << c.home;
+    }
+}
+
+TEST_P(ImportBillsTest, AnExistingNumberEndsThePass)
+{
+    ASSERT_TRUE(conn().exec("INSERT INTO Lading (LaNo) VALUES (?)", {billNo(101)}));
+    const QString path = writeFile("bills.csv", billsFile);
+    ScriptedMessages shown;
+    const RunOutcome r = run(billDefinition(), path, false);
+    const QString message = QStringLiteral("Bill \"%1\" already exists. Please fix Current Value field on Defaults page.").arg(billNo(101));
+    EXPECT_EQ(shown.last(), message);
+    const QStringList m = messages(r);
+    EXPECT_TRUE(m.contains("0|Processing Bill " + billNo(101)));
+    EXPECT_FALSE(m.contains("0|Processing Bill " + billNo(102)));
+    EXPECT_EQ(m.last(), "0|Records updated: 1");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM Lading"), "2");
+    EXPECT_EQ(one("SELECT DefNo FROM Defaults").toDouble(), 101);
+}
+
+TEST_P(ImportBillsTest, AFailedGroupLeavesNoTraceAndTheNextTakesItsNumber)
+{
+    ImportDefinition d = billDefinition();
+    d.fields << "BOLLaPrepaid";
+    // Group B names a new consignee and a freight term the bill cannot hold; group D has a line
+    // whose pieces are not a number.
+    const QString path = writeFile("bad.csv", "A,,,,,,,,,PO-1,,,,,,1\n"
+                                              "B,,,,,Bad Company,11111,,,PO-2,,1,CRT,,,300\n"
+                                              "C,,,,,,,,,PO-3,,,,,,1\n"
+                                              "D,,,,,,,,,PO-4,,,,,,1\n"
+                                              "D,,,,,,,,,PO-5,lots,,,,,1\n"
+                                              "E,,,,,,,,,PO-6,,,,,,1\n");
+    ScriptedMessages shown;
+    const RunOutcome r = run(d, path, false);
+    const QStringList m = messages(r);
+    EXPECT_TRUE(m.contains("5|*** Line refused: Order Line Packages: \"lots\" is not a whole number.")) << m.join('\n').toStdString();
+    EXPECT_TRUE(m.contains("0|*** Bill group \"D\" not imported: line 5 was refused."));
+    bool failedLine = false;
+    for (const QString& line : m)
+        failedLine |= line.startsWith(QStringLiteral("2|*** Bill \"%1\" not imported, nothing of it kept: ").arg(billNo(101)));
+    EXPECT_TRUE(failedLine) << m.join('\n').toStdString();
+    EXPECT_EQ(tableSnapshot(conn(), {"SELECT LaNo FROM Lading ORDER BY LaNo"}).section('\n', 1),
+              QStringList({billNo(100), billNo(101), billNo(102)}).join('\n'));
+    EXPECT_EQ(tableSnapshot(conn(), {"SELECT CILaNo, CIOrderNo FROM CustOrderInfo ORDER BY CILaNo"}).section('\n', 1),
+              QStringLiteral("%1|PO-1\n%2|PO-3\n%3|PO-6").arg(billNo(100), billNo(101), billNo(102)));
+    EXPECT_EQ(one("SELECT COUNT(*) FROM Cons WHERE CoName = 'Bad Company'"), "0");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM CarInfo"), "0");
+    EXPECT_EQ(one("SELECT DefNo FROM Defaults").toDouble(), 103);
+    EXPECT_EQ(m.mid(m.size() - 3), (QStringList{"0|Records read: 6", "0|Records added: 6", "0|Records updated: 0"}));
+}
+
+TEST_P(ImportBillsTest, AnEmptyFileMakesNoBill)
+{
+    const QString path = writeFile("empty.csv", "");
+    ScriptedMessages shown;
+    const RunOutcome r = run(billDefinition(), path, false);
+    EXPECT_EQ(r.read, 0);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM Lading"), "0");
+    EXPECT_EQ(messages(r).mid(messages(r).size() - 3), (QStringList{"0|Records read: 0", "0|Records added: 0", "0|Records updated: 0"}));
+}
+
+TEST_P(ImportBillsTest, StopEndsTheFilePassOrRollsBackTheUnfinishedBill)
+{
+    const QString path = writeFile("bills.csv", billsFile);
+    ScriptedMessages shown;
+    // Asked after every line and every bill row: stop after line 2 of the file.
+    int calls = 0;
+    RunProgress progress;
+    progress.stopRequested = [&] { return ++calls == 2; };
+    const RunOutcome filePass = run(billDefinition(), path, false, progress);
+    EXPECT_TRUE(filePass.stopped);
+    const QStringList m = messages(filePass);
+    EXPECT_TRUE(m.contains("0|ABORTING......"));
+    EXPECT_EQ(filePass.read, 2);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM Lading"), "0") << "a stopped file pass makes no bills";
+
+    // Stop after the row of the second bill, before it is committed: the first bill stays, the
+    // second is undone with its new consignee, and no third bill is made.
+    calls = 0;
+    progress.stopRequested = [&] { return ++calls == 5 + 4; };
+    const RunOutcome billPass = run(billDefinition(), path, false, progress);
+    EXPECT_TRUE(billPass.stopped);
+    EXPECT_FALSE(messages(billPass).contains("0|ABORTING......"));
+    EXPECT_EQ(tableSnapshot(conn(), {"SELECT LaNo FROM Lading ORDER BY LaNo"}).section('\n', 1), billNo(100));
+    EXPECT_EQ(one("SELECT COUNT(*) FROM Cons WHERE CoName = 'New Town Shop'"), "0");
+    EXPECT_EQ(one("SELECT DefNo FROM Defaults").toDouble(), 101);
+}
+
+TEST_P(ImportBillsTest, AFailedLookupValueIsUndoneAloneAndTheBillStays)
+{
+    // The description list refuses "Gadgets".
+    if (backend() == db::Backend::SQLite) {
+        ASSERT_TRUE(conn().exec("CREATE TRIGGER refuse_gadgets BEFORE INSERT ON LookCarDesc WHEN NEW.LUCarDesc = 'Gadgets' "
+                                "BEGIN SELECT RAISE(ABORT, 'no gadgets'); END"));
+    } else {
+        ASSERT_TRUE(conn().exec("CREATE FUNCTION refuse_gadgets() RETURNS trigger AS $$ BEGIN "
+                                "IF NEW.LUCarDesc = 'Gadgets' THEN RAISE EXCEPTION 'no gadgets'; END IF; RETURN NEW; END $$ "
+                                "LANGUAGE plpgsql"));
+        ASSERT_TRUE(conn().exec("CREATE TRIGGER refuse_gadgets BEFORE INSERT ON LookCarDesc FOR EACH ROW "
+                                "EXECUTE FUNCTION refuse_gadgets()"));
+    }
+    const QString path = writeFile("bills.csv", billsFile);
+    ScriptedMessages shown;
+    const RunOutcome r = run(billDefinition(), path, false);
+    const QStringList m = messages(r);
+    EXPECT_FALSE(m.contains("0|*** Description Added: Gadgets"));
+    EXPECT_TRUE(m.contains("0|*** Type Added: box")) << "the group goes on";
+    EXPECT_EQ(one("SELECT COUNT(*) FROM Lading"), "3");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM LookCarDesc"), "1");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM LookCarType"), "2");
+    EXPECT_EQ(m.mid(m.size() - 2), (QStringList{"0|Records added: 13", "0|Records updated: 4"}));
+}
+
+TEST_P(ImportBillsTest, RemitToOriginOnlyWithoutTheConsigneeReference)
+{
+    ImportDefinition d;
+    d.fields = QStringList{"BOLLaNo", "BOLRemUseCoRef", "BOLRemName", "BOLRemPostal", "BOLRemCity", "BOLShName"};
+    const QString path = writeFile("remit.csv", "A,0,Billing Office,55555,Dayton,Plant One\n"
+                                                "B,1,Billing Office,55555,Dayton,\n"
+                                                "C,0,Plant One,,,\n");
+    ScriptedMessages shown;
+    const RunOutcome r = run(d, path, false);
+    const QStringList m = messages(r);
+    EXPECT_TRUE(m.contains("0|*** Origin (remit to) with number \"B000000001\" used."));
+    EXPECT_TRUE(m.contains("0|*** Origin with number \"O1\" used.")) << "found by name, without a postal code";
+    EXPECT_TRUE(m.contains("0|*** Origin (remit to) with number \"O1\" used."));
+    EXPECT_EQ(tableSnapshot(conn(), {"SELECT LaNo, LaOrNo, LaRemitToOrNo, LaUseCoRefAsRemitTo FROM Lading ORDER BY LaNo"}).section('\n', 1),
+              QStringLiteral("%1|O1|B000000001|N\n%2|NULL|NULL|Y\n%3|NULL|O1|N").arg(billNo(100), billNo(101), billNo(102)));
+    EXPECT_EQ(one("SELECT OrCity FROM Origins WHERE OrNo = 'B000000001'"), "Dayton");
+    EXPECT_EQ(one("SELECT OrPostal FROM Origins WHERE OrNo = 'O1'"), "NULL") << "the remit-to origin's address comes from the row";
+}
+
+HV_BOTH_BACKENDS(ImportRunTest);
+HV_BOTH_BACKENDS(ImportBillsTest);
+
+} // namespace
