@@ -2,6 +2,7 @@
 
 #include "Messages.h"
 #include "Product.h"
+#include "QueryPrep.h"
 #include "TableDefs.h"
 #include "TextRoutines.h"
 #include "db/Dialect.h"
@@ -218,11 +219,6 @@ OpenedQuery::~OpenedQuery()
         conn_->exec(QStringLiteral("DROP TABLE IF EXISTS ") + Dialect::tableRef(table_));
 }
 
-QString QueryDoesNotMakeSense()
-{
-    return QStringLiteral("The query for this report does not make sense.");
-}
-
 ResultOf<OpenedQuery> OpenExtractQuery(db::Connection& conn, const ExtractQuery& q, const ReportRecord& record)
 {
     const Dialect& d = conn.dialect();
@@ -277,14 +273,14 @@ ResultOf<OpenedQuery> OpenExtractQuery(db::Connection& conn, const ExtractQuery&
                                  numbered.join(QStringLiteral(", ")), inner.join(QStringLiteral(", ")), from);
 
     if (!conn.exec(d.createTableSql(def, def.name)))
-        return ResultOf<OpenedQuery>::failure(QueryDoesNotMakeSense(), conn.lastError());
+        return ResultOf<OpenedQuery>::failure(QueryDoesNotMakeSenseText(), conn.lastError());
     opened.conn_ = &conn;
     opened.table_ = def.name;
     if (!conn.exec(sql, q.params))
-        return ResultOf<OpenedQuery>::failure(QueryDoesNotMakeSense(), conn.lastError());
+        return ResultOf<OpenedQuery>::failure(QueryDoesNotMakeSenseText(), conn.lastError());
     const auto count = conn.query(QStringLiteral("SELECT COUNT(*) AS n FROM ") + Dialect::tableRef(def.name));
     if (!count || count->size() != 1)
-        return ResultOf<OpenedQuery>::failure(QueryDoesNotMakeSense(), conn.lastError());
+        return ResultOf<OpenedQuery>::failure(QueryDoesNotMakeSenseText(), conn.lastError());
     opened.rows_ = count->first().int64(u"n");
     return ResultOf<OpenedQuery>::success(std::move(opened));
 }

@@ -94,8 +94,6 @@ private:
     qint64 rows_ = 0;
 };
 
-// "The query for this report does not make sense."
-QString QueryDoesNotMakeSense();
 // Opens the query on the connection: its rows, with the bill-to party's columns when the record's
 // bill-to flag is set (looked up in Cons or Origins by the bill's own numbers), are numbered
 // in order-list order. Failure: "The query for this report does not make sense.".

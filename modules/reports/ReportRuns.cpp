@@ -5,6 +5,8 @@
 #include "PrintQueue.h"
 #include "Product.h"
 #include "QueryFieldLine.h"
+#include "QueryPrep.h"
+#include "TableDefs.h"
 #include "TextRoutines.h"
 #include "UserLines.h"
 
@@ -28,6 +30,24 @@ std::array<bool, 4> AddressFlagsOfLines(const QString& fieldLines)
             flags[BillToAddress] = true;
     }
     return flags;
+}
+
+ResultOf<ExtractQuery> PrepareExtractQuery(ReportRecord& record, const QString& fieldLines, const QueryCatalogue& catalogue,
+                                           const db::Dialect& dialect)
+{
+    const auto plan = QueryPrep(record, fieldLines, catalogue);
+    if (!plan)
+        return ResultOf<ExtractQuery>::failure(plan.message, plan.detail);
+    ExtractQuery q;
+    for (const QueryItem& i : plan.value.items)
+        q.items.push_back({i.alias, i.fieldType, &schema::requireColumn(queryTableName(i.table), i.column)});
+    const QuerySql where = QueryWhereSql(plan.value, dialect);
+    q.selectSql = QStringLiteral("SELECT ") + QuerySelectListSql(plan.value) + QStringLiteral(" FROM ") + QueryFromSql(plan.value);
+    if (!where.sql.isEmpty())
+        q.selectSql += u' ' + where.sql;
+    q.params = where.params;
+    q.orderBy = plan.value.orderBy;
+    return ResultOf<ExtractQuery>::success(std::move(q));
 }
 
 namespace {

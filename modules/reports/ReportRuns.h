@@ -4,6 +4,7 @@
 // table, with the placeholder rows of the user's empty entries. Every message goes through the
 // message service; progress and the stop request through RunProgress.
 #include "ExtractTable.h"
+#include "QueryCatalogue.h"
 
 #include <QDate>
 #include <functional>
@@ -13,6 +14,11 @@ namespace hv::reports {
 // Turns a record's field lines into the query to extract (the query building step): sets the
 // record's table flags and select list. A failure's message is shown when the query is opened.
 using PrepareQuery = std::function<ResultOf<ExtractQuery>(ReportRecord& record, const QString& fieldLines)>;
+
+// The query building step over the catalogue: the plan of the field lines (QueryPrep) as the
+// query to extract, its select items read from their described columns.
+ResultOf<ExtractQuery> PrepareExtractQuery(ReportRecord& record, const QString& fieldLines, const QueryCatalogue& catalogue,
+                                           const db::Dialect& dialect);
 
 // A standard report: its QueryMaster row.
 struct StandardReport {
