@@ -56,7 +56,7 @@ namespace {
 // Answers the rows written; nothing when a step failed (its message shown) or the run stopped
 // before the extraction.
 std::optional<ExtractOutcome> extract(db::Connection& conn, ReportRecord& record, const ResultOf<ExtractQuery>& query,
-                                      RunProgress& progress, ExtractOptions options)
+                                      RunProgress& progress, ExtractOptions options, db::TableDef* description = nullptr)
 {
     if (!query) {
         showError(query.message);
@@ -67,6 +67,8 @@ std::optional<ExtractOutcome> extract(db::Connection& conn, ReportRecord& record
         showError(opened.message);
         return std::nullopt;
     }
+    if (description)
+        *description = ExtractTableDef(record, opened.value.items());
     if (CheckAbortButton(progress))
         return std::nullopt;
     progress.showMessage(QStringLiteral("Creating extract file ..."));
@@ -143,7 +145,7 @@ ReportRunOutcome RunStandardReport(db::Connection& conn, const QString& user, Re
 }
 
 bool RunQueryToWorkTable(db::Connection& conn, ReportRecord& record, const QString& fieldLines, const PrepareQuery& prepare,
-                         RunProgress& progress, ExtractOptions options)
+                         RunProgress& progress, ExtractOptions options, db::TableDef* description)
 {
     const auto query = prepare(record, fieldLines);
     progress.showMessage(QStringLiteral("Processing query ..."));
@@ -151,7 +153,7 @@ bool RunQueryToWorkTable(db::Connection& conn, ReportRecord& record, const QStri
     progress.showTitle(record.Title);
     progress.setMeter(0);
     record.WorkTable = TimeStampName(QStringLiteral("#Work"));
-    const auto out = extract(conn, record, query, progress, options);
+    const auto out = extract(conn, record, query, progress, options, description);
     return out && !progress.stopRequest;
 }
 
@@ -203,6 +205,43 @@ void AddNoDataRows(db::Connection& conn, const QString& user, const QDateTime& n
         if (!columns.isEmpty())
             conn.exec(db::Dialect::insertSql(def, table, columns), values);
     }
+}
+
+ResultOf<QString> CopyStandardReports(db::Connection& conn)
+{
+    const db::TableDef& def = schema::requireTable(u"QueryMaster");
+    const QString name = TimeStampName(QStringLiteral("#WORK"));
+    const QString columns = def.columnNames().join(QStringLiteral(", "));
+    const QString failure = QStringLiteral("Cannot read the standard reports.");
+    if (!conn.exec(conn.dialect().createTableSql(def, name)))
+        return ResultOf<QString>::failure(failure, conn.lastError());
+    if (!conn.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM QueryMaster WHERE QyMast_UserID = ? AND QyMast_Show = 1")
+                       .arg(db::Dialect::tableRef(name), columns),
+                   {QStringLiteral("$SYS")}))
+        return ResultOf<QString>::failure(failure, conn.lastError());
+    return ResultOf<QString>::success(name);
+}
+
+ResultOf<db::Rows> ReadStandardReports(db::Connection& conn, const QString& copy, const QString& sortField)
+{
+    const db::Dialect& d = conn.dialect();
+    QStringList order;
+    if (sortField == u"QyMast_Title")
+        order << QStringLiteral("QyMast_Title");
+    else if (sortField == u"QyMast_Cat")
+        order << QStringLiteral("QyMast_Cat") << QStringLiteral("QyMast_SubCat") << QStringLiteral("QyMast_Title");
+    else if (sortField == u"QyMast_SubCat")
+        order << QStringLiteral("QyMast_SubCat") << QStringLiteral("QyMast_Title");
+    order << QStringLiteral("QyMast_ReportLink");
+    QStringList terms;
+    for (const QString& o : order)
+        terms << d.orderTerm(schema::requireColumn(u"QueryMaster", o).name);
+    if (!db::Dialect::isSafeName(copy))
+        return ResultOf<db::Rows>::failure(QStringLiteral("Cannot read the standard reports."), copy);
+    const auto rows = conn.query(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(db::Dialect::tableRef(copy), terms.join(QStringLiteral(", "))));
+    if (!rows)
+        return ResultOf<db::Rows>::failure(QStringLiteral("Cannot read the standard reports."), conn.lastError());
+    return ResultOf<db::Rows>::success(*rows);
 }
 
 } // namespace hv::reports

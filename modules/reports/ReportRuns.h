@@ -51,14 +51,23 @@ ReportRunOutcome RunStandardReport(db::Connection& conn, const QString& user, Re
 
 // Runs a saved query (its record filled by the caller: link, title, dates, address flags and date
 // field) into a new "#Work" + time stamp table. Answers true when the table is complete and the
-// view should open; failures are shown.
+// view should open (`description` then describes the table); failures are shown.
 bool RunQueryToWorkTable(db::Connection& conn, ReportRecord& record, const QString& fieldLines,
-                         const PrepareQuery& prepare, RunProgress& progress, ExtractOptions options = {});
+                         const PrepareQuery& prepare, RunProgress& progress, ExtractOptions options = {},
+                         db::TableDef* description = nullptr);
 
 // Every entry of the user with 0 records whose table exists and holds no row gets one row: the run
 // time, the copyright line, the entry's dates when it has them, and "No Data to Report" in each of
 // LadingBOLNo, OriginName, ConsName, CarrierName, InventorySuppName and InventoryLocDesc the
 // table has. Failures are skipped.
 void AddNoDataRows(db::Connection& conn, const QString& user, const QDateTime& now = QDateTime::currentDateTime());
+
+// The standard reports' list of the "Reports" page: a connection-local copy "#WORK" + time stamp
+// of the "$SYS" queries that are shown among the standard reports, made once a window.
+ResultOf<QString> CopyStandardReports(db::Connection& conn);
+// The copy's rows (every QueryMaster column) in the order of a sort field: "QyMast_Title" by
+// title; "QyMast_Cat" by category, sub-category, title; "QyMast_SubCat" by sub-category, title;
+// any other field in link order.
+ResultOf<db::Rows> ReadStandardReports(db::Connection& conn, const QString& copy, const QString& sortField);
 
 } // namespace hv::reports
