@@ -843,7 +843,9 @@ void TFormReport::buildReportsPage(QWidget* page)
     DBGADOQyQueryMasterRpt->setObjectName(QStringLiteral("DBGADOQyQueryMasterRpt"));
     DBGADOQyQueryMasterRpt->setColumns({{QStringLiteral("QyMast_Title"), QStringLiteral("Report Title"), {}, {}, 40},
                                         {QStringLiteral("QyMast_Cat"), QStringLiteral("Category"), {}, {}, 20},
-                                        {QStringLiteral("QyMast_SubCat"), QStringLiteral("Subcategory"), {}, {}, 20}});
+                                        {QStringLiteral("QyMast_SubCat"), QStringLiteral("Subcategory"), {}, {}, 20},
+                                        {QStringLiteral("QyMast_ReportLink"), QStringLiteral("Link"), {}, {}, 20}});
+    DBGADOQyQueryMasterRpt->setColumnHidden(3, true);   // the link identifies the row; it is not shown
     DBGADOQyQueryMasterRpt->setKeyColumn(QStringLiteral("QyMast_ReportLink"));
     DBGADOQyQueryMasterRpt->setSortColumn(QStringLiteral("QyMast_Title"));
     DBGADOQyQueryMasterRpt->setSortTitleColors(QColor(0, 128, 128), Qt::white);   // teal
