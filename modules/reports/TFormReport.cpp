@@ -9,6 +9,9 @@
 #include "ExtractTable.h"
 #include "ReportRuns.h"
 #include "TFormView.h"
+#include "PrintQueue.h"
+#include "ReportExport.h"
+#include "RunReportForm.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -160,6 +163,7 @@ TFormReport::TFormReport(db::Connection& main, db::Connection& second, SystemRec
     auto* queue = new QWidget(NBook);
     queue->setObjectName(QStringLiteral("PgPrintQueue"));
     pgQueue_ = queue;
+    buildQueuePage(queue);
     NBook->addTab(queue, QStringLiteral("Print Queue"));
     auto* query = new QWidget(NBook);
     query->setObjectName(QStringLiteral("PgQuery"));
@@ -366,6 +370,7 @@ void TFormReport::FormActivate()
     else
         showError(copy.message);
     loadReportList(QStringLiteral("QyMast_Title"));
+    DBGADOQyQueueTitleButtonClick(QStringLiteral("Queue_FileNo"));
     if (const Result r = catalogue_.read(main_); !r)
         showError(r.message);
     if (auto all = ReadQueryCatalogue(main_); all)
@@ -938,6 +943,7 @@ void TFormReport::SBReportRunClick()
     reportProgress_->panel->hide();
     setRunning(false);
     NBook->setCurrentWidget(pgQueue_);
+    DBGADOQyQueueTitleButtonClick(QStringLiteral("Queue_FileNo"));
 }
 
 void TFormReport::SBQueryRunClick()
@@ -1008,6 +1014,262 @@ void TFormReport::SBQueryRunClick()
     setRunning(false);
     if (ok)
         QueryViewScreen(rec_, report_, main_, report_.Title.str(), &description, nullptr, this);
+}
+
+// ---- Print Queue page ----
+
+void TFormReport::buildQueuePage(QWidget* page)
+{
+    auto* v = new QVBoxLayout(page);
+    v->setContentsMargins(6, 6, 6, 6);
+    v->setSpacing(4);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(2);
+    struct B {
+        const char* name;
+        const char* caption;
+        const char* hint;
+        QStyle::StandardPixmap icon;
+    };
+    const B defs[] = {
+        {"SBQueueView", "View/Print Entry", "View and print the highlighted Queue entry", QStyle::SP_FileDialogContentsView},
+        {"SBQueueDelete", "Delete Entry", "Delete the highlighted Queue entry", QStyle::SP_TrashIcon},
+        {"SBQueueMarkAll", "Mark All", "Mark all Queue entries", QStyle::SP_DialogApplyButton},
+        {"SBQueueUnmarkALl", "Unmark All", "Clear marks on all Queue entries", QStyle::SP_DialogResetButton},
+        {"SBQueuePrintMarked", "Print Marked", "Print all marked Queue entries", QStyle::SP_DialogYesButton},
+        {"SBQueuePrintAll", "Print All Entries", "Print all Queue entries", QStyle::SP_DialogYesButton},
+        {"SBQueueDeleteMarked", "Delete Marked", "Delete all marked Queue entries", QStyle::SP_DialogDiscardButton},
+        {"SBQueueDeleteAll", "Delete All Entries", "Delete all Queue entries", QStyle::SP_DialogDiscardButton},
+        {"SBQueueExport", "Export Entry", "Export", QStyle::SP_DialogSaveButton},
+    };
+    std::map<QString, QToolButton*> made;
+    for (const B& d : defs) {
+        QToolButton* b = pageButton(page, d.name, QLatin1String(d.caption), QLatin1String(d.hint), d.icon);
+        buttons->addWidget(b);
+        made[QLatin1String(d.name)] = b;
+    }
+    buttons->addStretch(1);
+    v->addLayout(buttons);
+    auto* intro = new QLabel(QStringLiteral("Reports remain in the print queue until you delete them."), page);
+    intro->setObjectName(QStringLiteral("LblQueueIntro"));
+    v->addWidget(intro);
+    connect(made[QStringLiteral("SBQueueView")], &QToolButton::clicked, this, [this] { SBQueueViewClick(false); });
+    connect(made[QStringLiteral("SBQueueDelete")], &QToolButton::clicked, this, [this] { SBQueueDeleteClick(true); });
+    connect(made[QStringLiteral("SBQueueMarkAll")], &QToolButton::clicked, this, [this] { SBQueueMarkAllClick(true); });
+    connect(made[QStringLiteral("SBQueueUnmarkALl")], &QToolButton::clicked, this, [this] { SBQueueMarkAllClick(false); });
+    connect(made[QStringLiteral("SBQueuePrintMarked")], &QToolButton::clicked, this, [this] { SBQueuePrintMarkedClick(true); });
+    connect(made[QStringLiteral("SBQueuePrintAll")], &QToolButton::clicked, this, [this] { SBQueuePrintMarkedClick(false); });
+    connect(made[QStringLiteral("SBQueueDeleteMarked")], &QToolButton::clicked, this, [this] { SBQueueDeleteMarkedClick(true); });
+    connect(made[QStringLiteral("SBQueueDeleteAll")], &QToolButton::clicked, this, [this] { SBQueueDeleteMarkedClick(false); });
+    connect(made[QStringLiteral("SBQueueExport")], &QToolButton::clicked, this, &TFormReport::SBQueueExportClick);
+
+    DBGADOQyQueue = new ui::DataGrid(page);
+    DBGADOQyQueue->setObjectName(QStringLiteral("DBGADOQyQueue"));
+    DBGADOQyQueue->setTitleLines(2);
+    ui::GridColumn check{QStringLiteral("Queue_Check"), QStringLiteral("x"), {}, {}, 3};
+    check.kind = ui::ColumnKind::Flag;
+    ui::GridColumn no{QStringLiteral("Queue_FileNo"), QStringLiteral("No."), {}, {}, 6};
+    no.kind = ui::ColumnKind::Integer;
+    ui::GridColumn run{QStringLiteral("Queue_RunDate"), QStringLiteral("When Run"), {}, {}, 19};
+    run.kind = ui::ColumnKind::DateTime;
+    ui::GridColumn start{QStringLiteral("Queue_StartDate"), QStringLiteral("Start\nDate"), {}, {}, 10};
+    start.kind = ui::ColumnKind::Date;
+    ui::GridColumn end{QStringLiteral("Queue_EndDate"), QStringLiteral("End\nDate"), {}, {}, 10};
+    end.kind = ui::ColumnKind::Date;
+    ui::GridColumn recs{QStringLiteral("Queue_Records"), QStringLiteral("Recs"), {}, {}, 7};
+    recs.kind = ui::ColumnKind::Integer;
+    DBGADOQyQueue->setColumns({check, no, {QStringLiteral("Queue_Title"), QStringLiteral("Title"), {}, {}, 24}, run, start, end, recs,
+                               {QStringLiteral("Queue_ReportLink"), QStringLiteral("Report\nLink"), {}, {}, 16}});
+    DBGADOQyQueue->setKeyColumn(QStringLiteral("Queue_FileNo"));
+    DBGADOQyQueue->setSortColumn(QStringLiteral("Queue_FileNo"));
+    DBGADOQyQueue->setSortTitleColors(QColor(0, 128, 128), Qt::white);   // teal
+    DBGADOQyQueue->verticalHeader()->hide();
+    DBGADOQyQueue->setAccessibleName(QStringLiteral("Print queue"));
+    ui::setHint(DBGADOQyQueue, QStringLiteral("Print queue"));
+    v->addWidget(DBGADOQyQueue, 1);
+    connect(DBGADOQyQueue, &ui::DataGrid::titleClicked, this, &TFormReport::DBGADOQyQueueTitleButtonClick);
+    connect(DBGADOQyQueue, &ui::DataGrid::currentRowChanged, this, [this](int) {
+        if (queueLoaded_)
+            queueNo_ = currentQueueNo();
+    });
+    connect(DBGADOQyQueue, &ui::DataGrid::rowActivated, this, [this](int) { SBQueueViewClick(false); });
+    // One click in the mark column ticks or clears the entry's mark, posted at once.
+    connect(DBGADOQyQueue, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        if (queueLoaded_ && index.column() == 0)
+            MarkEntry1Click();
+    });
+
+    auto* popup = new QMenu(DBGADOQyQueue);
+    popup->setObjectName(QStringLiteral("PUQueuePopup"));
+    QAction* view = popup->addAction(QStringLiteral("View/Print Entry"));
+    QAction* del = popup->addAction(QStringLiteral("Delete Entry"));
+    QAction* exp = popup->addAction(QStringLiteral("Export Entry"));
+    QAction* mark = popup->addAction(QStringLiteral("Unmarked"));
+    mark->setObjectName(QStringLiteral("MarkEntry1"));
+    mark->setCheckable(true);
+    connect(view, &QAction::triggered, this, [this] { SBQueueViewClick(false); });
+    connect(del, &QAction::triggered, this, [this] { SBQueueDeleteClick(false); });   // the pop-up deletes without asking
+    connect(exp, &QAction::triggered, this, &TFormReport::SBQueueExportClick);
+    connect(mark, &QAction::triggered, this, &TFormReport::MarkEntry1Click);
+    DBGADOQyQueue->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGADOQyQueue, &QWidget::customContextMenuRequested, this, [this, popup, mark](const QPoint& at) {
+        const int row = DBGADOQyQueue->currentRow();
+        const bool own = row >= 0 && row < queueRows_.size() && queueRows_[row].text(u"Queue_UserID") == moduleUser_;
+        for (QAction* a : popup->actions())
+            a->setVisible(own);
+        if (!own)
+            return;
+        const bool marked = queueRows_[row].flag(u"Queue_Check");
+        mark->setChecked(marked);
+        mark->setText(marked ? QStringLiteral("Marked") : QStringLiteral("Unmarked"));
+        popup->popup(DBGADOQyQueue->viewport()->mapToGlobal(at));
+    });
+}
+
+int TFormReport::currentQueueNo() const
+{
+    const int row = DBGADOQyQueue->currentRow();
+    return row >= 0 && row < queueRows_.size() ? queueRows_[row].int32(u"Queue_FileNo") : 0;
+}
+
+void TFormReport::DBGADOQyQueueTitleButtonClick(const QString& column)
+{
+    const QStringList fields = QueueSortFields();
+    const auto found = std::find_if(fields.begin(), fields.end(), [&](const QString& f) { return f.compare(column, Qt::CaseInsensitive) == 0; });
+    if (found == fields.end())
+        return;
+    DisplayMessage(QStringLiteral("Loading queue ..."), true);
+    queueLoaded_ = false;
+    queueSort_ = *found;
+    auto rows = QueueRows(main_, moduleUser_, queueSort_);
+    if (!rows) {
+        showError(rows.message);
+        rows.value = db::Rows();
+    }
+    queueRows_ = rows.value;
+    DBGADOQyQueue->setRows(queueRows_);
+    DBGADOQyQueue->setSortColumn(queueSort_);
+    if (!queueRows_.empty()) {
+        if (queueNo_ == 0 || !DBGADOQyQueue->locateKey(QString::number(queueNo_)))
+            DBGADOQyQueue->setCurrentRow(0);
+        queueNo_ = currentQueueNo();
+    }
+    queueLoaded_ = true;
+    DisplayMessage(QString(), false);
+}
+
+QString TFormReport::runQueueEntry(int fileNo, const QString& action)
+{
+    const auto entry = QueueEntryRecord(main_, fileNo);
+    if (!entry)
+        return entry.message;
+    report::MailExport mail;
+    report::PdfExport pdf;
+    report::ReportComponent component;
+    return report::RunReportForm(this, action, main_, mail, pdf, action != u"PRINT", main_, rec_, component, entry.value,
+                                 QStringLiteral("frxDBDataset"), false, entry.value.Title.str());
+}
+
+void TFormReport::SBQueueViewClick(bool print)
+{
+    const int no = currentQueueNo();
+    if (no == 0)
+        return;
+    setCursor(Qt::WaitCursor);
+    const QString err = runQueueEntry(no, print ? QStringLiteral("PRINT") : QStringLiteral("VIEW"));
+    unsetCursor();
+    if (!err.isEmpty())
+        showError(err);
+}
+
+void TFormReport::SBQueueDeleteClick(bool askFirst)
+{
+    const int row = DBGADOQyQueue->currentRow();
+    if (row < 0 || row >= queueRows_.size())
+        return;
+    if (askFirst
+        && ask(QStringLiteral("Deleting report \"%1.\"  Are You Sure?").arg(queueRows_[row].text(u"Queue_Title")), MsgButtons::YesNoCancel)
+               != MsgAnswer::Yes)
+        return;
+    if (const Result r = DeleteQueueEntry(main_, currentQueueNo()); !r)
+        showError(r.message);
+    queueNo_ = 0;
+    DBGADOQyQueueTitleButtonClick(queueSort_);
+}
+
+void TFormReport::SBQueueMarkAllClick(bool mark)
+{
+    if (queueRows_.empty())
+        return;
+    SetQueueMarks(main_, moduleUser_, mark);   // a failure is rolled back silently
+    DBGADOQyQueueTitleButtonClick(queueSort_);
+}
+
+void TFormReport::MarkEntry1Click()
+{
+    const int row = DBGADOQyQueue->currentRow();
+    if (row < 0 || row >= queueRows_.size())
+        return;
+    if (const Result r = SetQueueMark(main_, currentQueueNo(), !queueRows_[row].flag(u"Queue_Check")); !r)
+        showError(r.message);
+    DBGADOQyQueueTitleButtonClick(queueSort_);
+}
+
+void TFormReport::SBQueuePrintMarkedClick(bool markedOnly)
+{
+    if (queueRows_.empty())
+        return;
+    const QList<int> entries = ConfirmQueueSelection(main_, moduleUser_, markedOnly, QueueCommand::Print);
+    if (entries.isEmpty())
+        return;
+    DisplayMessage(QStringLiteral("Printing queue entries ..."), true);
+    QStringList failures;
+    for (int no : entries)
+        if (const QString err = runQueueEntry(no, QStringLiteral("PRINT")); !err.isEmpty())
+            failures << err;
+    DisplayMessage(QString(), false);
+    if (!failures.isEmpty())
+        showError(failures.join(u'\n'));
+}
+
+void TFormReport::SBQueueDeleteMarkedClick(bool markedOnly)
+{
+    if (queueRows_.empty())
+        return;
+    DisplayMessage(QStringLiteral("Purging queue entries ..."), true);
+    DeleteQueueEntries(main_, moduleUser_, markedOnly);
+    DisplayMessage(QString(), false);
+    DBGADOQyQueueTitleButtonClick(queueSort_);
+}
+
+void TFormReport::SBQueueExportClick()
+{
+    const int no = currentQueueNo();
+    if (no == 0)
+        return;
+    auto entry = QueueEntryRecord(main_, no);
+    if (!entry) {
+        showError(entry.message);
+        return;
+    }
+    // The export remembers the entry's own report dates.
+    const ReportRecord report = entry.value;
+    NBook->setCurrentWidget(pgReports_);
+    reportProgress_->showTitle(QStringLiteral("Data Export"));
+    reportProgress_->panel->show();
+    struct Progress final : ExportProgress {
+        ProgressPanel* p;
+        void showText(const QString& text) override { p->showMessage(text); }
+        void setMeter(int percent) override { p->setMeter(percent); }
+        bool stopRequested() override { return CheckAbortButton(*p); }
+    } progress;
+    progress.p = reportProgress_.get();
+    reportProgress_->stopRequest = false;
+    setRunning(true);
+    ExportReportData(main_, rec_.UserID.str(), report, ExportSource{report.WorkTable, nullptr}, progress);
+    setRunning(false);
+    reportProgress_->panel->hide();
+    NBook->setCurrentWidget(pgQueue_);
 }
 
 } // namespace hv::reports

@@ -66,6 +66,15 @@ public slots:
     // Reports page.
     void SBReportRunClick();
     void DBGADOQyQueryMasterRptTitleButtonClick(const QString& column);
+    // Print Queue page.
+    void DBGADOQyQueueTitleButtonClick(const QString& column);
+    void SBQueueViewClick(bool print = false);
+    void SBQueueDeleteClick(bool ask = true);
+    void SBQueueMarkAllClick(bool mark);
+    void SBQueuePrintMarkedClick(bool markedOnly);
+    void SBQueueDeleteMarkedClick(bool markedOnly);
+    void SBQueueExportClick();
+    void MarkEntry1Click();
 
 protected:
     void FormActivate() override;
@@ -96,6 +105,11 @@ private:
     void overrideTextChanged(const QString& text);
     QString queryOwner() const;
     void buildReportsPage(QWidget* page);
+    void buildQueuePage(QWidget* page);
+    // The entry number of the grid's current row, 0 when none.
+    int currentQueueNo() const;
+    // Views ("VIEW") or prints ("PRINT") an entry through the report runner; the error text.
+    QString runQueueEntry(int fileNo, const QString& action);
     void loadReportList(const QString& sortField);
     // Locks the window while a run goes on: only the Abort buttons work.
     void setRunning(bool on);
@@ -164,6 +178,10 @@ private:
     QToolButton* SBReportRun = nullptr;
     std::unique_ptr<ProgressPanel> reportProgress_;
     std::unique_ptr<ProgressPanel> queryProgress_;
+    ui::DataGrid* DBGADOQyQueue = nullptr;
+    db::Rows queueRows_;
+    QString queueSort_ = QStringLiteral("Queue_FileNo");
+    bool queueLoaded_ = false;
     QWidget* pgReports_ = nullptr;
     QWidget* pgQuery_ = nullptr;
     QWidget* pgQueue_ = nullptr;

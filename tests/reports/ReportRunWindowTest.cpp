@@ -240,4 +240,65 @@ TEST_P(ReportRunWindowTest, AQueryRunTicksTheBlockFieldsSavesAndOpensTheView)
     EXPECT_EQ(rows->first().text(u"RptRecYM"), QStringLiteral("201103"));
 }
 
+TEST_P(ReportRunWindowTest, ThePrintQueuePageShowsMarksAndDeletesTheUsersEntries)
+{
+    auto* book = child<QTabWidget>("NBook");
+    book->setCurrentIndex(1);
+    auto* reportsGrid = child<ui::DataGrid>("DBGADOQyQueryMasterRpt");
+    for (const char* link : {"CarrierReport", "OriginReport"}) {
+        ASSERT_TRUE(reportsGrid->locateKey(QLatin1String(link)));
+        window->SBReportRunClick();
+    }
+    // Another user's entry is not listed.
+    ASSERT_TRUE(conn().exec(QStringLiteral("INSERT INTO Queue (Queue_FileNo, Queue_Title, Queue_UserID, Queue_Records, Queue_Check) "
+                                           "VALUES (50, 'Other', 'ADAM', 0, 0)")));
+    window->DBGADOQyQueueTitleButtonClick(QStringLiteral("Queue_Title"));
+    auto* grid = child<ui::DataGrid>("DBGADOQyQueue");
+    ASSERT_EQ(grid->rowsModel()->size(), 2);
+    EXPECT_EQ(grid->rowsModel()->text(0, u"Queue_Title"), QStringLiteral("Bills by Carrier"));
+    EXPECT_EQ(grid->rowsModel()->text(1, u"Queue_Title"), QStringLiteral("Bills by Origin"));
+    // The page stands on the last run's entry.
+    EXPECT_EQ(grid->currentRow(), 1);
+    for (const auto& [name, hint] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"SBQueueView", "View and print the highlighted Queue entry"},
+             {"SBQueueDelete", "Delete the highlighted Queue entry"},
+             {"SBQueueMarkAll", "Mark all Queue entries"},
+             {"SBQueueUnmarkALl", "Clear marks on all Queue entries"},
+             {"SBQueuePrintMarked", "Print all marked Queue entries"},
+             {"SBQueuePrintAll", "Print all Queue entries"},
+             {"SBQueueDeleteMarked", "Delete all marked Queue entries"},
+             {"SBQueueDeleteAll", "Delete all Queue entries"},
+             {"SBQueueExport", "Export"}})
+        EXPECT_EQ(child<QToolButton>(name)->toolTip(), QLatin1String(hint)) << name;
+    const QString dir = qEnvironmentVariable("HV_SCREENSHOT_DIR");
+    if (!dir.isEmpty() && backend() == db::Backend::SQLite)
+        EXPECT_TRUE(window->grab().save(QDir(dir).filePath(QStringLiteral("reports-queue.png"))));
+
+    // A click in the mark column posts the mark at once.
+    grid->setCurrentRow(0);
+    window->MarkEntry1Click();
+    const int first = grid->rowsModel()->text(0, u"Queue_FileNo").toInt();
+    EXPECT_EQ(conn().query(QStringLiteral("SELECT Queue_Check FROM Queue WHERE Queue_FileNo = ?"), {first})->first().int64(u"Queue_Check"), 1);
+
+    // Delete Marked asks and deletes the marked entry with its table.
+    msgs.answer(MsgAnswer::Yes);
+    window->SBQueueDeleteMarkedClick(true);
+    EXPECT_EQ(msgs.last(), QStringLiteral("Delete ALL MARKED queue entries.  Are You Sure? (1 entries would be deleted.)"));
+    ASSERT_EQ(grid->rowsModel()->size(), 1);
+    EXPECT_FALSE(conn().query(QStringLiteral("SELECT * FROM ") + QueueTableName(first)).has_value());
+
+    // The delete button asks; No keeps the entry.
+    msgs.clear();
+    msgs.answer(MsgAnswer::No);
+    window->SBQueueDeleteClick(true);
+    EXPECT_EQ(msgs.last(), QStringLiteral("Deleting report \"Bills by Origin.\"  Are You Sure?"));
+    EXPECT_EQ(grid->rowsModel()->size(), 1);
+    window->SBQueueDeleteClick(false);
+    EXPECT_EQ(grid->rowsModel()->size(), 0);
+    msgs.clear();
+    window->SBQueueDeleteMarkedClick(false);
+    EXPECT_TRUE(msgs.shown.empty());   // nothing to do on an empty grid
+    EXPECT_EQ(conn().query(QStringLiteral("SELECT COUNT(*) AS n FROM Queue"))->first().int64(u"n"), 1);
+}
+
 HV_BOTH_BACKENDS(ReportRunWindowTest);
