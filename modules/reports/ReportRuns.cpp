@@ -207,6 +207,33 @@ void AddNoDataRows(db::Connection& conn, const QString& user, const QDateTime& n
     }
 }
 
+ResultOf<db::TableDef> DescribeExtractTable(db::Connection& conn, const QString& table, const QueryCatalogue& catalogue)
+{
+    ReportRecord all;
+    all.WorkTable = table;
+    all.AddressFlags.fill(true);
+    all.DateFieldName = QStringLiteral("date");
+    const db::TableDef fixed = ExtractTableDef(all, {});
+    const auto names = conn.query(conn.dialect().tableColumnsSql(), {table});
+    if (!names)
+        return ResultOf<db::TableDef>::failure(QStringLiteral("Cannot read the extract table."), conn.lastError());
+    db::TableDef def;
+    def.name = table;
+    for (const db::Row& n : *names) {
+        const QString name = n.text(u"name");
+        if (const db::ColumnDef* c = fixed.column(name)) {
+            def.columns.push_back(*c);
+            if (c->identity)
+                def.key = QStringList{c->name};
+        } else if (const QueryControlRow* row = catalogue.byAlias(name); row && !row->QyCtl_Spcl) {
+            const auto t = queryTableOf(row->QyCtl_TName);
+            const db::TableDef* source = t ? &schema::requireTable(queryTableName(*t)) : nullptr;
+            def.columns.push_back(ExtractColumnOf({row->QyCtl_QName, row->QyCtl_FType, source ? source->column(row->QyCtl_FName) : nullptr}));
+        }
+    }
+    return ResultOf<db::TableDef>::success(std::move(def));
+}
+
 ResultOf<QString> CopyStandardReports(db::Connection& conn)
 {
     const db::TableDef& def = schema::requireTable(u"QueryMaster");

@@ -62,6 +62,11 @@ bool RunQueryToWorkTable(db::Connection& conn, ReportRecord& record, const QStri
 // table has. Failures are skipped.
 void AddNoDataRows(db::Connection& conn, const QString& user, const QDateTime& now = QDateTime::currentDateTime());
 
+// The description of an existing extract table (a print-queue entry's "PrintQ" table) read back from
+// the database: each column in the table's order, spelled and typed as a run would define it (the
+// catalogue's aliases, the fixed columns of every run); a column neither knows is left out.
+ResultOf<db::TableDef> DescribeExtractTable(db::Connection& conn, const QString& table, const QueryCatalogue& catalogue);
+
 // The standard reports' list of the "Reports" page: a connection-local copy "#WORK" + time stamp
 // of the "$SYS" queries that are shown among the standard reports, made once a window.
 ResultOf<QString> CopyStandardReports(db::Connection& conn);

@@ -1266,7 +1266,9 @@ void TFormReport::SBQueueExportClick()
     progress.p = reportProgress_.get();
     reportProgress_->stopRequest = false;
     setRunning(true);
-    ExportReportData(main_, rec_.UserID.str(), report, ExportSource{report.WorkTable, nullptr}, progress);
+    // The headers keep the catalogue's spelling on every backend.
+    const auto description = DescribeExtractTable(main_, report.WorkTable, queryCatalogue_);
+    ExportReportData(main_, rec_.UserID.str(), report, ExportSource{report.WorkTable, description ? &description.value : nullptr}, progress);
     setRunning(false);
     reportProgress_->panel->hide();
     NBook->setCurrentWidget(pgQueue_);

@@ -252,6 +252,29 @@ TEST_P(StandardReportsTest, EveryStandardReportRunsAndPrintsForMarch2011)
     }
 }
 
+TEST_P(StandardReportsTest, AQueueTableIsDescribedAgainWithItsColumnsSpelling)
+{
+    RunProgress progress;
+    const auto out = run(QStringLiteral("FreightChargesReport"), QDate(2011, 3, 1), QDate(2011, 3, 31), progress);
+    ASSERT_GT(out.queueNo, 0);
+    const auto read = reports::DescribeExtractTable(conn(), rr.WorkTable, catalogue);
+    ASSERT_TRUE(read.ok);
+    // As the run defined it (the special field adds no column).
+    auto opened = reports::OpenExtractQuery(conn(), reports::PrepareExtractQuery(rr, standard.at(QStringLiteral("FreightChargesReport")).fieldLines,
+                                                                                 catalogue, conn().dialect())
+                                                       .value,
+                                            rr);
+    ASSERT_TRUE(opened.ok);
+    const db::TableDef defined = reports::ExtractTableDef(rr, opened.value.items());
+    EXPECT_EQ(read.value.columnNames(), defined.columnNames());
+    for (const db::ColumnDef& c : defined.columns) {
+        const db::ColumnDef* r = read.value.column(c.name);
+        ASSERT_TRUE(r) << c.name.toStdString();
+        EXPECT_EQ(int(r->type), int(c.type)) << c.name.toStdString();
+        EXPECT_EQ(r->size, c.size) << c.name.toStdString();
+    }
+}
+
 TEST_P(StandardReportsTest, FreightChargesCountOnceABillWithTwoCarrierLines)
 {
     RunProgress progress;
