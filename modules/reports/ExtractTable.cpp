@@ -97,6 +97,7 @@ db::TableDef stageDef(const QString& name, const std::vector<ExtractItem>& items
     def.name = name;
     ColumnDef rn = col(QStringLiteral("hv_rn"), ColumnType::BigInt);
     rn.nullable = false;
+    rn.identity = true;   // on SQLite the row id itself
     def.columns.push_back(rn);
     def.key = QStringList{rn.name};
     for (const ExtractItem& i : items)
@@ -272,7 +273,12 @@ ResultOf<OpenedQuery> OpenExtractQuery(db::Connection& conn, const ExtractQuery&
                                  order.isEmpty() ? QString() : QStringLiteral("ORDER BY ") + order.join(QStringLiteral(", ")),
                                  numbered.join(QStringLiteral(", ")), inner.join(QStringLiteral(", ")), from);
 
-    if (!conn.exec(d.createTableSql(def, def.name)))
+    // The stage holds values of described columns only: its columns carry their types without the
+    // width and range checks of a stored table.
+    QStringList stageColumns;
+    for (const db::ColumnDef& c : def.columns)
+        stageColumns << c.name + u' ' + d.columnTypeSql(c) + (def.isKeyColumn(c.name) ? QStringLiteral(" PRIMARY KEY") : QString());
+    if (!conn.exec(d.createTableHead(def.name) + QStringLiteral(" (") + stageColumns.join(QStringLiteral(", ")) + u')'))
         return ResultOf<OpenedQuery>::failure(QueryDoesNotMakeSenseText(), conn.lastError());
     opened.conn_ = &conn;
     opened.table_ = def.name;
