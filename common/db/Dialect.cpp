@@ -401,6 +401,18 @@ public:
         }
         return c;
     }
+    // Values are bound as the column stores them (date-times as their canonical text).
+    QString typedParamSql(const ColumnDef&) const override { return QStringLiteral("?"); }
+    QString datePartSql(QStringView e, DatePart part) const override
+    {
+        switch (part) {
+        case DatePart::Month: return QStringLiteral("CAST(strftime('%m', %1) AS INTEGER)").arg(e);
+        case DatePart::Day: return QStringLiteral("CAST(strftime('%d', %1) AS INTEGER)").arg(e);
+        case DatePart::Year: return QStringLiteral("CAST(strftime('%Y', %1) AS INTEGER)").arg(e);
+        case DatePart::YearMonth: return QStringLiteral("(CAST(CAST(strftime('%Y', %1) AS INTEGER) AS TEXT) || strftime('%m', %1))").arg(e);
+        }
+        return {};
+    }
 };
 
 class PostgresDialect final : public Dialect {
@@ -589,6 +601,20 @@ public:
         if (c.identity)
             c.nullable = false;
         return c;
+    }
+    QString typedParamSql(const ColumnDef& column) const override
+    {
+        return QStringLiteral("CAST(? AS %1)").arg(columnTypeSql(column));
+    }
+    QString datePartSql(QStringView e, DatePart part) const override
+    {
+        switch (part) {
+        case DatePart::Month: return QStringLiteral("CAST(EXTRACT(MONTH FROM %1) AS INTEGER)").arg(e);
+        case DatePart::Day: return QStringLiteral("CAST(EXTRACT(DAY FROM %1) AS INTEGER)").arg(e);
+        case DatePart::Year: return QStringLiteral("CAST(EXTRACT(YEAR FROM %1) AS INTEGER)").arg(e);
+        case DatePart::YearMonth: return QStringLiteral("to_char(%1, 'FMYYYYMM')").arg(e);
+        }
+        return {};
     }
 };
 

@@ -200,6 +200,15 @@ public:
     // no other connection has the database open, and keep it so until the connection closes.
     // Empty where the server itself refuses to drop a database that is in use.
     virtual QStringList exclusiveUseStatements() const = 0;
+
+    // ---- Values computed inside a statement (the extract tables) -------------------------------
+    // A bound value ("?") that takes the column's type where it stands in a select list (the
+    // server types an untyped value as text there).
+    virtual QString typedParamSql(const ColumnDef& column) const = 0;
+    // A part of a date-time expression as a whole number (month, day, year), or as the text
+    // yyyymm of its year and month (YearMonth, "201103"). NULL for a NULL date.
+    enum class DatePart { Month, Day, Year, YearMonth };
+    virtual QString datePartSql(QStringView expression, DatePart part) const = 0;
 };
 
 const Dialect& dialectFor(Backend b);

@@ -7,10 +7,19 @@
 #include "StatusPanel.h"
 #include "TFormSel.h"
 #include "TableDefs.h"
+#include "ExtractTable.h"
+#include "ReportRuns.h"
+#include "TFormView.h"
+#include "PrintQueue.h"
+#include "ReportExport.h"
+#include "RunReportForm.h"
 
 #include <QAction>
 #include <QButtonGroup>
 #include <QCalendarWidget>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QProgressBar>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -66,6 +75,53 @@ QLineEdit* textField(QWidget* parent, const char* name, int width, const QString
 
 } // namespace
 
+// The progress panel of a run: hidden until a run shows it. Its Abort button sets the stop
+// request the run reads between its steps.
+struct TFormReport::ProgressPanel final : RunProgress {
+    ProgressPanel(QWidget* page, const char* kind)
+    {
+        const QString k = QLatin1String(kind);
+        panel = new QFrame(page);
+        panel->setObjectName(QStringLiteral("Pnl%1Progress").arg(k));
+        panel->setFrameShape(QFrame::StyledPanel);
+        auto* h = new QHBoxLayout(panel);
+        auto* texts = new QVBoxLayout;
+        title = new QLabel(panel);
+        title->setObjectName(QStringLiteral("Lbl%1Title").arg(k));
+        QFont bold = title->font();
+        bold.setBold(true);
+        title->setFont(bold);
+        message = new QLabel(panel);
+        message->setObjectName(QStringLiteral("Lbl%1Message").arg(k));
+        texts->addWidget(title);
+        texts->addWidget(message);
+        h->addLayout(texts, 1);
+        meter = new QProgressBar(panel);
+        meter->setObjectName(QStringLiteral("Mtr%1Progress").arg(k));
+        meter->setRange(0, 100);
+        meter->setTextVisible(true);
+        meter->setMinimumWidth(240);
+        meter->setAccessibleName(QStringLiteral("Progress"));
+        h->addWidget(meter);
+        abort = new QPushButton(QStringLiteral("Abort"), panel);
+        abort->setObjectName(QStringLiteral("SB%1Abort").arg(k));
+        ui::setHint(abort, QStringLiteral("Abort the query"));
+        h->addWidget(abort);
+        QObject::connect(abort, &QPushButton::clicked, panel, [this] { stopRequest = true; });
+        panel->hide();
+    }
+    void showMessage(const QString& text) override { message->setText(text); }
+    void showTitle(const QString& text) override { title->setText(text); }
+    void setMeter(int percent) override { meter->setValue(percent); }
+    void processEvents() override { QCoreApplication::processEvents(); }
+
+    QFrame* panel = nullptr;
+    QLabel* title = nullptr;
+    QLabel* message = nullptr;
+    QProgressBar* meter = nullptr;
+    QPushButton* abort = nullptr;
+};
+
 TFormReport::TFormReport(db::Connection& main, db::Connection& second, SystemRecord& rec, QWidget* parent)
     : TFormReport(main, second, rec, [] { return QDate::currentDate(); }, parent)
 {
@@ -99,15 +155,20 @@ TFormReport::TFormReport(db::Connection& main, db::Connection& second, SystemRec
     dates->setObjectName(QStringLiteral("PgDateRange"));
     buildDateRangePage(dates);
     NBook->addTab(dates, QStringLiteral("Date Range"));
-    // The standard reports and the print queue: their pages are filled by the report runs.
+    // The standard reports (the report runs fill the print queue).
     auto* reports = new QWidget(NBook);
     reports->setObjectName(QStringLiteral("PgReports"));
+    pgReports_ = reports;
+    buildReportsPage(reports);
     NBook->addTab(reports, QStringLiteral("Reports"));
     PgPrintQueue = new PrintQueuePage(main_, rec_, moduleUser_, *this, NBook);
     NBook->addTab(PgPrintQueue, QStringLiteral("Print Queue"));
     auto* query = new QWidget(NBook);
     query->setObjectName(QStringLiteral("PgQuery"));
+    pgQuery_ = query;
     buildQueryPage(query);
+    queryProgress_ = std::make_unique<ProgressPanel>(query, "Query");
+    static_cast<QVBoxLayout*>(query->layout())->addWidget(queryProgress_->panel);
     NBook->addTab(query, QStringLiteral("Query"));
     connect(NBook, &QTabWidget::currentChanged, this, [this](int index) { setHelpTopic(pageHelpTopic(index)); });
 }
@@ -302,9 +363,16 @@ void TFormReport::FormActivate()
     showCalendars();
     SetDRSpecialButtons();
     PgPrintQueue->activate();
-    // The print queue's grid and the standard reports' list are loaded here by their pages.
+    // The standard reports' list: a copy made once a window.
+    if (auto copy = CopyStandardReports(main_); copy)
+        reportsCopy_ = copy.value;
+    else
+        showError(copy.message);
+    loadReportList(QStringLiteral("QyMast_Title"));
     if (const Result r = catalogue_.read(main_); !r)
         showError(r.message);
+    if (auto all = ReadQueryCatalogue(main_); all)
+        queryCatalogue_ = std::move(all.value);
     buildFieldTree();
     loadQueryList(QuerySort::ReportLink);
     saveCommand()->setEnabled(false);
@@ -313,6 +381,8 @@ void TFormReport::FormActivate()
 
 bool TFormReport::canClose()
 {
+    if (running_)
+        return false;   // only Abort works during a run
     if (SBQuerySave->isEnabled()
         && askWarning(QStringLiteral("Do you wish to SAVE your query changes?"), MsgButtons::YesNo) == MsgAnswer::Yes && !saveQuery())
         return false;   // a failed save keeps the window open
@@ -352,8 +422,8 @@ void TFormReport::buildQueryPage(QWidget* page)
     buttons->addStretch(1);
     v->addLayout(buttons);
     SBQuerySave->setEnabled(false);
-    // Running a query comes with the query runs; until then the command is there but off.
-    SBQueryRun->setEnabled(false);
+    SBQueryRun->setEnabled(false);   // on with the field tree
+    connect(SBQueryRun, &QToolButton::clicked, this, &TFormReport::SBQueryRunClick);
     connect(SBQuerySave, &QToolButton::clicked, this, &TFormReport::SBQuerySaveClick);
     connect(SBQueryNew, &QToolButton::clicked, this, [this] { SBQueryNewClick(false); });
     connect(SBQueryCopy, &QToolButton::clicked, this, [this] { SBQueryNewClick(true); });
@@ -516,6 +586,7 @@ void TFormReport::buildFieldTree()
 
 void TFormReport::setQueryEnabled(bool on)
 {
+    SBQueryRun->setEnabled(on);
     TreeQCFields->setEnabled(on);
     EFQyMastTitle->setEnabled(on);
     CBQyMastFieldDateAffects->setEnabled(on);
@@ -753,6 +824,194 @@ void TFormReport::overrideTextChanged(const QString& text)
     editor_.setCurrentLink(QString());
     loadQueryList(querySort_);
     DBGQyQueryMaster->setFocus();
+}
+
+// ---- Reports page and the runs ----
+
+void TFormReport::buildReportsPage(QWidget* page)
+{
+    auto* v = new QVBoxLayout(page);
+    v->setContentsMargins(6, 6, 6, 6);
+    v->setSpacing(4);
+    auto* buttons = new QHBoxLayout;
+    SBReportRun = pageButton(page, "SBReportRun", QStringLiteral("Run"), QStringLiteral("Run the report"), QStyle::SP_MediaPlay);
+    buttons->addWidget(SBReportRun);
+    auto* intro = new QLabel(QStringLiteral("Run the report by selecting it and then pressing the lightening bolt button."), page);
+    intro->setObjectName(QStringLiteral("LblReportsIntro"));
+    buttons->addWidget(intro, 1);
+    v->addLayout(buttons);
+    connect(SBReportRun, &QToolButton::clicked, this, &TFormReport::SBReportRunClick);
+
+    DBGADOQyQueryMasterRpt = new ui::DataGrid(page);
+    DBGADOQyQueryMasterRpt->setObjectName(QStringLiteral("DBGADOQyQueryMasterRpt"));
+    DBGADOQyQueryMasterRpt->setColumns({{QStringLiteral("QyMast_Title"), QStringLiteral("Report Title"), {}, {}, 40},
+                                        {QStringLiteral("QyMast_Cat"), QStringLiteral("Category"), {}, {}, 20},
+                                        {QStringLiteral("QyMast_SubCat"), QStringLiteral("Subcategory"), {}, {}, 20},
+                                        {QStringLiteral("QyMast_ReportLink"), QStringLiteral("Link"), {}, {}, 20}});
+    DBGADOQyQueryMasterRpt->setColumnHidden(3, true);   // the link identifies the row; it is not shown
+    DBGADOQyQueryMasterRpt->setKeyColumn(QStringLiteral("QyMast_ReportLink"));
+    DBGADOQyQueryMasterRpt->setSortColumn(QStringLiteral("QyMast_Title"));
+    DBGADOQyQueryMasterRpt->setSortTitleColors(QColor(0, 128, 128), Qt::white);   // teal
+    DBGADOQyQueryMasterRpt->verticalHeader()->hide();
+    DBGADOQyQueryMasterRpt->setAccessibleName(QStringLiteral("Standard reports"));
+    ui::setHint(DBGADOQyQueryMasterRpt, QStringLiteral("Standard reports"));
+    DBGADOQyQueryMasterRpt->setContextMenuPolicy(Qt::CustomContextMenu);
+    v->addWidget(DBGADOQyQueryMasterRpt, 1);
+    connect(DBGADOQyQueryMasterRpt, &ui::DataGrid::titleClicked, this, &TFormReport::DBGADOQyQueryMasterRptTitleButtonClick);
+    connect(DBGADOQyQueryMasterRpt, &ui::DataGrid::currentRowChanged, this, [this](int row) {
+        if (reportsLoaded_ && row >= 0 && row < reportRows_.size())
+            reportLink_ = reportRows_[row].text(u"QyMast_ReportLink");
+    });
+    connect(DBGADOQyQueryMasterRpt, &ui::DataGrid::rowActivated, this, [this](int) { SBReportRunClick(); });
+    auto* popup = new QMenu(DBGADOQyQueryMasterRpt);
+    popup->setObjectName(QStringLiteral("PURptPopup"));
+    QAction* run = popup->addAction(QStringLiteral("Run Report"));
+    connect(run, &QAction::triggered, this, &TFormReport::SBReportRunClick);
+    connect(DBGADOQyQueryMasterRpt, &QWidget::customContextMenuRequested, this,
+            [this, popup](const QPoint& at) { popup->popup(DBGADOQyQueryMasterRpt->viewport()->mapToGlobal(at)); });
+
+    reportProgress_ = std::make_unique<ProgressPanel>(page, "Report");
+    v->addWidget(reportProgress_->panel);
+}
+
+void TFormReport::loadReportList(const QString& sortField)
+{
+    DisplayMessage(QStringLiteral("Loading reports data ..."), true);
+    reportsLoaded_ = false;
+    reportSort_ = sortField;
+    auto rows = reportsCopy_.isEmpty() ? ResultOf<db::Rows>::success({}) : ReadStandardReports(main_, reportsCopy_, sortField);
+    if (!rows) {
+        showError(rows.message);
+        rows.value = db::Rows();
+    }
+    reportRows_ = rows.value;
+    DBGADOQyQueryMasterRpt->setRows(reportRows_);
+    DBGADOQyQueryMasterRpt->setSortColumn(sortField);
+    if (!reportRows_.empty()) {
+        if (reportLink_.isEmpty() || !DBGADOQyQueryMasterRpt->locateKey(reportLink_))
+            DBGADOQyQueryMasterRpt->setCurrentRow(0);
+        reportLink_ = reportRows_[std::max(0, DBGADOQyQueryMasterRpt->currentRow())].text(u"QyMast_ReportLink");
+    }
+    SBReportRun->setEnabled(!reportRows_.empty());
+    reportsLoaded_ = true;
+    DisplayMessage(QString(), false);
+}
+
+void TFormReport::DBGADOQyQueryMasterRptTitleButtonClick(const QString& column)
+{
+    for (const QString& field : {QStringLiteral("QyMast_Title"), QStringLiteral("QyMast_Cat"), QStringLiteral("QyMast_SubCat")})
+        if (column.compare(field, Qt::CaseInsensitive) == 0)
+            loadReportList(field);
+}
+
+void TFormReport::setRunning(bool on)
+{
+    running_ = on;
+    toolBar()->setEnabled(!on);
+    NBook->tabBar()->setEnabled(!on);
+    for (QWidget* page : {pgReports_, pgQuery_})
+        for (QWidget* w : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w != reportProgress_->panel && w != queryProgress_->panel)
+                w->setEnabled(!on);
+    if (!on)
+        SBQueryRun->setEnabled(TreeQCFields->isEnabled());
+}
+
+void TFormReport::SBReportRunClick()
+{
+    const int row = DBGADOQyQueryMasterRpt->currentRow();
+    if (running_ || row < 0 || row >= reportRows_.size())
+        return;
+    const db::Row r = reportRows_[row];
+    const StandardReport report{r.text(u"QyMast_ReportLink"), r.text(u"QyMast_Title"), r.text(u"QyMast_Data"),
+                                r.text(u"QyMast_FieldDateAffects"), r.text(u"QyMast_SpecialRoutine")};
+    setRunning(true);
+    reportProgress_->panel->show();
+    const auto dateFieldOf = [this](const QString& alias) {
+        const QueryControlRow* c = queryCatalogue_.byAlias(alias);
+        return c ? c->QyCtl_FName : QString();
+    };
+    const auto prepare = [this](ReportRecord& record, const QString& lines) {
+        return PrepareExtractQuery(record, lines, queryCatalogue_, main_.dialect());
+    };
+    const auto out = RunStandardReport(main_, moduleUser_, report_, report, range_.start(), range_.end(), dateFieldOf, prepare,
+                                       *reportProgress_);
+    if (!out.stopped && out.queueNo > 0)
+        PgPrintQueue->setRememberedEntry(out.queueNo);
+    reportProgress_->panel->hide();
+    setRunning(false);
+    NBook->setCurrentWidget(PgPrintQueue);
+    PgPrintQueue->reload();
+}
+
+void TFormReport::SBQueryRunClick()
+{
+    if (running_ || !TreeQCFields->isEnabled())
+        return;
+    DisplayMessage(QStringLiteral("Reviewing query ..."), true);
+    ClearReportRecord(report_);
+    report_.ReportLink = editor_.currentLink();
+    report_.Title = EFQyMastTitle->text();
+    report_.EndDate = range_.end().startOfDay();
+    report_.StartDate = range_.start().startOfDay();
+    // Ticked special fields tick the fields their block reads (and the block's name).
+    const struct {
+        const char* special;
+        AddressBlock block;
+        std::initializer_list<const char*> companions;
+    } blocks[] = {
+        {"CarrierAddressFormatted", CarrierAddress,
+         {"CarrierName", "CarrierAddress1", "CarrierAddress2", "CarrierCity", "CarrierStateOrProvince", "CarrierPostalCode"}},
+        {"ConsAddressFormatted", ConsAddress, {"ConsName", "ConsAddress1", "ConsAddress2", "ConsCity", "ConsStateOrProvince", "ConsPostalCode"}},
+        {"OriginAddressFormatted", OriginAddress,
+         {"OriginName", "OriginAddress1", "OriginAddress2", "OriginCity", "OriginStateOrProvince", "OriginPostalCode"}},
+        {"LadingIncludeBillToFields", BillToAddress, {"LadingUseConsForBillTo", "LadingConsNo", "LadingThirdPartyFreightNo"}},
+    };
+    bool changed = false;
+    for (const auto& b : blocks) {
+        if (!editor_.isTicked(QLatin1String(b.special)))
+            continue;
+        report_.AddressFlags[b.block] = true;
+        for (const char* c : b.companions)
+            if (catalogue_.byAlias(QLatin1String(c)) && !editor_.isTicked(QLatin1String(c))) {
+                editor_.setTicked(QLatin1String(c), true);
+                changed = true;
+            }
+    }
+    // The date field: ticked when the catalogue has it, else the box is emptied.
+    const QString dateAlias = CBQyMastFieldDateAffects->currentText().trimmed();
+    if (!dateAlias.isEmpty()) {
+        if (const CatalogueField* f = catalogue_.byAlias(dateAlias)) {
+            if (!editor_.isTicked(f->alias)) {
+                editor_.setTicked(f->alias, true);
+                changed = true;
+            }
+            report_.DateFieldName = f->fieldName;
+            report_.DateFieldQName = f->alias;
+        } else {
+            CBQyMastFieldDateAffects->setCurrentText(QString());
+            editor_.edits().dateField.clear();
+            changed = true;
+        }
+    }
+    if (changed) {
+        showTicks();
+        SBQuerySave->setEnabled(true);
+    }
+    DisplayMessage(QString(), false);
+    if (!saveQuery())
+        return;
+    setRunning(true);
+    queryProgress_->panel->show();
+    const auto prepare = [this](ReportRecord& record, const QString& lines) {
+        return PrepareExtractQuery(record, lines, queryCatalogue_, main_.dialect());
+    };
+    db::TableDef description;
+    const bool ok = RunQueryToWorkTable(main_, report_, editor_.savedLines().join(u'\n'), prepare, *queryProgress_, {}, &description);
+    queryProgress_->panel->hide();
+    setRunning(false);
+    if (ok)
+        QueryViewScreen(rec_, report_, main_, report_.Title.str(), &description, nullptr, this);
 }
 
 } // namespace hv::reports

@@ -3,12 +3,15 @@
 // reports, the print queue and the user's own queries. All its work is on the main connection.
 #include "DateRange.h"
 #include "ModuleScreen.h"
+#include "QueryCatalogue.h"
 #include "QueryEditor.h"
+#include "ReportRecord.h"
 #include "SystemRecord.h"
 #include "db/Connection.h"
 
 #include <QHash>
 #include <map>
+#include <memory>
 
 class QButtonGroup;
 class QCalendarWidget;
@@ -16,6 +19,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class QToolButton;
@@ -60,6 +64,10 @@ public slots:
     void SBQueryEditSelectorsClick();
     void DBGQyQueryMasterTitleButtonClick(const QString& column);
     void QueryChange();
+    void SBQueryRunClick();
+    // Reports page.
+    void SBReportRunClick();
+    void DBGADOQyQueryMasterRptTitleButtonClick(const QString& column);
 
 protected:
     void FormActivate() override;
@@ -89,6 +97,19 @@ private:
     void treeItemChanged(QTreeWidgetItem* item);
     void overrideTextChanged(const QString& text);
     QString queryOwner() const;
+    void buildReportsPage(QWidget* page);
+    void loadReportList(const QString& sortField);
+    // Locks the window while a run goes on: only the Abort buttons work.
+    void setRunning(bool on);
+
+public:
+    // The progress panel of a page: its title, message, meter and Abort button.
+    struct ProgressPanel;
+    // The report record of the window's last run.
+    const ReportRecord& reportRecord() const { return report_; }
+    bool running() const { return running_; }
+
+private:
 
     db::Connection& main_;
     db::Connection& second_;
@@ -130,6 +151,21 @@ private:
     QToolButton* SBQueryRun = nullptr;
     QToolButton* SBQueryUnmarkAll = nullptr;
     QToolButton* SBQueryEditSelectors = nullptr;
+    // Reports page and the runs
+    QueryCatalogue queryCatalogue_;
+    ReportRecord report_;
+    QString reportsCopy_;                 // "#WORK" + stamp
+    db::Rows reportRows_;
+    QString reportSort_ = QStringLiteral("QyMast_Title");
+    QString reportLink_;                  // the remembered row of the list
+    bool reportsLoaded_ = false;
+    bool running_ = false;
+    ui::DataGrid* DBGADOQyQueryMasterRpt = nullptr;
+    QToolButton* SBReportRun = nullptr;
+    std::unique_ptr<ProgressPanel> reportProgress_;
+    std::unique_ptr<ProgressPanel> queryProgress_;
+    QWidget* pgReports_ = nullptr;
+    QWidget* pgQuery_ = nullptr;
     // Print Queue page
 public:
     PrintQueuePage* PgPrintQueue = nullptr;
