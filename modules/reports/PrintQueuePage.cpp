@@ -1,4 +1,6 @@
 #include "PrintQueuePage.h"
+#include "ReportRuns.h"
+#include "QueryCatalogue.h"
 
 #include "DataGrid.h"
 #include "LookupCombo.h"
@@ -381,9 +383,16 @@ void PrintQueuePage::SBQueueExportClick()
     QWidget* reportsPage = book ? book->findChild<QWidget*>(QStringLiteral("PgReports")) : nullptr;
     if (book && reportsPage)
         book->setCurrentWidget(reportsPage);
+    // The entry's table described as a run defines it, so that the headers keep their spelling
+    // on PostgreSQL (which returns names in lower case); without it the names stay as returned.
+    std::optional<db::TableDef> description;
+    if (auto catalogue = ReadQueryCatalogue(main_); catalogue)
+        if (auto described = DescribeExtractTable(main_, entry.value.WorkTable, catalogue.value); described)
+            description = std::move(described.value);
     ExportProgress* shown = panel_.show ? panel_.show(QStringLiteral("Data Export")) : nullptr;
     PanelProgress own(window_);
-    ExportReportData(main_, rec_.UserID.str(), entry.value, {entry.value.WorkTable, nullptr}, shown ? *shown : own);
+    ExportReportData(main_, rec_.UserID.str(), entry.value, {entry.value.WorkTable, description ? &*description : nullptr},
+                     shown ? *shown : own);
     if (panel_.hide)
         panel_.hide();
     window_.DisplayMessage(QString(), false);

@@ -122,6 +122,26 @@ struct TFormReport::ProgressPanel final : RunProgress {
     QPushButton* abort = nullptr;
 };
 
+// The "Reports" page's panel as the progress of a data export started on the "Print Queue" page:
+// its texts, its meter, and Abort with its question.
+struct TFormReport::ExportPanel final : ExportProgress {
+    explicit ExportPanel(ProgressPanel& panel) : panel_(panel) {}
+    void showText(const QString& text) override
+    {
+        panel_.showMessage(text);
+        panel_.processEvents();
+    }
+    void setMeter(int percent) override
+    {
+        panel_.setMeter(percent);
+        panel_.processEvents();
+    }
+    bool stopRequested() override { return CheckAbortButton(panel_); }
+
+private:
+    ProgressPanel& panel_;
+};
+
 TFormReport::TFormReport(db::Connection& main, db::Connection& second, SystemRecord& rec, QWidget* parent)
     : TFormReport(main, second, rec, [] { return QDate::currentDate(); }, parent)
 {
@@ -163,6 +183,20 @@ TFormReport::TFormReport(db::Connection& main, db::Connection& second, SystemRec
     NBook->addTab(reports, QStringLiteral("Reports"));
     PgPrintQueue = new PrintQueuePage(main_, rec_, moduleUser_, *this, NBook);
     NBook->addTab(PgPrintQueue, QStringLiteral("Print Queue"));
+    exportPanel_ = std::make_unique<ExportPanel>(*reportProgress_);
+    PgPrintQueue->setProgressPanel({[this](const QString& title) -> ExportProgress* {
+                                        setRunning(true);
+                                        reportProgress_->stopRequest = false;
+                                        reportProgress_->showTitle(title);
+                                        reportProgress_->showMessage(QString());
+                                        reportProgress_->setMeter(0);
+                                        reportProgress_->panel->show();
+                                        return exportPanel_.get();
+                                    },
+                                    [this] {
+                                        reportProgress_->panel->hide();
+                                        setRunning(false);
+                                    }});
     auto* query = new QWidget(NBook);
     query->setObjectName(QStringLiteral("PgQuery"));
     pgQuery_ = query;

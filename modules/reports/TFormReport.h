@@ -163,6 +163,8 @@ private:
     ui::DataGrid* DBGADOQyQueryMasterRpt = nullptr;
     QToolButton* SBReportRun = nullptr;
     std::unique_ptr<ProgressPanel> reportProgress_;
+    struct ExportPanel;
+    std::unique_ptr<ExportPanel> exportPanel_;   // the Reports page's panel for queue exports
     std::unique_ptr<ProgressPanel> queryProgress_;
     QWidget* pgReports_ = nullptr;
     QWidget* pgQuery_ = nullptr;

@@ -6,6 +6,7 @@
 #include "ConnectionSettings.h"
 #include "DataGrid.h"
 #include "DbTest.h"
+#include "MinimumQueries.h"
 #include "ExtractFixture.h"
 #include "FailureInjection.h"
 #include "LookupCombo.h"
@@ -28,6 +29,9 @@
 #include <QMenu>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QFrame>
+#include <QLabel>
+#include <QProgressBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -546,6 +550,44 @@ TEST_P(PrintQueuePageTest, ExportRemembersTheEntrysDatesAndReturnsToTheQueue)
     EXPECT_TRUE(QFile::exists(QDir(out.path()).filePath(QStringLiteral("again.CSV"))));
     EXPECT_FALSE(window->messagePanel()->isBusy());
     EXPECT_EQ(book->currentWidget(), page);
+}
+
+TEST_P(PrintQueuePageTest, TheWindowsReportsPanelShowsAQueueExportAndHeadersKeepTheirSpelling)
+{
+    entry(7, kModuleUser, QStringLiteral("Carriers"), false, QStringLiteral("CarrierReport"));
+    table(7);
+    // The catalogue row of the bill number, which spells the column.
+    for (const auto& c : hvtest::minimumCatalogueRows())
+        if (c.QyCtl_QName == u"LadingBOLNo")
+            ASSERT_TRUE(conn().exec(QStringLiteral("INSERT INTO QueryControl (QyCtl_FName, QyCtl_FType, QyCtl_TName, QyCtl_HName0, "
+                                                   "QyCtl_QName, QyCtl_Spcl, QyCtl_Show) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                                    {c.QyCtl_FName, c.QyCtl_FType, c.QyCtl_TName, c.QyCtl_HName0, c.QyCtl_QName, 0, 1}))
+                << qPrintable(conn().lastError());
+    PrintQueuePage* page = open();
+    auto* panel = window->findChild<QFrame*>(QStringLiteral("PnlReportProgress"));
+    auto* title = window->findChild<QLabel*>(QStringLiteral("LblReportTitle"));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(title, nullptr);
+    bool shownDuringExport = false;
+    msgs.onShow = [&](const hvtest::ScriptedMessages::Shown&) {};
+    QTemporaryDir out;
+    msgs.chooseFileAnswer(QDir(out.path()).filePath(QStringLiteral("carriers.csv")), ExportFilterOf(ExportFileType::Csv));
+    // The window's own panel takes the export: seen from inside the run, through the meter.
+    auto* meter = window->findChild<QProgressBar*>(QStringLiteral("MtrReportProgress"));
+    ASSERT_NE(meter, nullptr);
+    QObject::connect(meter, &QProgressBar::valueChanged, window.get(), [&] { shownDuringExport = shownDuringExport || panel->isVisible(); });
+    page->SBQueueExport->click();
+    EXPECT_TRUE(msgs.texts().isEmpty()) << qPrintable(msgs.texts().join(u'|'));
+    EXPECT_TRUE(shownDuringExport);
+    EXPECT_EQ(title->text(), QStringLiteral("Data Export"));
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_FALSE(window->running());
+
+    // The header keeps the catalogue's spelling on both backends.
+    QFile csv(QDir(out.path()).filePath(QStringLiteral("carriers.CSV")));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QByteArray header = csv.readLine();
+    EXPECT_TRUE(header.startsWith("RCtr,LadingBOLNo,")) << header.constData();
 }
 
 HV_BOTH_BACKENDS(PrintQueuePageTest);
