@@ -207,8 +207,9 @@ TEST_P(BackupRoundTrip, TheCatalogueDescribesEveryTableAsItsCreateStatementMadeI
             if (backend() == Backend::PostgreSQL && want.type == ColumnType::Char)
                 wantType = ColumnType::VarChar;
             EXPECT_EQ(int(got.type), int(wantType));
-            if (want.hasWidth())
+            if (want.hasWidth()) {
                 EXPECT_EQ(got.size, want.size);
+            }
             if (want.type == ColumnType::Decimal) {
                 EXPECT_EQ(got.size, want.size);
                 EXPECT_EQ(got.scale, want.scale);
