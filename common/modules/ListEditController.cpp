@@ -370,8 +370,9 @@ bool ListEditController::runBeforeSave()
         before << draft_.value(c);
     const Result r = d_.beforeSave(draft_);
     if (!r) {
+        // The draft's own columns and values, put back as they were: nothing to refuse.
         for (int i = 0; i < columns.size(); ++i)
-            draft_.setValue(columns[i], before[i]);
+            (void)draft_.setValue(columns[i], before[i]);
         showError(r.message.isEmpty() ? QStringLiteral("Your changes could not be saved.\n%1").arg(r.detail) : r.message);
     }
     setDirtyState();
