@@ -99,6 +99,7 @@ double floorBackup(db::Connection& c, const QString& folder, Peak& peak)
         w.writeStartElement(QStringLiteral("rs:data"));
         QSqlQuery q(QSqlDatabase::database(QStringLiteral("bench-floor")));
         q.setForwardOnly(true);
+        // The column names come from the table description only.
         if (!q.exec(QStringLiteral("SELECT %1 FROM Lading ORDER BY LaNo").arg(columns.join(u','))))
             qFatal("floor query");
         int n = 0;
@@ -157,7 +158,8 @@ double floorRestore(const QString& entry, Peak& peak)
         QSqlQuery*& q = inserts[key];
         if (!q) {
             q = new QSqlQuery(db);
-            q->prepare(QStringLiteral("INSERT INTO Lading (%1) VALUES (%2)").arg(key, QStringList(names.size(), QStringLiteral("?")).join(u',')));
+            // The file's field names are checked against the table description (an unknown one throws).
+            q->prepare(db::Dialect::insertSql(schema::requireTable(u"Lading"), names));
         }
         for (int i = 0; i < values.size(); ++i)
             q->bindValue(i, values[i]);

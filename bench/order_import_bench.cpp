@@ -155,7 +155,7 @@ double timeBare(db::Connection& c, int orders)
 
 qint64 count(db::Connection& c, const char* table)
 {
-    return c.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).toLongLong();
+    return c.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(schema::requireTable(QString::fromLatin1(table)).name)).toLongLong();
 }
 
 } // namespace

@@ -106,7 +106,7 @@ Times measure(db::Connection& c, const QueryCatalogue& catalogue, const Standard
     for (const QString& o : q.value.orderBy)
         order << c.dialect().orderTerm(o);
     const QString sql = QStringLiteral("INSERT INTO %1 (%2) SELECT * FROM (%3) q ORDER BY %4")
-                            .arg(def.name, columns.join(QStringLiteral(", ")), q.value.selectSql, order.join(QStringLiteral(", ")));
+                            .arg(db::Dialect::tableRef(def.name), columns.join(QStringLiteral(", ")), q.value.selectSql, order.join(QStringLiteral(", ")));
     timer.restart();
     if (!c.exec(sql, q.value.params))
         qFatal("baseline: %s", qPrintable(c.lastError() + u' ' + sql));
