@@ -50,8 +50,7 @@ bool isSchemaChange(const QString& sql)
 struct Connection::Cache {
     static constexpr int Limit = 64;
     std::list<std::pair<QString, std::unique_ptr<QSqlQuery>>> entries;   // most recent first
-    detail::SqliteStatements sqlite;
-    bool native = false;   // the SQLite handle is attached
+    detail::SqliteStatements sqlite;   // attached on the embedded backend
     void clear()
     {
         entries.clear();
@@ -113,7 +112,6 @@ bool Connection::open(const ConnectParams& params)
             if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
                 if (sqlite3* h = *static_cast<sqlite3* const*>(handle.constData())) {
                     cache_->sqlite.attach(h);
-                    cache_->native = true;
                 }
             }
         }
@@ -147,7 +145,6 @@ void Connection::close()
 {
     cache_->clear();
     cache_->sqlite.attach(nullptr);
-    cache_->native = false;
     depth_ = 0;
     bulkLevels_.clear();
     if (QSqlDatabase::contains(connectionName_)) {
@@ -256,7 +253,7 @@ bool Connection::runStatement(const QString& sql, const QVariantList& params, co
     if (guard && !plain(QStringLiteral("SAVEPOINT hv_statement")))
         return false;
 
-    if (cache_->native) {
+    if (cache_->sqlite.attached()) {
         QVariantList values;
         values.reserve(params.size());
         for (const QVariant& v : params)
@@ -389,7 +386,7 @@ bool Connection::execBatch(const QString& sql, const std::vector<QVariantList>& 
     const bool guard = depth_ > 0 && !bulkLevels_.back();
     if (guard && !plain(QStringLiteral("SAVEPOINT hv_statement")))
         return false;
-    if (cache_->native) {
+    if (cache_->sqlite.attached()) {
         const Backend backend = params_.backend;
         const auto out = cache_->sqlite.runBatch(sql, rows, [backend](const QVariant& v) { return toBindValue(v, backend); });
         if (out.ok)

@@ -30,6 +30,7 @@ public:
 
     // The handle the statements run on; clears the kept statements.
     void attach(sqlite3* handle);
+    bool attached() const { return handle_ != nullptr; }
     // Finalizes every kept statement (before the handle is closed, or after a schema change).
     void clear();
 

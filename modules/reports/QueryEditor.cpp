@@ -35,12 +35,18 @@ Result QueryTreeFields::read(db::Connection& main)
     const auto catalogue = ReadQueryCatalogue(main);
     if (!catalogue)
         return Result::failure(catalogue.message, catalogue.detail);
-    for (const QueryControlRow& r : catalogue.value.rows()) {
+    fill(catalogue.value);
+    return Result::success();
+}
+
+void QueryTreeFields::fill(const QueryCatalogue& catalogue)
+{
+    fields_.clear();
+    for (const QueryControlRow& r : catalogue.rows()) {
         if (!r.QyCtl_Show || r.QyCtl_TName.compare(u"BOL", Qt::CaseInsensitive) == 0)
             continue;
         fields_.push_back({r.QyCtl_FName, r.QyCtl_FType, r.QyCtl_TName, r.QyCtl_HName0, r.QyCtl_QName});
     }
-    return Result::success();
 }
 
 const CatalogueField* QueryTreeFields::byAlias(const QString& alias) const

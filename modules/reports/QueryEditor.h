@@ -2,6 +2,7 @@
 // The saved queries of the reports window without windows: the field catalogue, read once; a
 // user's query list; the query being edited (its field lines, ticked fields and editors); its
 // save, new query, copy and delete.
+#include "QueryCatalogue.h"
 #include "QueryFieldLine.h"
 #include "Result.h"
 #include "db/Connection.h"
@@ -27,6 +28,8 @@ public:
     // Reads the shown fields of every table but "BOL", in tree order (table name, then display
     // name). A failed read answers "Cannot read the query fields." and leaves the catalogue empty.
     Result read(db::Connection& main);
+    // The same from a catalogue read already (the window reads it once for the tree and the runs).
+    void fill(const QueryCatalogue& catalogue);
     const std::vector<CatalogueField>& fields() const { return fields_; }
     // By alias or field name, without regard to case; nullptr when there is none.
     const CatalogueField* byAlias(const QString& alias) const;

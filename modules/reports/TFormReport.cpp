@@ -403,10 +403,13 @@ void TFormReport::FormActivate()
     else
         showError(copy.message);
     loadReportList(QStringLiteral("QyMast_Title"));
-    if (const Result r = catalogue_.read(main_); !r)
-        showError(r.message);
-    if (auto all = ReadQueryCatalogue(main_); all)
+    // The catalogue, read once: the field tree and the runs.
+    if (auto all = ReadQueryCatalogue(main_); all) {
         queryCatalogue_ = std::move(all.value);
+        catalogue_.fill(queryCatalogue_);
+    } else {
+        showError(all.message);
+    }
     buildFieldTree();
     loadQueryList(QuerySort::ReportLink);
     saveCommand()->setEnabled(false);
