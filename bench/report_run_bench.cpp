@@ -1,7 +1,8 @@
 // The standard report "Bills by Carrier" over 100,000 bills into its print-queue table (the whole
 // run: query, numbering, extract table, steps with the computed columns) against one INSERT ...
-// SELECT of the same rows and result columns into a table of the same description, on the
-// embedded database and, when HV_BENCH_PG_DIR names a running test cluster, on PostgreSQL.
+// SELECT of the same rows and columns into a table of the same description, on the embedded
+// database and, when HV_BENCH_PG_DIR names a running test cluster, on PostgreSQL. For comparison
+// also one INSERT ... SELECT of the query's own columns only (no computed columns).
 #include "BenchPostgres.h"
 #include "CreateTables.h"
 #include "ConnectionSettings.h"
@@ -60,7 +61,7 @@ void fill(db::Connection& c)
 }
 
 struct Times {
-    double run = 0, baseline = 0;
+    double run = 0, baseline = 0, narrow = 0;
 };
 
 Times measure(db::Connection& c, const QueryCatalogue& catalogue, const StandardReport& report, int round)
@@ -81,36 +82,44 @@ Times measure(db::Connection& c, const QueryCatalogue& catalogue, const Standard
     t.run = timer.nsecsElapsed() / 1e6;
     if (out.queueNo == 0)
         qFatal("run failed");
-    // The baseline: the same rows and result columns in one INSERT ... SELECT.
-    ReportRecord plain;
+    // The floor: the same rows and columns, into a table of the same description, in one
+    // INSERT ... SELECT (no stage, no steps).
+    ReportRecord plain = rr;
     plain.WorkTable = QStringLiteral("BenchCopy%1").arg(round);
-    plain.ReportLink = report.link;
-    plain.AddressFlags = rr.AddressFlags;
-    plain.StartDate = rr.StartDate;
-    plain.EndDate = rr.EndDate;
-    plain.DateFieldName = rr.DateFieldName;
-    plain.DateFieldQName = rr.DateFieldQName;
     const auto q = PrepareExtractQuery(plain, report.fieldLines, catalogue, c.dialect());
     if (!q)
         qFatal("prepare: %s", qPrintable(q.detail));
-    db::TableDef def;
-    def.name = plain.WorkTable;
+    const db::TableDef def = ExtractTableDef(plain, q.value.items);
+    if (!c.exec(c.dialect().createTableSql(def, def.name)))
+        qFatal("floor create: %s", qPrintable(c.lastError()));
+    const auto [sql, params] = ExtractInOneStatement(plain, c.dialect(), q.value);
+    timer.restart();
+    if (!c.exec(sql, params))
+        qFatal("floor: %s", qPrintable(c.lastError()));
+    t.baseline = timer.nsecsElapsed() / 1e6;
+    if (c.rowsAffected() != kBills)
+        qFatal("floor wrote %lld rows", static_cast<long long>(c.rowsAffected()));
+
+    // For comparison: the query's own columns only, into a table of those columns.
+    db::TableDef narrow;
+    narrow.name = QStringLiteral("BenchNarrow%1").arg(round);
     QStringList columns;
     for (const ExtractItem& i : q.value.items) {
-        def.columns.push_back(ExtractColumnOf(i));
+        narrow.columns.push_back(ExtractColumnOf(i));
         columns << i.alias;
     }
-    if (!c.exec(c.dialect().createTableSql(def, def.name)))
-        qFatal("baseline create: %s", qPrintable(c.lastError()));
+    if (!c.exec(c.dialect().createTableSql(narrow, narrow.name)))
+        qFatal("narrow create: %s", qPrintable(c.lastError()));
     QStringList order;
     for (const QString& o : q.value.orderBy)
         order << c.dialect().orderTerm(o);
-    const QString sql = QStringLiteral("INSERT INTO %1 (%2) SELECT * FROM (%3) q ORDER BY %4")
-                            .arg(db::Dialect::tableRef(def.name), columns.join(QStringLiteral(", ")), q.value.selectSql, order.join(QStringLiteral(", ")));
+    const QString narrowSql = QStringLiteral("INSERT INTO %1 (%2) SELECT * FROM (%3) q ORDER BY %4")
+                                  .arg(db::Dialect::tableRef(narrow.name), columns.join(QStringLiteral(", ")), q.value.selectSql,
+                                       order.join(QStringLiteral(", ")));
     timer.restart();
-    if (!c.exec(sql, q.value.params))
-        qFatal("baseline: %s", qPrintable(c.lastError() + u' ' + sql));
-    t.baseline = timer.nsecsElapsed() / 1e6;
+    if (!c.exec(narrowSql, q.value.params))
+        qFatal("narrow: %s", qPrintable(c.lastError()));
+    t.narrow = timer.nsecsElapsed() / 1e6;
     return t;
 }
 
@@ -120,15 +129,18 @@ void bench(db::Connection& c, const char* label)
     fill(c);
     const QueryCatalogue catalogue(hvbench::minimumCatalogueRows());
     const StandardReport report = hvbench::minimumStandardReport(QStringLiteral("CarrierReport"));
-    Times best{1e300, 1e300};
+    Times best{1e300, 1e300, 1e300};
     for (int round = 0; round < 3; ++round) {
         const Times t = measure(c, catalogue, report, round);
         best.run = std::min(best.run, t.run);
         best.baseline = std::min(best.baseline, t.baseline);
+        best.narrow = std::min(best.narrow, t.narrow);
     }
     std::printf("%s: CarrierReport over %d bills, best of 3 (ms)\n", label, kBills);
-    std::printf("  %-40s %10.1f  ratio %.2f\n", "standard report run into PrintQ", best.run, best.run / best.baseline);
-    std::printf("  %-40s %10.1f\n", "one INSERT ... SELECT of the rows", best.baseline);
+    std::printf("  %-52s %10.1f  ratio %.2f\n", "standard report run into PrintQ", best.run, best.run / best.baseline);
+    std::printf("  %-52s %10.1f\n", "one INSERT ... SELECT of the same rows and columns", best.baseline);
+    std::printf("  %-52s %10.1f  (run / this: %.2f)\n", "one INSERT ... SELECT of the query's columns only", best.narrow,
+                best.run / best.narrow);
 }
 
 } // namespace

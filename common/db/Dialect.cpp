@@ -406,10 +406,12 @@ public:
     QString datePartSql(QStringView e, DatePart part) const override
     {
         switch (part) {
-        case DatePart::Month: return QStringLiteral("CAST(strftime('%m', %1) AS INTEGER)").arg(e);
-        case DatePart::Day: return QStringLiteral("CAST(strftime('%d', %1) AS INTEGER)").arg(e);
-        case DatePart::Year: return QStringLiteral("CAST(strftime('%Y', %1) AS INTEGER)").arg(e);
-        case DatePart::YearMonth: return QStringLiteral("(CAST(CAST(strftime('%Y', %1) AS INTEGER) AS TEXT) || strftime('%m', %1))").arg(e);
+        // Every stored date is the canonical text "YYYY-MM-DD HH:MM:SS.SSS" (its column's CHECK),
+        // so the parts are read at their places instead of parsing the date.
+        case DatePart::Month: return QStringLiteral("CAST(SUBSTR(%1, 6, 2) AS INTEGER)").arg(e);
+        case DatePart::Day: return QStringLiteral("CAST(SUBSTR(%1, 9, 2) AS INTEGER)").arg(e);
+        case DatePart::Year: return QStringLiteral("CAST(SUBSTR(%1, 1, 4) AS INTEGER)").arg(e);
+        case DatePart::YearMonth: return QStringLiteral("(CAST(CAST(SUBSTR(%1, 1, 4) AS INTEGER) AS TEXT) || SUBSTR(%1, 6, 2))").arg(e);
         }
         return {};
     }

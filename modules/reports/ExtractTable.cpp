@@ -50,19 +50,30 @@ std::vector<ColumnDef> billToColumns()
 const char* const kConsParty[8] = {"CoName", "CoAddr1", "CoAddr2", "CoCity", "CoState", "CoPostal", "CoPhone", "CoFax"};
 const char* const kOriginParty[8] = {"OrName", "OrAddr1", "OrAddr2", "OrCity", "OrState", "OrPostal", "OrPhone", "OrFax"};
 
-QString trimmed(const QString& e)
+// The text of `e` without trailing blanks, or NULL when nothing is left.
+QString present(const QString& e)
 {
-    return QStringLiteral("RTRIM(COALESCE(%1, ''))").arg(e);
+    return QStringLiteral("NULLIF(RTRIM(%1), '')").arg(e);
 }
 
 // Line `k` (from 1) of the lines made of the parts from `i` on that are present, then the city line.
 QString addressLine(int k, int i, const QStringList& parts, const QString& cityLine)
 {
-    if (i == parts.size())
-        return k == 1 ? cityLine : QStringLiteral("NULL");
-    const QString present = trimmed(parts[i]) + QStringLiteral(" <> ''");
-    const QString then = k == 1 ? trimmed(parts[i]) : addressLine(k - 1, i + 1, parts, cityLine);
-    return QStringLiteral("CASE WHEN %1 THEN %2 ELSE %3 END").arg(present, then, addressLine(k, i + 1, parts, cityLine));
+    const int n = int(parts.size());
+    if (k > n - i + 1)
+        return QStringLiteral("NULL");
+    if (i == n)
+        return cityLine;
+    if (k == 1) {
+        QStringList first;
+        for (int j = i; j < n; ++j)
+            first << present(parts[j]);
+        return QStringLiteral("COALESCE(%1, %2)").arg(first.join(QStringLiteral(", ")), cityLine);
+    }
+    const QString then = addressLine(k - 1, i + 1, parts, cityLine);
+    const QString otherwise = addressLine(k, i + 1, parts, cityLine);
+    return otherwise == u"NULL" ? QStringLiteral("CASE WHEN %1 IS NOT NULL THEN %2 END").arg(present(parts[i]), then)
+                                : QStringLiteral("CASE WHEN %1 IS NOT NULL THEN %2 ELSE %3 END").arg(present(parts[i]), then, otherwise);
 }
 
 // The five formatted lines of a block from the expressions of its name, address lines, city,
@@ -71,6 +82,7 @@ QString addressLine(int k, int i, const QStringList& parts, const QString& cityL
 QStringList formattedAddress(const QString& name, const QString& a1, const QString& a2, const QString& city,
                              const QString& state, const QString& postal)
 {
+    const auto trimmed = [](const QString& e) { return QStringLiteral("RTRIM(COALESCE(%1, ''))").arg(e); };
     const QString cityLine = QStringLiteral("SUBSTR(%1 || ', ' || %2 || ' ' || %3, 1, 40)")
                                  .arg(trimmed(city), trimmed(state), trimmed(postal));
     QStringList lines;
@@ -220,9 +232,24 @@ OpenedQuery::~OpenedQuery()
         conn_->exec(QStringLiteral("DROP TABLE IF EXISTS ") + Dialect::tableRef(table_));
 }
 
-ResultOf<OpenedQuery> OpenExtractQuery(db::Connection& conn, const ExtractQuery& q, const ReportRecord& record)
+namespace {
+
+// The place of each alias of the order list among the query's items.
+std::vector<int> orderIndexes(const ExtractQuery& q)
 {
-    const Dialect& d = conn.dialect();
+    std::vector<int> out;
+    for (const QString& o : q.orderBy)
+        out.push_back(int(std::find_if(q.items.begin(), q.items.end(),
+                                       [&](const ExtractItem& i) { return i.alias.compare(o, Qt::CaseInsensitive) == 0; })
+                          - q.items.begin()));
+    return out;
+}
+
+// The query's rows with the bill-to party's columns when `billTo` is set, its columns named as
+// the stage table's columns; when `numbered`, first hv_rn, their number (from 1) in order-list
+// order.
+QString rowsSelectSql(const Dialect& d, const ExtractQuery& q, bool billTo, const db::TableDef& stage, bool numbered)
+{
     for (const ExtractItem& i : q.items)
         if (!Dialect::isSafeName(i.alias) || i.alias.startsWith(u'#'))
             throw db::UnknownColumn(QStringLiteral("query"), i.alias);
@@ -230,17 +257,11 @@ ResultOf<OpenedQuery> OpenExtractQuery(db::Connection& conn, const ExtractQuery&
         if (!hasItem(q.items, o))
             throw db::UnknownColumn(QStringLiteral("query"), o);
 
-    OpenedQuery opened;
-    opened.items_ = q.items;
-    opened.billTo_ = record.AddressFlags[BillToAddress];
-    const db::TableDef def = stageDef(TimeStampName(QStringLiteral("#hvq")), q.items, opened.billTo_);
-
-    // The query's rows with the bill-to party's columns.
     QStringList outer;
     for (const ExtractItem& i : q.items)
         outer << QStringLiteral("s0.") + i.alias;
     QString from = QStringLiteral("(") + q.selectSql + QStringLiteral(") s0");
-    if (opened.billTo_) {
+    if (billTo) {
         schema::requireTable(u"Cons");
         schema::requireTable(u"Origins");
         const QString use = QStringLiteral("COALESCE(%1, '') = 'Y'").arg(ref(q.items, QStringLiteral("s0"), QStringLiteral("LadingUseConsForBillTo")));
@@ -258,20 +279,34 @@ ResultOf<OpenedQuery> OpenExtractQuery(db::Connection& conn, const ExtractQuery&
         from += QStringLiteral(" LEFT JOIN Cons bc ON %1 AND bc.CoNo = %2").arg(use, consNo)
                 + QStringLiteral(" LEFT JOIN Origins bo ON NOT (%1) AND %2 AND bo.OrNo = %3").arg(use, hasThird, third);
     }
-    QStringList order;
-    for (const QString& o : q.orderBy)
-        order << d.orderTerm(QStringLiteral("s1.c%1").arg(std::find_if(q.items.begin(), q.items.end(), [&](const ExtractItem& i) {
-                                                        return i.alias.compare(o, Qt::CaseInsensitive) == 0;
-                                                    }) - q.items.begin()));
-    QStringList inner, numbered;
+    const QStringList names = stage.columnNames();
+    QStringList inner, named;
     for (int c = 0; c < outer.size(); ++c) {
         inner << outer[c] + QStringLiteral(" AS c%1").arg(c);
-        numbered << QStringLiteral("s1.c%1").arg(c);
+        named << QStringLiteral("s1.c%1 AS %2").arg(c).arg(names[c + 1]);
     }
-    const QString sql = QStringLiteral("INSERT INTO %1 (%2) SELECT ROW_NUMBER() OVER (%3), %4 FROM (SELECT %5 FROM %6) s1")
-                            .arg(Dialect::tableRef(def.name), def.columnNames().join(QStringLiteral(", ")),
-                                 order.isEmpty() ? QString() : QStringLiteral("ORDER BY ") + order.join(QStringLiteral(", ")),
-                                 numbered.join(QStringLiteral(", ")), inner.join(QStringLiteral(", ")), from);
+    if (numbered) {
+        QStringList order;
+        for (int k : orderIndexes(q))
+            order << d.orderTerm(QStringLiteral("s1.c%1").arg(k));
+        named.prepend(QStringLiteral("ROW_NUMBER() OVER (%1) AS %2")
+                          .arg(order.isEmpty() ? QString() : QStringLiteral("ORDER BY ") + order.join(QStringLiteral(", ")), names[0]));
+    }
+    return QStringLiteral("SELECT %1 FROM (SELECT %2 FROM %3) s1")
+        .arg(named.join(QStringLiteral(", ")), inner.join(QStringLiteral(", ")), from);
+}
+
+} // namespace
+
+ResultOf<OpenedQuery> OpenExtractQuery(db::Connection& conn, const ExtractQuery& q, const ReportRecord& record)
+{
+    const Dialect& d = conn.dialect();
+    OpenedQuery opened;
+    opened.items_ = q.items;
+    opened.billTo_ = record.AddressFlags[BillToAddress];
+    const db::TableDef def = stageDef(TimeStampName(QStringLiteral("#hvq")), q.items, opened.billTo_);
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2) ").arg(Dialect::tableRef(def.name), def.columnNames().join(QStringLiteral(", ")))
+                        + rowsSelectSql(d, q, opened.billTo_, def, true);
 
     // The stage holds values of described columns only: its columns carry their types without the
     // width and range checks of a stored table.
@@ -284,10 +319,7 @@ ResultOf<OpenedQuery> OpenExtractQuery(db::Connection& conn, const ExtractQuery&
     opened.table_ = def.name;
     if (!conn.exec(sql, q.params))
         return ResultOf<OpenedQuery>::failure(QueryDoesNotMakeSenseText(), conn.lastError());
-    const auto count = conn.query(QStringLiteral("SELECT COUNT(*) AS n FROM ") + Dialect::tableRef(def.name));
-    if (!count || count->size() != 1)
-        return ResultOf<OpenedQuery>::failure(QueryDoesNotMakeSenseText(), conn.lastError());
-    opened.rows_ = count->first().int64(u"n");
+    opened.rows_ = conn.rowsAffected();
     return ResultOf<OpenedQuery>::success(std::move(opened));
 }
 
@@ -305,100 +337,136 @@ Result DefineRTab(const ReportRecord& record, db::Connection& conn, const Opened
 
 // ---- The copy --------------------------------------------------------------------------------
 
+namespace {
+
+// The statement that writes the rows of `source` (a FROM term with the stage's columns) into the
+// extract table, with the values it binds before any of the source's own. With `order` null the
+// source is numbered (hv_rn), which gives RCtr and the order; otherwise the table numbers the
+// rows in the order of those terms (over st.c1, st.c2, ... for the items).
+std::pair<QString, QVariantList> copySql(const ReportRecord& r, const Dialect& d, const std::vector<ExtractItem>& items,
+                                         const db::TableDef& stage, const QString& source, const QStringList* order = nullptr)
+{
+    const db::TableDef def = ExtractTableDef(r, items);
+    QStringList columns, values;
+    if (!order) {
+        columns << QStringLiteral("RCtr");
+        values << QStringLiteral("hv_rn");
+    }
+    QVariantList params;
+    int c = 1;
+    for (const ExtractItem& i : items) {
+        columns << i.alias;
+        values << QStringLiteral("c%1").arg(c++);
+    }
+    auto alias = [&](const QString& name) {
+        for (size_t k = 0; k < items.size(); ++k)
+            if (items[k].alias.compare(name, Qt::CaseInsensitive) == 0)
+                return QStringLiteral("c%1").arg(k + 1);
+        return QStringLiteral("NULL");
+    };
+    for (int b = 0; b < 3; ++b) {
+        if (!r.AddressFlags[b])
+            continue;
+        const QString p = QLatin1String(kBlockPrefix[b]);
+        const QStringList lines = formattedAddress(alias(p + QStringLiteral("Name")), alias(p + QStringLiteral("Address1")),
+                                                   alias(p + QStringLiteral("Address2")), alias(p + QStringLiteral("City")),
+                                                   alias(p + QStringLiteral("StateOrProvince")), alias(p + QStringLiteral("PostalCode")));
+        for (int n = 1; n <= 5; ++n) {
+            columns << QStringLiteral("%1AddressFormatted%2").arg(p).arg(n);
+            values << lines[n - 1];
+        }
+    }
+    if (r.AddressFlags[BillToAddress]) {
+        const std::vector<ColumnDef> bt = billToColumns();
+        QStringList own;
+        for (const ColumnDef& b : bt) {
+            columns << b.name;
+            own << QStringLiteral("c%1").arg(c++);
+        }
+        values << own;
+        const QStringList lines = formattedAddress(own[2], own[3], own[4], own[5], own[6], own[7]);
+        for (int n = 1; n <= 5; ++n) {
+            columns << QStringLiteral("BillToAddressFormatted%1").arg(n);
+            values << lines[n - 1];
+        }
+    }
+    const auto param = [&](const QString& column, const QVariant& v) {
+        columns << column;
+        values << d.typedParamSql(def.requireColumn(column));
+        params << v;
+    };
+    param(QStringLiteral("RptStartDate"), r.StartDate.isValid() ? QVariant(r.StartDate) : QVariant());
+    param(QStringLiteral("RptEndDate"), r.EndDate.isValid() ? QVariant(r.EndDate) : QVariant());
+    if (!r.DateFieldName.isEmpty()) {
+        const QString date = alias(r.DateFieldQName);
+        const ColumnDef dateCol = col(QStringLiteral("d"), ColumnType::DateTime);
+        const struct {
+            const char* name;
+            Dialect::DatePart part;
+        } parts[] = {{"RptRecMonth", Dialect::DatePart::Month},
+                     {"RptRecDay", Dialect::DatePart::Day},
+                     {"RptRecYear", Dialect::DatePart::Year},
+                     {"RptRecYM", Dialect::DatePart::YearMonth}};
+        for (const auto& p : parts) {
+            columns << QLatin1String(p.name);
+            if (date == u"NULL") {
+                values << QStringLiteral("NULL");
+                continue;
+            }
+            // Dates after 30 December 1899 only (a zero date is none).
+            values << QStringLiteral("CASE WHEN %1 > %2 THEN %3 END").arg(date, d.typedParamSql(dateCol), d.datePartSql(date, p.part));
+            params << QVariant(QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
+        }
+    }
+    param(QStringLiteral("Copyright"), CopyrightLine());
+    param(QStringLiteral("RunDate"), r.RunDate.isValid() ? QVariant(r.RunDate) : QVariant());
+    for (const QString& column : columns)
+        def.requireColumn(column);
+
+    QStringList stageColumns;
+    for (const ColumnDef& sc : stage.columns)
+        stageColumns << sc.name;
+    // The stage's columns under short names, so that aliases never clash with ours.
+    QStringList renamed;
+    if (!order)
+        renamed << QStringLiteral("hv_rn");
+    for (int k = 1; k < stageColumns.size(); ++k)
+        renamed << stageColumns[k] + QStringLiteral(" AS c%1").arg(k);
+    const QString orderBy = !order ? QStringLiteral(" ORDER BY hv_rn")
+        : order->isEmpty()         ? QString()
+                                   : QStringLiteral(" ORDER BY ") + order->join(QStringLiteral(", "));
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM (SELECT %4 FROM %5) st%6")
+                            .arg(Dialect::tableRef(r.WorkTable), columns.join(QStringLiteral(", ")),
+                                 values.join(QStringLiteral(", ")), renamed.join(QStringLiteral(", ")), source, orderBy);
+    return {sql, params};
+}
+
+} // namespace
+
 class ExtractRun {
 public:
     // The statement that copies the rows numbered from ? (exclusive) to ? (inclusive), with its
     // values before those two.
     static std::pair<QString, QVariantList> stepSql(const ReportRecord& r, const Dialect& d, const OpenedQuery& q)
     {
-        const db::TableDef def = ExtractTableDef(r, q.items_);
-        const auto& items = q.items_;
-        QStringList columns{QStringLiteral("RCtr")}, values{QStringLiteral("hv_rn")};
-        QVariantList params;
-        int c = 1;
-        for (const ExtractItem& i : items) {
-            columns << i.alias;
-            values << QStringLiteral("c%1").arg(c++);
-        }
-        auto alias = [&](const QString& name) {
-            for (size_t k = 0; k < items.size(); ++k)
-                if (items[k].alias.compare(name, Qt::CaseInsensitive) == 0)
-                    return QStringLiteral("c%1").arg(k + 1);
-            return QStringLiteral("NULL");
-        };
-        for (int b = 0; b < 3; ++b) {
-            if (!r.AddressFlags[b])
-                continue;
-            const QString p = QLatin1String(kBlockPrefix[b]);
-            const QStringList lines = formattedAddress(alias(p + QStringLiteral("Name")), alias(p + QStringLiteral("Address1")),
-                                                       alias(p + QStringLiteral("Address2")), alias(p + QStringLiteral("City")),
-                                                       alias(p + QStringLiteral("StateOrProvince")), alias(p + QStringLiteral("PostalCode")));
-            for (int n = 1; n <= 5; ++n) {
-                columns << QStringLiteral("%1AddressFormatted%2").arg(p).arg(n);
-                values << lines[n - 1];
-            }
-        }
-        if (r.AddressFlags[BillToAddress]) {
-            const std::vector<ColumnDef> bt = billToColumns();
-            QStringList own;
-            for (const ColumnDef& b : bt) {
-                columns << b.name;
-                own << QStringLiteral("c%1").arg(c++);
-            }
-            values << own;
-            const QStringList lines = formattedAddress(own[2], own[3], own[4], own[5], own[6], own[7]);
-            for (int n = 1; n <= 5; ++n) {
-                columns << QStringLiteral("BillToAddressFormatted%1").arg(n);
-                values << lines[n - 1];
-            }
-        }
-        const auto param = [&](const QString& column, const QVariant& v) {
-            columns << column;
-            values << d.typedParamSql(def.requireColumn(column));
-            params << v;
-        };
-        param(QStringLiteral("RptStartDate"), r.StartDate.isValid() ? QVariant(r.StartDate) : QVariant());
-        param(QStringLiteral("RptEndDate"), r.EndDate.isValid() ? QVariant(r.EndDate) : QVariant());
-        if (!r.DateFieldName.isEmpty()) {
-            const QString date = alias(r.DateFieldQName);
-            const ColumnDef dateCol = col(QStringLiteral("d"), ColumnType::DateTime);
-            const struct {
-                const char* name;
-                Dialect::DatePart part;
-            } parts[] = {{"RptRecMonth", Dialect::DatePart::Month},
-                         {"RptRecDay", Dialect::DatePart::Day},
-                         {"RptRecYear", Dialect::DatePart::Year},
-                         {"RptRecYM", Dialect::DatePart::YearMonth}};
-            for (const auto& p : parts) {
-                columns << QLatin1String(p.name);
-                if (date == u"NULL") {
-                    values << QStringLiteral("NULL");
-                    continue;
-                }
-                // Dates after 30 December 1899 only (a zero date is none).
-                values << QStringLiteral("CASE WHEN %1 > %2 THEN %3 END").arg(date, d.typedParamSql(dateCol), d.datePartSql(date, p.part));
-                params << QVariant(QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
-            }
-        }
-        param(QStringLiteral("Copyright"), CopyrightLine());
-        param(QStringLiteral("RunDate"), r.RunDate.isValid() ? QVariant(r.RunDate) : QVariant());
-        for (const QString& column : columns)
-            def.requireColumn(column);
-
-        QStringList stageColumns;
-        for (const ColumnDef& sc : stageDef(q.table_, items, q.billTo_).columns)
-            stageColumns << sc.name;
-        // The stage's columns under short names, so that aliases never clash with ours.
-        QStringList renamed{QStringLiteral("hv_rn")};
-        for (int k = 1; k < stageColumns.size(); ++k)
-            renamed << stageColumns[k] + QStringLiteral(" AS c%1").arg(k);
-        const QString sql = QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM (SELECT %4 FROM %5 WHERE hv_rn > ? AND hv_rn <= ?) st ORDER BY hv_rn")
-                                .arg(Dialect::tableRef(r.WorkTable), columns.join(QStringLiteral(", ")),
-                                     values.join(QStringLiteral(", ")), renamed.join(QStringLiteral(", ")),
-                                     Dialect::tableRef(q.table_));
-        return {sql, params};
+        const db::TableDef stage = stageDef(q.table_, q.items_, q.billTo_);
+        return copySql(r, d, q.items_, stage, Dialect::tableRef(q.table_) + QStringLiteral(" WHERE hv_rn > ? AND hv_rn <= ?"));
     }
 };
+
+std::pair<QString, QVariantList> ExtractInOneStatement(const ReportRecord& record, const Dialect& dialect,
+                                                       const ExtractQuery& query)
+{
+    const bool billTo = record.AddressFlags[BillToAddress];
+    const db::TableDef stage = stageDef(QStringLiteral("hv_all"), query.items, billTo);
+    QStringList order;
+    for (int k : orderIndexes(query))
+        order << dialect.orderTerm(QStringLiteral("st.c%1").arg(k + 1));
+    auto [sql, params] = copySql(record, dialect, query.items, stage,
+                                 QStringLiteral("(") + rowsSelectSql(dialect, query, billTo, stage, false) + QStringLiteral(") hv_all"),
+                                 &order);
+    return {sql, params + query.params};
+}
 
 ResultOf<ExtractOutcome> ExtractToRTab(const ReportRecord& record, db::Connection& conn, const OpenedQuery& query,
                                        RunProgress& progress, ExtractOptions options)

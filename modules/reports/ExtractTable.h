@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <utility>
 #include <vector>
 
 namespace hv::reports {
@@ -119,6 +120,12 @@ struct ExtractOptions {
 // clears it. A failed step keeps the rows of the steps before it.
 ResultOf<ExtractOutcome> ExtractToRTab(const ReportRecord& record, db::Connection& conn, const OpenedQuery& query,
                                        RunProgress& progress, ExtractOptions options = {});
+
+// The same rows and values as OpenExtractQuery and ExtractToRTab write, in one INSERT ... SELECT
+// without steps (no stage, no meter, no stop): the floor the benchmark measures a run against.
+// The statement and its bound values.
+std::pair<QString, QVariantList> ExtractInOneStatement(const ReportRecord& record, const db::Dialect& dialect,
+                                                       const ExtractQuery& query);
 
 // The special routines of the standard reports: "ClosedBillsByState" and "FreightChargesReport" at
 // "AfterExtract" set LadingFreightCharges to 0 on every row whose LadingBOLNo equals the row

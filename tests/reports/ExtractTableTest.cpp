@@ -320,6 +320,77 @@ TEST_P(ExtractTableTest, AMissingBlockFieldReadsAsEmpty)
     EXPECT_EQ(r[0].text(u"BillToAddressFormatted1"), QStringLiteral(",  "));
 }
 
+// Every mix of a present, blank and missing name and address lines; the steps (one row a step)
+// and the statement that writes every row at once give the same table.
+TEST_P(ExtractTableTest, EveryMixOfAddressLinesAndTheOneStatementWriteTheSameRows)
+{
+    QList<hvtest::SeedRow> seedRows;
+    QList<QStringList> expected;
+    const char* const parts[3] = {"CaName", "CaAddr1", "CaAddr2"};
+    const QString texts[3] = {QStringLiteral("Name  "), QStringLiteral("Line One"), QStringLiteral(" Line Two")};
+    const QString shown[3] = {QStringLiteral("Name"), QStringLiteral("Line One"), QStringLiteral(" Line Two")};
+    for (int mask = 0; mask < 8; ++mask) {
+        hvtest::ColumnValues values{{QStringLiteral("CaCity"), QStringLiteral("Kent")},
+                                                   {QStringLiteral("CaState"), QStringLiteral("OH")},
+                                                   {QStringLiteral("CaPostal"), QStringLiteral("44240")}};
+        QStringList lines;
+        for (int p = 0; p < 3; ++p) {
+            if (mask & (1 << p)) {
+                values.push_back({QString::fromLatin1(parts[p]), texts[p]});
+                lines << shown[p];
+            } else if ((mask + p) % 2 == 0) {
+                values.push_back({QString::fromLatin1(parts[p]), QStringLiteral("   ")});   // blank, else missing
+            }
+        }
+        lines << QStringLiteral("Kent, OH 44240");
+        while (lines.size() < 5)
+            lines << QStringLiteral("<null>");
+        expected << lines;
+        const QString no = QStringLiteral("K%1").arg(mask);
+        seedRows << hvtest::carrierRow(no, values)
+                 << hvtest::seedRow(QStringLiteral("Lading"), {{QStringLiteral("LaNo"), QStringLiteral("B%1").arg(mask)}, {QStringLiteral("LaCaNo"), no}});
+    }
+    seed(seedRows);
+    rec.AddressFlags = {true, false, false, false};
+    rec.DateFieldName = QStringLiteral("LaDate");
+    rec.DateFieldQName = QStringLiteral("LadingDate");
+    const ExtractQuery q{{item("Lading", "LaNo", "LadingBOLNo", "A"), item("Carriers", "CaName", "CarrierName", "A"),
+                          item("Carriers", "CaAddr1", "CarrierAddress1", "A"), item("Carriers", "CaAddr2", "CarrierAddress2", "A"),
+                          item("Carriers", "CaCity", "CarrierCity", "A"), item("Carriers", "CaState", "CarrierStateOrProvince", "A"),
+                          item("Carriers", "CaPostal", "CarrierPostalCode", "A"), item("Lading", "LaDate", "LadingDate", "D")},
+                         QStringLiteral("SELECT LaNo AS LadingBOLNo, CaName AS CarrierName, CaAddr1 AS CarrierAddress1, CaAddr2 AS CarrierAddress2, "
+                                        "CaCity AS CarrierCity, CaState AS CarrierStateOrProvince, CaPostal AS CarrierPostalCode, "
+                                        "LaDate AS LadingDate FROM Carriers, Lading WHERE LaCaNo = CaNo AND LaNo <> ?"),
+                         {QStringLiteral("none")},
+                         {QStringLiteral("LadingBOLNo")}};
+    RunProgress progress;
+    const auto out = run(q, progress, 1);
+    ASSERT_TRUE(out.ok) << qPrintable(out.detail);
+    const db::Rows r = rows(QStringLiteral("*"));
+    ASSERT_EQ(r.size(), 8);
+    for (int mask = 0; mask < 8; ++mask) {
+        QStringList lines;
+        for (int n = 1; n <= 5; ++n) {
+            const QVariant v = r[mask].value(QStringLiteral("CarrierAddressFormatted%1").arg(n));
+            lines << (v.isNull() ? QStringLiteral("<null>") : v.toString());
+        }
+        EXPECT_EQ(lines, expected[mask]) << mask;
+    }
+
+    ReportRecord all = rec;
+    all.WorkTable = QStringLiteral("PrintQ2");
+    const db::TableDef def = ExtractTableDef(all, q.items);
+    ASSERT_TRUE(conn().exec(conn().dialect().createTableSql(def, def.name))) << qPrintable(conn().lastError());
+    const auto [sql, params] = ExtractInOneStatement(all, conn().dialect(), q);
+    ASSERT_TRUE(conn().exec(sql, params)) << qPrintable(conn().lastError());
+    const auto one = conn().query(QStringLiteral("SELECT * FROM PrintQ2 ORDER BY RCtr"));
+    ASSERT_TRUE(one.has_value());
+    ASSERT_EQ(one->size(), r.size());
+    for (size_t i = 0; i < r.size(); ++i)
+        for (const db::ColumnDef& c : def.columns)
+            EXPECT_EQ((*one)[i].value(c.name), r[i].value(c.name)) << i << ' ' << qPrintable(c.name);
+}
+
 TEST_P(ExtractTableTest, AStopAfterAStepKeepsExactlyTheRowsOfTheStepsBefore)
 {
     QList<hvtest::SeedRow> bills;
