@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace hv::report;
@@ -286,6 +287,85 @@ TEST_F(ReportEngine, CheckBoxesFollowTheirField)
         EXPECT_EQ(ink, i % 3 == 0) << i;
         const QPoint edge = (QPointF(boxes[i]->rect.left(), boxes[i]->rect.center().y()) * 4).toPoint();
         EXPECT_LT(qGray(img.pixel(edge)), 128) << "the box is drawn " << i;
+    }
+}
+
+// A text is laid out once and drawn again wherever it recurs on a device. Two texts that differ in
+// anything that shapes them (the text, the box, the font, the alignment, wrapping, shrinking) are
+// each drawn as they are drawn alone, and a recurring text is drawn at each of its places.
+TEST_F(ReportEngine, RecurringTextsAreDrawnAsWhenAlone)
+{
+    DrawItem base;
+    base.kind = DrawItem::Kind::Text;
+    base.text = QStringLiteral("Canned vegetables lot 0001");
+    base.rect = QRectF(20, 20, 120, 14);
+    base.align = Qt::AlignLeft | Qt::AlignVCenter;
+    using Change = std::function<void(DrawItem&)>;
+    const auto wrapped = [](double height) {
+        return [height](DrawItem& it) {
+            it.wrap = true;
+            it.rect.setSize(QSizeF(50, height));
+        };
+    };
+    const struct {
+        const char* name;
+        Change first, second;   // applied to the base item; the second one also moves down
+    } cases[] = {
+        {"the same text", {}, {}},
+        {"another text", {}, [](DrawItem& it) { it.text = QStringLiteral("Canned vegetables lot 0002"); }},
+        {"a narrower box cuts the text", {}, [](DrawItem& it) { it.rect.setWidth(60); }},
+        {"a box of another height", {}, [](DrawItem& it) { it.rect.setHeight(30); }},
+        {"a wrapped text in a lower box loses lines", wrapped(40), wrapped(14)},
+        {"a wrapped text in a narrower box", wrapped(40), [](DrawItem& it) {
+             it.wrap = true;
+             it.rect.setSize(QSizeF(35, 40));
+         }},
+        {"wrapping", {}, [](DrawItem& it) {
+             it.wrap = true;
+             it.rect.setWidth(60);
+         }},
+        {"right-aligned", {}, [](DrawItem& it) { it.align = Qt::AlignRight | Qt::AlignVCenter; }},
+        {"centred", {}, [](DrawItem& it) { it.align = Qt::AlignHCenter | Qt::AlignVCenter; }},
+        {"at the bottom", {}, [](DrawItem& it) {
+             it.align = Qt::AlignLeft | Qt::AlignBottom;
+             it.rect.setHeight(30);
+         }},
+        {"a larger font", {}, [](DrawItem& it) { it.font.size = 12; }},
+        {"bold", {}, [](DrawItem& it) { it.font.bold = true; }},
+        {"italic", {}, [](DrawItem& it) { it.font.italic = true; }},
+        {"underlined", {}, [](DrawItem& it) { it.font.underline = true; }},
+        {"another family", {}, [](DrawItem& it) { it.font.family = QStringLiteral("Liberation Serif"); }},
+        {"shrunk to fit a narrow box", [](DrawItem& it) { it.rect.setWidth(60); }, [](DrawItem& it) {
+             it.shrink = true;
+             it.rect.setWidth(60);
+         }},
+        {"a wider padding", {}, [](DrawItem& it) { it.padding = 6; }},
+        {"another colour", {}, [](DrawItem& it) { it.color = Qt::red; }},
+    };
+    const auto draw = [](const std::vector<std::vector<DrawItem>>& runs) {
+        QImage img(QSize(400, 240), QImage::Format_RGB32);
+        img.setDotsPerMeterX(qRound(72 / 0.0254));
+        img.setDotsPerMeterY(qRound(72 / 0.0254));
+        img.fill(Qt::white);
+        QPainter p(&img);
+        for (const std::vector<DrawItem>& items : runs) {
+            Page page;
+            page.items = items;
+            renderPage(p, page, 2.0);
+        }
+        return img;
+    };
+    for (const auto& c : cases) {
+        DrawItem first = base, second = base;
+        if (c.first)
+            c.first(first);
+        if (c.second)
+            c.second(second);
+        second.rect.translate(0, 50);
+        const QImage together = draw({{first, second}});
+        const QImage alone = draw({{first}, {second}});
+        EXPECT_TRUE(together == alone) << c.name;
+        EXPECT_FALSE(together == draw({{first}})) << c.name << ": the second text is drawn";
     }
 }
 
