@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 
 namespace hv::mainprog {
 
@@ -612,17 +614,25 @@ QString BuildBolDocument(db::Connection& conn, const QString& reportFolder, cons
 {
     out = report::Document();
     out.title = QStringLiteral("BOL");
-    // Each template is read once per run and lays out every page that uses it.
-    std::map<QString, std::unique_ptr<report::Report>> engines;
+    // The engines stay for the program's run: each run reads its templates once, and a template
+    // file that still holds what was parsed from it is not parsed again.
+    static std::mutex mutex;
+    static std::map<QString, std::unique_ptr<report::Report>> engines;
+    const std::lock_guard lock(mutex);
+    std::set<QString> loaded;
+    const auto done = qScopeGuard([&] {
+        for (const QString& link : loaded)
+            engines[link]->clearDataSets();
+    });
     for (const BolPrintPage& p : pages) {
         std::unique_ptr<report::Report>& engine = engines[p.reportLink];
-        const bool loaded = engine != nullptr;
-        if (!loaded)
+        if (!engine)
             engine = std::make_unique<report::Report>();
+        const bool read = !loaded.insert(p.reportLink).second;
         report::Document doc;
-        const QString err = loaded ? report::prepareWorkTableReport(conn, p.table, kDataSet, out.title, *engine, doc)
-                                   : report::prepareWorkTableReport(conn, reportFolder, p.reportLink, p.table, kDataSet,
-                                                                    out.title, *engine, doc);
+        const QString err = read ? report::prepareWorkTableReport(conn, p.table, kDataSet, out.title, *engine, doc)
+                                 : report::prepareWorkTableReport(conn, reportFolder, p.reportLink, p.table, kDataSet,
+                                                                  out.title, *engine, doc);
         if (!err.isEmpty()) {
             out = report::Document();
             return err;

@@ -217,7 +217,10 @@ void drawTextItem(QPainter& p, const DrawItem& it, double dpiY, TextCache& cache
         y += (inner.height() - lt.height) / 2;
     else if (it.align & Qt::AlignBottom)
         y += inner.height() - lt.height;
-    p.setPen(it.color);
+    // Glyphs are filled with the pen's colour alone: a frame pen of the text's colour serves as it
+    // is, which spares the PDF a change of state for every framed text.
+    if (p.pen().color() != it.color || p.pen().style() == Qt::NoPen)
+        p.setPen(it.color);
     for (int i = 0; i < lt.lines; ++i)
         lt.layout->lineAt(i).draw(&p, QPointF(inner.left(), y));
 }

@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -565,6 +566,64 @@ TEST_F(ReportEngine, MissingOrBrokenTemplateNeverFallsBackToAnEarlierOne)
 
     EXPECT_EQ(templateFile(QStringLiteral("/opt/hv/reports"), QStringLiteral("BOLBoth")), QStringLiteral("/opt/hv/reports/BOLBoth.fr3"));
     EXPECT_EQ(templateFile(QStringLiteral("/opt/hv/reports/"), QStringLiteral("BOLBoth")), QStringLiteral("/opt/hv/reports/BOLBoth.fr3"));
+}
+
+// A report keeps the template it parsed while its file holds the same text, and sees every
+// change: a new text (even of the same length), another file, a template loaded from memory in
+// between, a missing or broken file, a changed picture file.
+TEST_F(ReportEngine, LoadingAFileAgainSeesEveryChange)
+{
+    const auto xml = [](const char* text) {
+        return QByteArray("<report><title height='20'><text x='0' y='0' w='100' h='20'>") + text
+            + "</text><picture x='0' y='20' w='300' h='300' file='logo.png'/></title></report>";
+    };
+    const auto picture = [&](int side) {
+        QImage img(side, side, QImage::Format_RGB32);
+        img.fill(Qt::darkBlue);
+        ASSERT_TRUE(img.save(path(QStringLiteral("logo.png"))));
+    };
+    const auto shown = [](Report& r) {
+        Document doc;
+        if (!r.prepare(doc).isEmpty() || doc.pages.empty())
+            return QStringLiteral("(nothing)");
+        QString text;
+        for (const DrawItem& it : doc.pages.front().items)
+            text += it.kind == DrawItem::Kind::Image ? QStringLiteral(" %1px").arg(it.image.width()) : it.text;
+        return text;
+    };
+    const QString first = path(QStringLiteral("First.fr3")), second = path(QStringLiteral("Second.fr3"));
+    const struct {
+        const char* name;
+        std::function<void(Report&)> between;
+        const char* loads;   // the file loaded again: "first" or "second"
+        const char* shows;
+    } cases[] = {
+        {"the same file", [](Report&) {}, "first", "alpha 8px"},
+        {"a text of the same length", [&](Report&) { writeFile(QStringLiteral("First.fr3"), xml("gamma")); }, "first", "gamma 8px"},
+        {"another file of the same text", [](Report&) {}, "second", "alpha 8px"},
+        {"a template from memory in between", [&](Report& r) {
+             ASSERT_EQ(r.loadXml(xml("delta"), QStringLiteral("Memory"), dir.path()).toStdString(), "");
+         }, "first",
+         "alpha 8px"},
+        {"a changed picture", [&](Report&) { picture(12); }, "first", "alpha 12px"},
+        {"a missing file", [&](Report&) { QFile::remove(first); }, "first", "(nothing)"},
+        {"a broken file", [&](Report&) { writeFile(QStringLiteral("First.fr3"), "<report><title"); }, "first", "(nothing)"},
+    };
+    for (const auto& c : cases) {
+        picture(8);
+        writeFile(QStringLiteral("First.fr3"), xml("alpha"));
+        writeFile(QStringLiteral("Second.fr3"), xml("alpha"));
+        Report r;
+        ASSERT_EQ(r.loadFile(first).toStdString(), "") << c.name;
+        ASSERT_EQ(shown(r).toStdString(), "alpha 8px") << c.name;
+        c.between(r);
+        const QString file = QLatin1String(c.loads) == QLatin1String("first") ? first : second;
+        const QString err = r.loadFile(file);
+        EXPECT_EQ(shown(r).toStdString(), c.shows) << c.name;
+        EXPECT_EQ(err.isEmpty(), r.isLoaded()) << c.name;
+        if (r.isLoaded())
+            EXPECT_EQ(r.name().toStdString(), QFileInfo(file).completeBaseName().toStdString()) << c.name;
+    }
 }
 
 TEST_F(ReportEngine, SeveralDetailSectionsOverOneDataSetAndHiddenRows)
