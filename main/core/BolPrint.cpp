@@ -266,17 +266,24 @@ WorkRowColumns::WorkRowColumns(const db::TableDef& table) : table_(table)
             throw db::UnknownColumn(table.name, c.name);
         if (c.identity)
             continue;
-        index_.insert(c.name.toUpper(), static_cast<int>(names_.size()));
+        sorted_.emplace_back(c.name, static_cast<int>(names_.size()));
         names_ << c.name;
     }
+    std::sort(sorted_.begin(), sorted_.end());
 }
 
+// Rows are built a value at a time, so this runs for every value written: a name in the
+// column's own spelling is found by halving the sorted names, any other spelling by a scan.
 int WorkRowColumns::indexOf(QStringView column) const
 {
-    const int i = index_.value(column.toString().toUpper(), -1);
-    if (i < 0)
-        throw db::UnknownColumn(table_.name, column.toString());
-    return i;
+    const auto it = std::lower_bound(sorted_.begin(), sorted_.end(), column,
+                                     [](const auto& entry, QStringView name) { return QStringView(entry.first) < name; });
+    if (it != sorted_.end() && QStringView(it->first) == column)
+        return it->second;
+    for (const auto& [name, index] : sorted_)
+        if (QStringView(name).compare(column, Qt::CaseInsensitive) == 0)
+            return index;
+    throw db::UnknownColumn(table_.name, column.toString());
 }
 
 namespace {
