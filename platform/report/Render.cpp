@@ -64,23 +64,10 @@ struct LaidText {
     bool fits = true;     // everything fits
 };
 
-LaidText layoutText(const QString& text, const DeviceFont& font, QPaintDevice* device, const QSizeF& inner, bool wrap,
-                    int hAlign)
+// Lays out `t` (lines already cut to the width unless wrapped) in the box, into `r`.
+void layoutLines(const QString& t, const DeviceFont& font, QPaintDevice* device, const QSizeF& inner, bool wrap, int hAlign,
+                 LaidText& r)
 {
-    LaidText r;
-    QString t = text;
-    t.remove(QLatin1Char('\r'));
-    if (!wrap) {
-        QStringList pars = t.split(QLatin1Char('\n'));
-        for (QString& p : pars) {
-            const QString cut = fitLine(p, font.metrics, inner.width());
-            if (cut.size() != p.size())
-                r.fits = false;
-            p = cut;
-        }
-        t = pars.join(QChar(QChar::LineSeparator));
-    } else
-        t.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
     r.layout = std::make_unique<QTextLayout>(t, font.font, device);
     QTextOption opt;
     opt.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
@@ -108,6 +95,34 @@ LaidText layoutText(const QString& text, const DeviceFont& font, QPaintDevice* d
         y += h;
     }
     r.layout->endLayout();
+}
+
+LaidText layoutText(const QString& text, const DeviceFont& font, QPaintDevice* device, const QSizeF& inner, bool wrap,
+                    int hAlign)
+{
+    LaidText r;
+    QString t = text;
+    t.remove(QLatin1Char('\r'));
+    if (!wrap && !t.contains(QLatin1Char('\n'))) {
+        // Most texts are one line that fits: laid out as it is, the line's advance (the figure
+        // the font's metrics give for the same text) tells whether it needs cutting at all.
+        layoutLines(t, font, device, inner, false, hAlign, r);
+        if (r.layout->lineCount() > 0 && r.layout->lineAt(0).horizontalAdvance() <= inner.width())
+            return r;
+        r = LaidText();
+    }
+    if (!wrap) {
+        QStringList pars = t.split(QLatin1Char('\n'));
+        for (QString& p : pars) {
+            const QString cut = fitLine(p, font.metrics, inner.width());
+            if (cut.size() != p.size())
+                r.fits = false;
+            p = cut;
+        }
+        t = pars.join(QChar(QChar::LineSeparator));
+    } else
+        t.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
+    layoutLines(t, font, device, inner, wrap, hAlign, r);
     return r;
 }
 

@@ -10,7 +10,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <functional>
@@ -367,6 +369,53 @@ TEST_F(ReportEngine, RecurringTextsAreDrawnAsWhenAlone)
         const QImage alone = draw({{first}, {second}});
         EXPECT_TRUE(together == alone) << c.name;
         EXPECT_FALSE(together == draw({{first}})) << c.name << ": the second text is drawn";
+    }
+}
+
+// A one-line text is cut only when it is wider than its box, to the characters that fit; one that
+// may shrink keeps every character.
+TEST_F(ReportEngine, OneLineTextsAreCutOnlyWhenWiderThanTheirBox)
+{
+    const QString text = QStringLiteral("Canned vegetables lot 0001");
+    // Its width as the PDF sets it: a 9-point font on the 1200 dpi page, in points.
+    QBuffer scratch;
+    scratch.open(QIODevice::WriteOnly);
+    QPdfWriter device(&scratch);
+    device.setResolution(1200);
+    QFont font(FontSpec().family);
+    font.setPointSizeF(9 * 72.0 / 1200);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setStyleStrategy(QFont::PreferOutline);
+    const double advance = QFontMetricsF(QFont(font, &device), &device).horizontalAdvance(text);
+    ASSERT_GT(advance, 50);
+    const struct {
+        const char* name;
+        double width;   // of the box inside its padding
+        int align;
+        bool shrink;
+        const char* shows;
+    } cases[] = {
+        {"exactly its width", advance, Qt::AlignLeft, false, "Canned vegetables lot 0001"},
+        {"wider box", advance + 5, Qt::AlignLeft, false, "Canned vegetables lot 0001"},
+        {"exactly its width, right-aligned", advance, Qt::AlignRight, false, "Canned vegetables lot 0001"},
+        {"exactly its width, centred", advance, Qt::AlignHCenter, false, "Canned vegetables lot 0001"},
+        {"a hair too narrow", advance - 0.05, Qt::AlignLeft, false, "Canned vegetables lot 000"},
+        {"a hair too narrow, right-aligned", advance - 0.05, Qt::AlignRight, false, "Canned vegetables lot 000"},
+        {"a hair too narrow, shrinking", advance - 0.05, Qt::AlignLeft, true, "Canned vegetables lot 0001"},
+        {"half its width", advance / 2, Qt::AlignLeft, false, "Canned vege"},
+    };
+    for (const auto& c : cases) {
+        DrawItem it;
+        it.kind = DrawItem::Kind::Text;
+        it.text = text;
+        it.align = c.align | Qt::AlignVCenter;
+        it.shrink = c.shrink;
+        it.rect = QRectF(50, 50, c.width + 2 * it.padding, 20);
+        Document doc;
+        doc.pages.emplace_back();
+        doc.pages.back().items.push_back(it);
+        const QString file = pdf(doc, QStringLiteral("cut.pdf"));
+        EXPECT_EQ(hvtest::pdfText(file, false).trimmed().toStdString(), c.shows) << c.name;
     }
 }
 
