@@ -319,7 +319,7 @@ QString writePdfTo(const Document& doc, QPdfWriter& writer, const QString& targe
     QPainter p;
     if (!p.begin(&writer))
         return QStringLiteral("Cannot write the PDF file \"%1\".").arg(target);
-    TextCache cache(&writer);
+    TextCache cache(p.device());
     for (size_t i = 0; i < doc.pages.size(); ++i) {
         if (i > 0) {
             if (!sameLayout(doc.pages[i], doc.pages[i - 1]))
@@ -420,7 +420,7 @@ QString printDocument(const Document& doc, QPrinter& printer)
             : QStringLiteral("Cannot write the PDF file \"%1\".").arg(printer.outputFileName());
     bool first = true;
     const Page* previous = &doc.pages.front();
-    TextCache cache(&printer);
+    TextCache cache(p.device());
     for (int r = 0; r < rounds; ++r) {
         for (int i = from; i <= to; ++i) {
             const Page& page = doc.pages[static_cast<size_t>(i - 1)];
