@@ -104,10 +104,10 @@ LaidText layoutText(const QString& text, const DeviceFont& font, QPaintDevice* d
     QString t = text;
     t.remove(QLatin1Char('\r'));
     if (!wrap && !t.contains(QLatin1Char('\n'))) {
-        // Most texts are one line that fits: laid out as it is, the line's advance (the figure
-        // the font's metrics give for the same text) tells whether it needs cutting at all.
+        // Most texts are one line that fits: laid out as it is, the advance of its one line (the
+        // figure the font's metrics give for the same text) tells whether it needs cutting at all.
         layoutLines(t, font, device, inner, false, hAlign, r);
-        if (r.layout->lineCount() > 0 && r.layout->lineAt(0).horizontalAdvance() <= inner.width())
+        if (r.layout->lineCount() == 1 && r.layout->lineAt(0).horizontalAdvance() <= inner.width())
             return r;
         r = LaidText();
     }
@@ -132,8 +132,6 @@ LaidText layoutText(const QString& text, const DeviceFont& font, QPaintDevice* d
 class TextCache {
 public:
     explicit TextCache(QPaintDevice* device) : device_(device) {}
-
-    QPaintDevice* device() const { return device_; }
 
     const DeviceFont& font(const FontSpec& spec, double size, double dpiY)
     {
