@@ -635,11 +635,11 @@ QString BuildBolDocument(db::Connection& conn, const QString& reportFolder, cons
         std::unique_ptr<report::Report>& engine = engines[p.reportLink];
         if (!engine)
             engine = std::make_unique<report::Report>();
-        const bool read = !loaded.insert(p.reportLink).second;
+        const bool readThisRun = !loaded.insert(p.reportLink).second;
         report::Document doc;
-        const QString err = read ? report::prepareWorkTableReport(conn, p.table, kDataSet, out.title, *engine, doc)
-                                 : report::prepareWorkTableReport(conn, reportFolder, p.reportLink, p.table, kDataSet,
-                                                                  out.title, *engine, doc);
+        const QString err = readThisRun ? report::prepareWorkTableReport(conn, p.table, kDataSet, out.title, *engine, doc)
+                                        : report::prepareWorkTableReport(conn, reportFolder, p.reportLink, p.table,
+                                                                         kDataSet, out.title, *engine, doc);
         if (!err.isEmpty()) {
             out = report::Document();
             return err;

@@ -16,8 +16,8 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
-#include <utility>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace hv::mainprog {
