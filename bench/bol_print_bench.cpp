@@ -32,6 +32,7 @@ struct Phases {
     double total() const { return read + codes + tables + layout + pdf; }
     int pages = 0;
     qint64 pdfBytes = 0;
+    QByteArray pdfFile;   // the PDF as written
     qint64 imageBytes = 0;   // both bar codes, as every row stores them
     qint64 tableBytes = 0;   // every value written into the page tables
     report::Document doc;
@@ -92,6 +93,7 @@ Phases printOnce(db::Connection& main, db::Connection& second, const QString& la
         qFatal("pdf: %s", qPrintable(e));
     p.pdfBytes = bytes.size();
     p.pdf = ms(t);
+    p.pdfFile = std::move(bytes);
     job.cleanUp();
     p.tables += ms(t);   // dropping belongs to the tables
     p.pages = p.doc.pageCount();
@@ -138,8 +140,11 @@ double floorOnce(const report::Document& doc, qint64* bytesOut)
 }
 
 // Runs the three sizes on one database whose tables exist.
-void runSizes(db::Connection& main, db::Connection& second, const QString& reportFolder, const char* title)
+// With HV_BENCH_PDF_DIR naming a folder, the PDF of each size's best run is written there as
+// bol-<lines>-<tag>.pdf (outside the timing), to compare the printed pages between builds.
+void runSizes(db::Connection& main, db::Connection& second, const QString& reportFolder, const char* title, const char* tag)
 {
+    const QString pdfDir = qEnvironmentVariable("HV_BENCH_PDF_DIR");
     const int sizes[] = {5, 100, 1000};
     std::printf("BOL print to PDF, %s, best of %d runs per size\n\n", title, 3);
     std::printf("%6s %6s | %9s %9s %9s %9s %9s | %10s %9s | %9s %9s | %6s\n", "lines", "pages", "read ms", "codes ms",
@@ -174,6 +179,11 @@ void runSizes(db::Connection& main, db::Connection& second, const QString& repor
         std::printf("%6s %6s   PDF %lld bytes (floor %lld bytes); bar-code images %lld bytes a row; page tables %lld bytes "
                     "a page\n", "", "", static_cast<long long>(best.pdfBytes), static_cast<long long>(floorBytes),
                     static_cast<long long>(best.imageBytes), static_cast<long long>(best.tableBytes / std::max(1, best.pages)));
+        if (!pdfDir.isEmpty()) {
+            QFile out(QDir(pdfDir).filePath(QStringLiteral("bol-%1-%2.pdf").arg(n).arg(QLatin1String(tag))));
+            if (!out.open(QIODevice::WriteOnly) || out.write(best.pdfFile) != best.pdfFile.size())
+                qFatal("cannot write %s", qPrintable(out.fileName()));
+        }
     }
     std::printf("\n");
 }
@@ -211,7 +221,7 @@ int main(int argc, char** argv)
         if (!main.open(params) || !second.open(params))
             qFatal("open: %s", qPrintable(main.lastError()));
         createTables(main);
-        runSizes(main, second, reportFolder, "embedded database (SQLite)");
+        runSizes(main, second, reportFolder, "embedded database (SQLite)", "sqlite");
     }
 
     const QString pgDir = qEnvironmentVariable("HV_BENCH_PG_DIR");
@@ -223,7 +233,7 @@ int main(int argc, char** argv)
             if (!main.open(params) || !second.open(params) || !PrepareDatabase(main))
                 qFatal("open: %s", qPrintable(main.lastError()));
             createTables(main);
-            runSizes(main, second, reportFolder, "PostgreSQL on loopback");
+            runSizes(main, second, reportFolder, "PostgreSQL on loopback", "postgresql");
         }
     }
     std::printf("ratio = total time / floor time for the same pages (lower is better).\n");

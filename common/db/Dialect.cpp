@@ -44,8 +44,10 @@ bool ColumnDef::isInteger() const
 
 int TableDef::columnIndex(QStringView column) const
 {
+    // Folding case never changes a name's length: names of another length are passed over
+    // without comparing them, which spares most comparisons in a wide table.
     for (size_t i = 0; i < columns.size(); ++i)
-        if (QStringView(columns[i].name).compare(column, Qt::CaseInsensitive) == 0)
+        if (columns[i].name.size() == column.size() && QStringView(columns[i].name).compare(column, Qt::CaseInsensitive) == 0)
             return static_cast<int>(i);
     return -1;
 }

@@ -43,17 +43,13 @@ QString readWorkTable(db::Connection& connection, const QString& workTable, cons
     out = DataSet(dataSetName, {});
     if (!db::Dialect::isSafeName(workTable))
         return QStringLiteral("\"%1\" is not the name of a work table.").arg(workTable);
-    const QString table = db::Dialect::tableRef(workTable);
-    // The first column is the key; its name comes from the database, not from any text.
-    const auto head = connection.query(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE 1 = 0"));
-    if (!head)
-        return QStringLiteral("The work table %1 could not be read: %2").arg(workTable, connection.lastError());
-    if (head->columns().isEmpty() || !db::Dialect::isSafeName(head->columns().front()))
-        return QStringLiteral("The work table %1 has no key column.").arg(workTable);
-    const auto rows = connection.query(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" ORDER BY ")
-                                       + head->columns().front());
+    // The first column is the key: the rows come in its order, read in one statement.
+    const auto rows = connection.query(QStringLiteral("SELECT * FROM ") + db::Dialect::tableRef(workTable)
+                                       + QStringLiteral(" ORDER BY 1"));
     if (!rows)
         return QStringLiteral("The work table %1 could not be read: %2").arg(workTable, connection.lastError());
+    if (rows->columns().isEmpty() || !db::Dialect::isSafeName(rows->columns().front()))
+        return QStringLiteral("The work table %1 has no key column.").arg(workTable);
     out = DataSet::fromRows(dataSetName, *rows);
     return {};
 }

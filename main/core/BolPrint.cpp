@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 
 namespace hv::mainprog {
 
@@ -264,17 +266,24 @@ WorkRowColumns::WorkRowColumns(const db::TableDef& table) : table_(table)
             throw db::UnknownColumn(table.name, c.name);
         if (c.identity)
             continue;
-        index_.insert(c.name.toUpper(), static_cast<int>(names_.size()));
+        sorted_.emplace_back(c.name, static_cast<int>(names_.size()));
         names_ << c.name;
     }
+    std::sort(sorted_.begin(), sorted_.end());
 }
 
+// Rows are built a value at a time, so this runs for every value written: a name in the
+// column's own spelling is found by halving the sorted names, any other spelling by a scan.
 int WorkRowColumns::indexOf(QStringView column) const
 {
-    const int i = index_.value(column.toString().toUpper(), -1);
-    if (i < 0)
-        throw db::UnknownColumn(table_.name, column.toString());
-    return i;
+    const auto it = std::lower_bound(sorted_.begin(), sorted_.end(), column,
+                                     [](const auto& entry, QStringView name) { return QStringView(entry.first) < name; });
+    if (it != sorted_.end() && QStringView(it->first) == column)
+        return it->second;
+    for (const auto& [name, index] : sorted_)
+        if (QStringView(name).compare(column, Qt::CaseInsensitive) == 0)
+            return index;
+    throw db::UnknownColumn(table_.name, column.toString());
 }
 
 namespace {
@@ -612,17 +621,25 @@ QString BuildBolDocument(db::Connection& conn, const QString& reportFolder, cons
 {
     out = report::Document();
     out.title = QStringLiteral("BOL");
-    // Each template is read once per run and lays out every page that uses it.
-    std::map<QString, std::unique_ptr<report::Report>> engines;
+    // The engines stay for the program's run: each run reads its templates once, and a template
+    // file that still holds what was parsed from it is not parsed again.
+    static std::mutex mutex;
+    static std::map<QString, std::unique_ptr<report::Report>> engines;
+    const std::lock_guard lock(mutex);
+    std::set<QString> loaded;
+    const auto done = qScopeGuard([&] {
+        for (const QString& link : loaded)
+            engines[link]->clearDataSets();
+    });
     for (const BolPrintPage& p : pages) {
         std::unique_ptr<report::Report>& engine = engines[p.reportLink];
-        const bool loaded = engine != nullptr;
-        if (!loaded)
+        if (!engine)
             engine = std::make_unique<report::Report>();
+        const bool readThisRun = !loaded.insert(p.reportLink).second;
         report::Document doc;
-        const QString err = loaded ? report::prepareWorkTableReport(conn, p.table, kDataSet, out.title, *engine, doc)
-                                   : report::prepareWorkTableReport(conn, reportFolder, p.reportLink, p.table, kDataSet,
-                                                                    out.title, *engine, doc);
+        const QString err = readThisRun ? report::prepareWorkTableReport(conn, p.table, kDataSet, out.title, *engine, doc)
+                                        : report::prepareWorkTableReport(conn, reportFolder, p.reportLink, p.table,
+                                                                         kDataSet, out.title, *engine, doc);
         if (!err.isEmpty()) {
             out = report::Document();
             return err;

@@ -17,6 +17,7 @@
 #include <QVariant>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace hv::mainprog {
@@ -83,7 +84,7 @@ public:
 private:
     db::TableDef table_;
     QStringList names_;
-    QHash<QString, int> index_;   // upper-case name -> position
+    std::vector<std::pair<QString, int>> sorted_;   // name -> position, sorted
 };
 
 // Whose address a bill, label or pick-list row prints: an origin (the ship-from or the bill-to

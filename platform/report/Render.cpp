@@ -7,6 +7,9 @@
 #include <QPrinterInfo>
 #include <QTextLayout>
 
+#include <memory>
+#include <unordered_map>
+
 namespace hv::report {
 
 namespace {
@@ -31,6 +34,13 @@ QPen pen(const QColor& c, double width)
     return p;
 }
 
+// A font made for one paint device, with its metrics.
+struct DeviceFont {
+    DeviceFont(const QFont& f, QPaintDevice* device) : font(device ? QFont(f, device) : f), metrics(font, device) {}
+    QFont font;
+    QFontMetricsF metrics;
+};
+
 // Cuts a one-line text to the characters that fit in `width`.
 QString fitLine(const QString& line, const QFontMetricsF& fm, double width)
 {
@@ -54,24 +64,11 @@ struct LaidText {
     bool fits = true;     // everything fits
 };
 
-LaidText layoutText(const QString& text, const QFont& font, QPaintDevice* device, const QRectF& inner, bool wrap, int hAlign)
+// Lays out `t` (lines already cut to the width unless wrapped) in the box, into `r`.
+void layoutLines(const QString& t, const DeviceFont& font, QPaintDevice* device, const QSizeF& inner, bool wrap, int hAlign,
+                 LaidText& r)
 {
-    LaidText r;
-    QString t = text;
-    t.remove(QLatin1Char('\r'));
-    if (!wrap) {
-        const QFontMetricsF fm(font, device);
-        QStringList pars = t.split(QLatin1Char('\n'));
-        for (QString& p : pars) {
-            const QString cut = fitLine(p, fm, inner.width());
-            if (cut.size() != p.size())
-                r.fits = false;
-            p = cut;
-        }
-        t = pars.join(QChar(QChar::LineSeparator));
-    } else
-        t.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
-    r.layout = std::make_unique<QTextLayout>(t, font, device);
+    r.layout = std::make_unique<QTextLayout>(t, font.font, device);
     QTextOption opt;
     opt.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     opt.setAlignment(Qt::Alignment(hAlign));
@@ -98,10 +95,110 @@ LaidText layoutText(const QString& text, const QFont& font, QPaintDevice* device
         y += h;
     }
     r.layout->endLayout();
+}
+
+LaidText layoutText(const QString& text, const DeviceFont& font, QPaintDevice* device, const QSizeF& inner, bool wrap,
+                    int hAlign)
+{
+    LaidText r;
+    QString t = text;
+    t.remove(QLatin1Char('\r'));
+    if (!wrap && !t.contains(QLatin1Char('\n'))) {
+        // Most texts are one line that fits: laid out as it is, the advance of its one line (the
+        // figure the font's metrics give for the same text) tells whether it needs cutting at all.
+        layoutLines(t, font, device, inner, false, hAlign, r);
+        if (r.layout->lineCount() == 1 && r.layout->lineAt(0).horizontalAdvance() <= inner.width())
+            return r;
+        r = LaidText();
+    }
+    if (!wrap) {
+        QStringList pars = t.split(QLatin1Char('\n'));
+        for (QString& p : pars) {
+            const QString cut = fitLine(p, font.metrics, inner.width());
+            if (cut.size() != p.size())
+                r.fits = false;
+            p = cut;
+        }
+        t = pars.join(QChar(QChar::LineSeparator));
+    } else
+        t.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
+    layoutLines(t, font, device, inner, wrap, hAlign, r);
     return r;
 }
 
-void drawTextItem(QPainter& p, const DrawItem& it, double dpiY)
+// Fonts and laid-out texts for one paint device. A document repeats most of its texts (the
+// labels of every page, the same values in many rows): each text is laid out once for its font,
+// box and alignment, and drawn again wherever it recurs; each font is made once.
+class TextCache {
+public:
+    explicit TextCache(QPaintDevice* device) : device_(device) {}
+
+    const DeviceFont& font(const FontSpec& spec, double size, double dpiY)
+    {
+        const FontKey key{spec, size, dpiY};
+        auto it = fonts_.find(key);
+        if (it == fonts_.end())
+            it = fonts_.emplace(key, std::make_unique<DeviceFont>(makeFont(spec, size, dpiY), device_)).first;
+        return *it->second;
+    }
+
+    // The text of a text item laid out in its inner box (shrunk as the item asks).
+    const LaidText& laidOut(const DrawItem& it, const QSizeF& inner, double dpiY)
+    {
+        const int hAlign = it.align & Qt::AlignHorizontal_Mask;
+        TextKey key{it.text, it.font, dpiY, inner.width(), inner.height(), hAlign, it.wrap, it.shrink};
+        if (const auto found = texts_.find(key); found != texts_.end())
+            return *found->second;
+        if (texts_.size() >= MaxTexts)
+            texts_.clear();
+        double size = it.font.size;
+        LaidText lt = layoutText(it.text, font(it.font, size, dpiY), device_, inner, it.wrap, hAlign);
+        if (it.shrink) {
+            while (!lt.fits && size > MinShrinkSize) {
+                size = std::max(MinShrinkSize, size - 0.5);
+                lt = layoutText(it.text, font(it.font, size, dpiY), device_, inner, it.wrap, hAlign);
+            }
+        }
+        return *texts_.emplace(std::move(key), std::make_unique<LaidText>(std::move(lt))).first->second;
+    }
+
+private:
+    static constexpr size_t MaxTexts = 4096;
+
+    struct FontKey {
+        FontSpec spec;
+        double size;
+        double dpiY;
+        bool operator==(const FontKey&) const = default;
+    };
+    struct TextKey {
+        QString text;
+        FontSpec font;
+        double dpiY, width, height;
+        int hAlign;
+        bool wrap, shrink;
+        bool operator==(const TextKey&) const = default;
+    };
+    static size_t hashOf(const FontSpec& f, size_t seed)
+    {
+        return qHashMulti(seed, f.family, f.size, f.bold, f.italic, f.underline);
+    }
+    struct FontHash {
+        size_t operator()(const FontKey& k) const { return qHashMulti(hashOf(k.spec, 0), k.size, k.dpiY); }
+    };
+    struct TextHash {
+        size_t operator()(const TextKey& k) const
+        {
+            return qHashMulti(hashOf(k.font, 0), k.text, k.dpiY, k.width, k.height, k.hAlign, k.wrap, k.shrink);
+        }
+    };
+
+    QPaintDevice* device_;
+    std::unordered_map<FontKey, std::unique_ptr<DeviceFont>, FontHash> fonts_;
+    std::unordered_map<TextKey, std::unique_ptr<LaidText>, TextHash> texts_;
+};
+
+void drawTextItem(QPainter& p, const DrawItem& it, double dpiY, TextCache& cache)
 {
     if (it.fill.isValid())
         p.fillRect(it.rect, it.fill);
@@ -127,30 +224,25 @@ void drawTextItem(QPainter& p, const DrawItem& it, double dpiY)
     const QRectF inner = it.rect.adjusted(it.padding, it.padding, -it.padding, -it.padding);
     if (inner.width() <= 0 || inner.height() <= 0)
         return;
-    const int hAlign = it.align & Qt::AlignHorizontal_Mask;
-    double size = it.font.size;
-    LaidText lt = layoutText(it.text, makeFont(it.font, size, dpiY), p.device(), inner, it.wrap, hAlign);
-    if (it.shrink) {
-        while (!lt.fits && size > MinShrinkSize) {
-            size = std::max(MinShrinkSize, size - 0.5);
-            lt = layoutText(it.text, makeFont(it.font, size, dpiY), p.device(), inner, it.wrap, hAlign);
-        }
-    }
+    const LaidText& lt = cache.laidOut(it, inner.size(), dpiY);
     double y = inner.top();
     if (it.align & Qt::AlignVCenter)
         y += (inner.height() - lt.height) / 2;
     else if (it.align & Qt::AlignBottom)
         y += inner.height() - lt.height;
-    p.setPen(it.color);
+    // Glyphs are filled with the pen's colour alone: a frame pen of the text's colour serves as it
+    // is, which spares the PDF a change of state for every framed text.
+    if (p.pen().color() != it.color || p.pen().style() == Qt::NoPen)
+        p.setPen(it.color);
     for (int i = 0; i < lt.lines; ++i)
         lt.layout->lineAt(i).draw(&p, QPointF(inner.left(), y));
 }
 
-void drawItem(QPainter& p, const DrawItem& it, double dpiY)
+void drawItem(QPainter& p, const DrawItem& it, double dpiY, TextCache& cache)
 {
     switch (it.kind) {
     case DrawItem::Kind::Text:
-        drawTextItem(p, it, dpiY);
+        drawTextItem(p, it, dpiY, cache);
         break;
     case DrawItem::Kind::Line:
         p.setPen(pen(it.frameColor, it.penWidth));
@@ -199,6 +291,22 @@ bool sameLayout(const Page& a, const Page& b)
     return a.pageSize.isEquivalentTo(b.pageSize) && a.orientation == b.orientation;
 }
 
+void renderPageWith(QPainter& painter, const Page& page, double zoom, TextCache& cache)
+{
+    QPaintDevice* dev = painter.device();
+    const double dpiX = dev ? dev->logicalDpiX() : 72.0;
+    const double dpiY = dev ? dev->logicalDpiY() : 72.0;
+    painter.save();
+    painter.scale(zoom * dpiX / 72.0, zoom * dpiY / 72.0);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.setRenderHint(QPainter::LosslessImageRendering, true);
+    for (const DrawItem& it : page.items)
+        drawItem(painter, it, dpiY, cache);
+    painter.restore();
+}
+
 QString writePdfTo(const Document& doc, QPdfWriter& writer, const QString& target)
 {
     writer.setResolution(1200);
@@ -209,13 +317,14 @@ QString writePdfTo(const Document& doc, QPdfWriter& writer, const QString& targe
     QPainter p;
     if (!p.begin(&writer))
         return QStringLiteral("Cannot write the PDF file \"%1\".").arg(target);
+    TextCache cache(p.device());
     for (size_t i = 0; i < doc.pages.size(); ++i) {
         if (i > 0) {
             if (!sameLayout(doc.pages[i], doc.pages[i - 1]))
                 writer.setPageLayout(layoutOf(doc.pages[i]));
             writer.newPage();
         }
-        renderPage(p, doc.pages[i]);
+        renderPageWith(p, doc.pages[i], 1.0, cache);
     }
     if (!p.end())
         return QStringLiteral("Cannot write the PDF file \"%1\".").arg(target);
@@ -239,25 +348,15 @@ double wrappedTextHeight(const QString& text, const FontSpec& font, double width
         img.setDotsPerMeterY(qRound(1200 / 0.0254));
         return img;
     }();
-    const LaidText lt = layoutText(text, makeFont(font, font.size, device.logicalDpiY()), &device,
-                                   QRectF(0, 0, innerWidth, 1e9), true, Qt::AlignLeft);
+    const LaidText lt = layoutText(text, DeviceFont(makeFont(font, font.size, device.logicalDpiY()), &device), &device,
+                                   QSizeF(innerWidth, 1e9), true, Qt::AlignLeft);
     return lt.height + 2 * padding;
 }
 
 void renderPage(QPainter& painter, const Page& page, double zoom)
 {
-    QPaintDevice* dev = painter.device();
-    const double dpiX = dev ? dev->logicalDpiX() : 72.0;
-    const double dpiY = dev ? dev->logicalDpiY() : 72.0;
-    painter.save();
-    painter.scale(zoom * dpiX / 72.0, zoom * dpiY / 72.0);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setRenderHint(QPainter::TextAntialiasing, true);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    painter.setRenderHint(QPainter::LosslessImageRendering, true);
-    for (const DrawItem& it : page.items)
-        drawItem(painter, it, dpiY);
-    painter.restore();
+    TextCache cache(painter.device());
+    renderPageWith(painter, page, zoom, cache);
 }
 
 QString writePdf(const Document& doc, const QString& path)
@@ -319,6 +418,7 @@ QString printDocument(const Document& doc, QPrinter& printer)
             : QStringLiteral("Cannot write the PDF file \"%1\".").arg(printer.outputFileName());
     bool first = true;
     const Page* previous = &doc.pages.front();
+    TextCache cache(p.device());
     for (int r = 0; r < rounds; ++r) {
         for (int i = from; i <= to; ++i) {
             const Page& page = doc.pages[static_cast<size_t>(i - 1)];
@@ -328,7 +428,7 @@ QString printDocument(const Document& doc, QPrinter& printer)
                 printer.newPage();
             }
             first = false;
-            renderPage(p, page);
+            renderPageWith(p, page, 1.0, cache);
             previous = &page;
         }
     }

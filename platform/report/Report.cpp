@@ -755,19 +755,31 @@ Report& Report::operator=(Report&&) noexcept = default;
 
 QString Report::loadFile(const QString& path)
 {
-    def_.reset();
     QFile f(path);
-    if (!f.exists())
+    if (!f.exists()) {
+        def_.reset();
         return QStringLiteral("The report template \"%1\" does not exist.").arg(path);
-    if (!f.open(QIODevice::ReadOnly))
+    }
+    if (!f.open(QIODevice::ReadOnly)) {
+        def_.reset();
         return QStringLiteral("The report template \"%1\" cannot be read: %2.").arg(path, f.errorString());
+    }
     const QByteArray xml = f.readAll();
-    return loadXml(xml, path, QFileInfo(path).absolutePath());
+    if (def_ && !def_->readsFiles && path == filePath_ && xml == fileXml_)
+        return {};
+    const QString err = loadXml(xml, path, QFileInfo(path).absolutePath());
+    if (err.isEmpty()) {
+        filePath_ = path;
+        fileXml_ = xml;
+    }
+    return err;
 }
 
 QString Report::loadXml(const QByteArray& xml, const QString& name, const QString& baseFolder)
 {
     def_.reset();
+    filePath_.clear();
+    fileXml_.clear();
     auto def = std::make_unique<TemplateDef>();
     const QString err = parseTemplate(xml, name, baseFolder, *def);
     if (!err.isEmpty())

@@ -24,6 +24,8 @@ public:
 
     // Loads a template file. Answers an error text, empty on success. After a failure the report
     // holds no template at all (an earlier one is dropped), so nothing stale is ever printed.
+    // The file is read every time; when it holds exactly what this report parsed from it last
+    // (and draws no picture files, which may have changed), the parsed template is kept.
     QString loadFile(const QString& path);
     // The same from memory; `name` names the report in messages, `baseFolder` is where picture
     // files of the template are looked for.
@@ -51,6 +53,8 @@ public:
 
 private:
     std::unique_ptr<detail::TemplateDef> def_;
+    QString filePath_;     // the file def_ was parsed from, with its content
+    QByteArray fileXml_;
     std::vector<DataSet> dataSets_;
     QVariantMap params_;
     QString title_;

@@ -37,6 +37,7 @@ public:
 
     void read(const QDomElement& root, TemplateDef& t)
     {
+        def_ = &t;
         if (root.tagName() != QLatin1String("report"))
             throw ParseError(root.lineNumber(), QStringLiteral("the root element must be <report>"));
         checkAttributes(root, {"title", "units", "zoom", "version"});
@@ -586,6 +587,7 @@ private:
                 throw ParseError(e.lineNumber(), QStringLiteral("<picture> needs either a field or a file"));
             if (!file.isEmpty()) {
                 const QString path = QDir(baseFolder_).filePath(file);
+                def_->readsFiles = true;
                 if (!o.fileImage.load(path))
                     throw ParseError(e.lineNumber(), QStringLiteral("cannot read the picture \"%1\"").arg(path));
             }
@@ -627,6 +629,7 @@ private:
     }
 
     QString baseFolder_;
+    TemplateDef* def_ = nullptr;
     double unit_ = 72.0;
     FontSpec font_;
     QHash<QString, QHash<QString, QString>> styles_;

@@ -98,6 +98,7 @@ struct TemplateDef {
     std::vector<ParamDef> params;
     std::optional<BandDef> overlay, pageHeader, title_, summary, pageFooter;
     std::vector<SectionDef> sections;
+    bool readsFiles = false;           // draws pictures read from files
 };
 
 // Parses template XML; answers an error text (naming the file and line) on failure.

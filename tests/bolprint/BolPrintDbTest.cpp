@@ -207,6 +207,53 @@ TEST_P(BolPrintDb, ThreePageBillGivesThreeTablesInKeyOrderAndNoneAfterCleanUp)
     EXPECT_EQ(QSet<QString>(tables.begin(), tables.end()).size(), 3);
 }
 
+// The engines that lay out the pages outlive a print; each print reads its templates again, so
+// that a template changed between two prints (even to a text of the same length), or removed,
+// is what the next print uses.
+TEST_P(BolPrintDb, EveryPrintReadsItsTemplatesAgain)
+{
+    store({.customerLines = 2, .carrierLines = 30});   // a main page and two supplementary pages
+    const Ready r = ready(hvtest::billNumber(17));
+    QTemporaryDir reports;
+    for (const char* name : {"BOLBoth", "BOLSupp"})
+        ASSERT_TRUE(QFile::copy(QDir(reportFolder()).filePath(QLatin1String(name) + QStringLiteral(".fr3")),
+                                reports.filePath(QLatin1String(name) + QStringLiteral(".fr3"))));
+    const auto retitle = [&](const char* name, const QString& from, const QString& to) {
+        QFile f(reports.filePath(QLatin1String(name) + QStringLiteral(".fr3")));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QString xml = QString::fromUtf8(f.readAll());
+        f.close();
+        ASSERT_TRUE(xml.contains(from));
+        xml.replace(from, to);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(xml.toUtf8());
+    };
+    // The title each page shows, or the error of the print.
+    const auto titles = [&] {
+        BolPrintJob job(conn(), *second);
+        QString err;
+        EXPECT_TRUE(job.create(r.bill, r.settings, r.codes, &err)) << qPrintable(err);
+        report::Document doc;
+        if (const QString e = BuildBolDocument(*second, reports.path(), job.pages(), doc); !e.isEmpty())
+            return e.contains(QStringLiteral("does not exist")) ? QStringLiteral("missing") : e;
+        QStringList found;
+        for (const report::Page& page : doc.pages)
+            for (const report::DrawItem& it : page.items)
+                if (it.text.contains(QLatin1String("BILL OF ")))
+                    found << it.text;
+        return found.join(u'|');
+    };
+    const QString supplement = QStringLiteral("SUPPLEMENT TO THE BILL OF LADING");
+    EXPECT_EQ(titles(), QStringLiteral("BILL OF LADING|") + supplement + u'|' + supplement);
+    retitle("BOLBoth", QStringLiteral("BILL OF LADING"), QStringLiteral("BILL OF RIDING"));
+    EXPECT_EQ(titles(), QStringLiteral("BILL OF RIDING|") + supplement + u'|' + supplement);
+    EXPECT_EQ(titles(), QStringLiteral("BILL OF RIDING|") + supplement + u'|' + supplement);
+    retitle("BOLSupp", QStringLiteral("BILL OF LADING"), QStringLiteral("BILL OF HIDING"));
+    EXPECT_EQ(titles(), QStringLiteral("BILL OF RIDING|SUPPLEMENT TO THE BILL OF HIDING|SUPPLEMENT TO THE BILL OF HIDING"));
+    ASSERT_TRUE(QFile::remove(reports.filePath(QStringLiteral("BOLSupp.fr3"))));
+    EXPECT_EQ(titles(), QStringLiteral("missing"));
+}
+
 TEST_P(BolPrintDb, TheJobDropsItsTablesWhenItGoes)
 {
     store({.customerLines = 0, .carrierLines = 30});

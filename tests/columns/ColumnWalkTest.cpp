@@ -226,6 +226,16 @@ TEST(CheckedNames, WorkTableMapsHoldTheirTablesColumnsAndRefuseOthers)
     EXPECT_THROW(row.set(u"BOLCaNumber", 1), UnknownColumn);
     EXPECT_THROW(row.value(u"BOLCaNumber"), UnknownColumn);
     EXPECT_THROW(row.set(u"BOLNo", 1), UnknownColumn);   // numbered by the table
+    // Every column is found in any case at its own position; a name one letter short or long,
+    // or empty, is none.
+    const WorkRowColumns bolColumns(schema::bolTable());
+    for (int i = 0; i < bol.size(); ++i) {
+        for (const QString& spelling : {bol[i], bol[i].toLower(), bol[i].toUpper()})
+            EXPECT_EQ(bolColumns.indexOf(spelling), i) << spelling.toStdString();
+        EXPECT_THROW(bolColumns.indexOf(bol[i].chopped(1)), UnknownColumn) << bol[i].toStdString();
+        EXPECT_THROW(bolColumns.indexOf(bol[i] + u'0'), UnknownColumn) << bol[i].toStdString();
+    }
+    EXPECT_THROW(bolColumns.indexOf(u""), UnknownColumn);
     PickListRow pickRow;
     EXPECT_THROW(pickRow.set(u"BOLLaCODAmt", 1), UnknownColumn);   // a BOL column the pick list lacks
     EXPECT_THROW(pickRow.set(u"RCtr", 1), UnknownColumn);

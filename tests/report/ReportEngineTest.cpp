@@ -9,9 +9,13 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QFontMetricsF>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace hv::report;
@@ -289,6 +293,132 @@ TEST_F(ReportEngine, CheckBoxesFollowTheirField)
     }
 }
 
+// A text is laid out once and drawn again wherever it recurs on a device. Two texts that differ in
+// anything that shapes them (the text, the box, the font, the alignment, wrapping, shrinking) are
+// each drawn as they are drawn alone, and a recurring text is drawn at each of its places.
+TEST_F(ReportEngine, RecurringTextsAreDrawnAsWhenAlone)
+{
+    DrawItem base;
+    base.kind = DrawItem::Kind::Text;
+    base.text = QStringLiteral("Canned vegetables lot 0001");
+    base.rect = QRectF(20, 20, 120, 14);
+    base.align = Qt::AlignLeft | Qt::AlignVCenter;
+    using Change = std::function<void(DrawItem&)>;
+    const auto wrapped = [](double height) {
+        return [height](DrawItem& it) {
+            it.wrap = true;
+            it.rect.setSize(QSizeF(50, height));
+        };
+    };
+    const struct {
+        const char* name;
+        Change first, second;   // applied to the base item; the second one also moves down
+    } cases[] = {
+        {"the same text", {}, {}},
+        {"another text", {}, [](DrawItem& it) { it.text = QStringLiteral("Canned vegetables lot 0002"); }},
+        {"a narrower box cuts the text", {}, [](DrawItem& it) { it.rect.setWidth(60); }},
+        {"a box of another height", {}, [](DrawItem& it) { it.rect.setHeight(30); }},
+        {"a wrapped text in a lower box loses lines", wrapped(40), wrapped(14)},
+        {"a wrapped text in a narrower box", wrapped(40), [](DrawItem& it) {
+             it.wrap = true;
+             it.rect.setSize(QSizeF(35, 40));
+         }},
+        {"wrapping", {}, [](DrawItem& it) {
+             it.wrap = true;
+             it.rect.setWidth(60);
+         }},
+        {"right-aligned", {}, [](DrawItem& it) { it.align = Qt::AlignRight | Qt::AlignVCenter; }},
+        {"centred", {}, [](DrawItem& it) { it.align = Qt::AlignHCenter | Qt::AlignVCenter; }},
+        {"at the bottom", {}, [](DrawItem& it) {
+             it.align = Qt::AlignLeft | Qt::AlignBottom;
+             it.rect.setHeight(30);
+         }},
+        {"a larger font", {}, [](DrawItem& it) { it.font.size = 12; }},
+        {"bold", {}, [](DrawItem& it) { it.font.bold = true; }},
+        {"italic", {}, [](DrawItem& it) { it.font.italic = true; }},
+        {"underlined", {}, [](DrawItem& it) { it.font.underline = true; }},
+        {"another family", {}, [](DrawItem& it) { it.font.family = QStringLiteral("Liberation Serif"); }},
+        {"shrunk to fit a narrow box", [](DrawItem& it) { it.rect.setWidth(60); }, [](DrawItem& it) {
+             it.shrink = true;
+             it.rect.setWidth(60);
+         }},
+        {"a wider padding", {}, [](DrawItem& it) { it.padding = 6; }},
+        {"another colour", {}, [](DrawItem& it) { it.color = Qt::red; }},
+    };
+    const auto draw = [](const std::vector<std::vector<DrawItem>>& runs) {
+        QImage img(QSize(400, 240), QImage::Format_RGB32);
+        img.setDotsPerMeterX(qRound(72 / 0.0254));
+        img.setDotsPerMeterY(qRound(72 / 0.0254));
+        img.fill(Qt::white);
+        QPainter p(&img);
+        for (const std::vector<DrawItem>& items : runs) {
+            Page page;
+            page.items = items;
+            renderPage(p, page, 2.0);
+        }
+        return img;
+    };
+    for (const auto& c : cases) {
+        DrawItem first = base, second = base;
+        if (c.first)
+            c.first(first);
+        if (c.second)
+            c.second(second);
+        second.rect.translate(0, 50);
+        const QImage together = draw({{first, second}});
+        const QImage alone = draw({{first}, {second}});
+        EXPECT_TRUE(together == alone) << c.name;
+        EXPECT_FALSE(together == draw({{first}})) << c.name << ": the second text is drawn";
+    }
+}
+
+// A one-line text is cut only when it is wider than its box, to the characters that fit; one that
+// may shrink keeps every character.
+TEST_F(ReportEngine, OneLineTextsAreCutOnlyWhenWiderThanTheirBox)
+{
+    const QString text = QStringLiteral("Canned vegetables lot 0001");
+    // Its width as the PDF sets it: a 9-point font on the 1200 dpi page, in points.
+    QBuffer scratch;
+    scratch.open(QIODevice::WriteOnly);
+    QPdfWriter device(&scratch);
+    device.setResolution(1200);
+    QFont font(FontSpec().family);
+    font.setPointSizeF(9 * 72.0 / 1200);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setStyleStrategy(QFont::PreferOutline);
+    const double advance = QFontMetricsF(QFont(font, &device), &device).horizontalAdvance(text);
+    ASSERT_GT(advance, 50);
+    const struct {
+        const char* name;
+        double width;   // of the box inside its padding
+        int align;
+        bool shrink;
+        const char* shows;
+    } cases[] = {
+        {"exactly its width", advance, Qt::AlignLeft, false, "Canned vegetables lot 0001"},
+        {"wider box", advance + 5, Qt::AlignLeft, false, "Canned vegetables lot 0001"},
+        {"exactly its width, right-aligned", advance, Qt::AlignRight, false, "Canned vegetables lot 0001"},
+        {"exactly its width, centred", advance, Qt::AlignHCenter, false, "Canned vegetables lot 0001"},
+        {"a hair too narrow", advance - 0.05, Qt::AlignLeft, false, "Canned vegetables lot 000"},
+        {"a hair too narrow, right-aligned", advance - 0.05, Qt::AlignRight, false, "Canned vegetables lot 000"},
+        {"a hair too narrow, shrinking", advance - 0.05, Qt::AlignLeft, true, "Canned vegetables lot 0001"},
+        {"half its width", advance / 2, Qt::AlignLeft, false, "Canned vege"},
+    };
+    for (const auto& c : cases) {
+        DrawItem it;
+        it.kind = DrawItem::Kind::Text;
+        it.text = text;
+        it.align = c.align | Qt::AlignVCenter;
+        it.shrink = c.shrink;
+        it.rect = QRectF(50, 50, c.width + 2 * it.padding, 20);
+        Document doc;
+        doc.pages.emplace_back();
+        doc.pages.back().items.push_back(it);
+        const QString file = pdf(doc, QStringLiteral("cut.pdf"));
+        EXPECT_EQ(hvtest::pdfText(file, false).trimmed().toStdString(), c.shows) << c.name;
+    }
+}
+
 TEST_F(ReportEngine, LandscapeLetter)
 {
     Report r;
@@ -485,6 +615,64 @@ TEST_F(ReportEngine, MissingOrBrokenTemplateNeverFallsBackToAnEarlierOne)
 
     EXPECT_EQ(templateFile(QStringLiteral("/opt/hv/reports"), QStringLiteral("BOLBoth")), QStringLiteral("/opt/hv/reports/BOLBoth.fr3"));
     EXPECT_EQ(templateFile(QStringLiteral("/opt/hv/reports/"), QStringLiteral("BOLBoth")), QStringLiteral("/opt/hv/reports/BOLBoth.fr3"));
+}
+
+// A report keeps the template it parsed while its file holds the same text, and sees every
+// change: a new text (even of the same length), another file, a template loaded from memory in
+// between, a missing or broken file, a changed picture file.
+TEST_F(ReportEngine, LoadingAFileAgainSeesEveryChange)
+{
+    const auto xml = [](const char* text) {
+        return QByteArray("<report><title height='20'><text x='0' y='0' w='100' h='20'>") + text
+            + "</text><picture x='0' y='20' w='300' h='300' file='logo.png'/></title></report>";
+    };
+    const auto picture = [&](int side) {
+        QImage img(side, side, QImage::Format_RGB32);
+        img.fill(Qt::darkBlue);
+        ASSERT_TRUE(img.save(path(QStringLiteral("logo.png"))));
+    };
+    const auto shown = [](Report& r) {
+        Document doc;
+        if (!r.prepare(doc).isEmpty() || doc.pages.empty())
+            return QStringLiteral("(nothing)");
+        QString text;
+        for (const DrawItem& it : doc.pages.front().items)
+            text += it.kind == DrawItem::Kind::Image ? QStringLiteral(" %1px").arg(it.image.width()) : it.text;
+        return text;
+    };
+    const QString first = path(QStringLiteral("First.fr3")), second = path(QStringLiteral("Second.fr3"));
+    const struct {
+        const char* name;
+        std::function<void(Report&)> between;
+        const char* loads;   // the file loaded again: "first" or "second"
+        const char* shows;
+    } cases[] = {
+        {"the same file", [](Report&) {}, "first", "alpha 8px"},
+        {"a text of the same length", [&](Report&) { writeFile(QStringLiteral("First.fr3"), xml("gamma")); }, "first", "gamma 8px"},
+        {"another file of the same text", [](Report&) {}, "second", "alpha 8px"},
+        {"a template from memory in between", [&](Report& r) {
+             ASSERT_EQ(r.loadXml(xml("delta"), QStringLiteral("Memory"), dir.path()).toStdString(), "");
+         }, "first",
+         "alpha 8px"},
+        {"a changed picture", [&](Report&) { picture(12); }, "first", "alpha 12px"},
+        {"a missing file", [&](Report&) { QFile::remove(first); }, "first", "(nothing)"},
+        {"a broken file", [&](Report&) { writeFile(QStringLiteral("First.fr3"), "<report><title"); }, "first", "(nothing)"},
+    };
+    for (const auto& c : cases) {
+        picture(8);
+        writeFile(QStringLiteral("First.fr3"), xml("alpha"));
+        writeFile(QStringLiteral("Second.fr3"), xml("alpha"));
+        Report r;
+        ASSERT_EQ(r.loadFile(first).toStdString(), "") << c.name;
+        ASSERT_EQ(shown(r).toStdString(), "alpha 8px") << c.name;
+        c.between(r);
+        const QString file = QLatin1String(c.loads) == QLatin1String("first") ? first : second;
+        const QString err = r.loadFile(file);
+        EXPECT_EQ(shown(r).toStdString(), c.shows) << c.name;
+        EXPECT_EQ(err.isEmpty(), r.isLoaded()) << c.name;
+        if (r.isLoaded())
+            EXPECT_EQ(r.name().toStdString(), QFileInfo(file).completeBaseName().toStdString()) << c.name;
+    }
 }
 
 TEST_F(ReportEngine, SeveralDetailSectionsOverOneDataSetAndHiddenRows)
