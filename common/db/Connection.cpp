@@ -262,7 +262,7 @@ bool Connection::runStatement(const QString& sql, const QVariantList& params, co
         if (out.ok) {
             rowsAffected_ = out.changes;
             if (collected)
-                collected->emplace(std::move(out.columns), std::move(out.data));
+                collected->emplace(std::move(out.rows));
         } else {
             lastError_ = out.error;
         }
