@@ -1,5 +1,7 @@
 #include "Rows.h"
 
+#include <algorithm>
+
 namespace hv::db {
 
 namespace {
@@ -124,7 +126,7 @@ QString Rows::textOf(const Cell& cell) const
 {
     if (cell.kind == Cell::TextWithoutData)
         return QString::fromUtf8(static_cast<const char*>(nullptr), cell.size);
-    return QString::fromUtf8(text_.data() + cell.offset, cell.size);
+    return QString::fromUtf8(textData(cell), cell.size);
 }
 
 QVariant Rows::variantOf(const Cell& cell) const
@@ -163,6 +165,7 @@ void Rows::expand() const
     compact_ = false;
     compactRows_ = 0;
     cells_ = {};
+    cellCount_ = 0;
     text_ = {};
     blobs_ = {};
 }
@@ -188,9 +191,20 @@ RowsBuilder::RowsBuilder(QStringList columns)
     rows_.compact_ = true;
 }
 
+Rows::Cell& RowsBuilder::next()
+{
+    std::vector<std::vector<Rows::Cell>>& cells = rows_.cells_;
+    if (cells.empty() || cells.back().size() == Rows::CellChunk) {
+        cells.emplace_back();
+        cells.back().reserve(Rows::CellChunk);
+    }
+    ++rows_.cellCount_;
+    return cells.back().emplace_back();
+}
+
 void RowsBuilder::add(Rows::Cell::Kind kind, qint32 size, qint64 value)
 {
-    Rows::Cell& cell = rows_.cells_.emplace_back();
+    Rows::Cell& cell = next();
     cell.kind = kind;
     cell.size = size;
     cell.integer = value;
@@ -198,7 +212,7 @@ void RowsBuilder::add(Rows::Cell::Kind kind, qint32 size, qint64 value)
 
 void RowsBuilder::addReal(double v)
 {
-    Rows::Cell& cell = rows_.cells_.emplace_back();
+    Rows::Cell& cell = next();
     cell.kind = Rows::Cell::Real;
     cell.real = v;
 }
@@ -209,9 +223,14 @@ void RowsBuilder::addText(const char* utf8, int bytes)
         add(Rows::Cell::TextWithoutData, bytes, 0);
         return;
     }
-    std::vector<char>& text = rows_.text_;
-    const qint64 offset = static_cast<qint64>(text.size());
-    text.insert(text.end(), utf8, utf8 + bytes);
+    std::vector<std::vector<char>>& text = rows_.text_;
+    if (text.empty() || text.back().capacity() - text.back().size() < static_cast<size_t>(bytes)) {
+        text.emplace_back();
+        text.back().reserve(std::max(Rows::TextChunk, static_cast<size_t>(bytes)));
+    }
+    std::vector<char>& chunk = text.back();
+    const qint64 offset = (static_cast<qint64>(text.size() - 1) << 32) | static_cast<qint64>(chunk.size());
+    chunk.insert(chunk.end(), utf8, utf8 + bytes);
     add(Rows::Cell::Text, bytes, offset);
 }
 
@@ -224,7 +243,7 @@ void RowsBuilder::addBlob(QByteArray bytes)
 Rows RowsBuilder::take()
 {
     const qsizetype n = rows_.columns_.size();
-    rows_.compactRows_ = n > 0 ? static_cast<int>(rows_.cells_.size() / static_cast<size_t>(n)) : 0;
+    rows_.compactRows_ = n > 0 ? static_cast<int>(rows_.cellCount_ / static_cast<size_t>(n)) : 0;
     Rows out = std::move(rows_);
     rows_ = Rows();
     return out;
@@ -379,7 +398,7 @@ QDateTime Row::dateTime(QStringView column) const
     if (k.kind == Rows::Cell::Text) {
         // Only plain ASCII can pass the fixed-position reader, so reading the UTF-8 bytes as
         // Latin-1 answers what reading the decoded text would.
-        if (QDateTime dt = parseDateTimeText(QLatin1StringView(rows_->text_.data() + k.offset, k.size)); dt.isValid())
+        if (QDateTime dt = parseDateTimeText(QLatin1StringView(rows_->textData(k), k.size)); dt.isValid())
             return dt;
     }
     return variantToDateTime(rows_->variantOf(k));

@@ -87,10 +87,23 @@ private:
         union {
             qint64 integer = 0;
             double real;
-            qint64 offset;   // Text: into text_; Blob: into blobs_
+            qint64 offset;   // Text: into text_ (see textData); Blob: into blobs_
         };
     };
-    const Cell& cellAt(int row, int column) const { return cells_[static_cast<size_t>(row) * columns_.size() + column]; }
+    // Cells and texts are kept in chunks that never move (no copy as a result grows, and blocks
+    // small enough for the allocator to reuse).
+    static constexpr int CellChunkBits = 12;
+    static constexpr size_t CellChunk = size_t(1) << CellChunkBits;
+    static constexpr size_t TextChunk = 64 * 1024 - 64;
+    const Cell& cellAt(int row, int column) const
+    {
+        const size_t i = static_cast<size_t>(row) * static_cast<size_t>(columns_.size()) + static_cast<size_t>(column);
+        return cells_[i >> CellChunkBits][i & (CellChunk - 1)];
+    }
+    const char* textData(const Cell& cell) const
+    {
+        return text_[static_cast<size_t>(cell.offset >> 32)].data() + (cell.offset & 0xffffffff);
+    }
     // The value exactly as a value list holds it.
     QVariant variantOf(const Cell& cell) const;
     QString textOf(const Cell& cell) const;
@@ -103,8 +116,9 @@ private:
     // A compact result (built by RowsBuilder) until raw() or takeData() expands it.
     mutable bool compact_ = false;
     mutable int compactRows_ = 0;
-    mutable std::vector<Cell> cells_;   // row by row
-    mutable std::vector<char> text_;
+    mutable std::vector<std::vector<Cell>> cells_;   // row by row, CellChunk cells a chunk
+    mutable size_t cellCount_ = 0;
+    mutable std::vector<std::vector<char>> text_;   // Text cells' offset: chunk << 32 | position
     mutable std::vector<QByteArray> blobs_;
 };
 
@@ -125,6 +139,7 @@ public:
     Rows take();
 
 private:
+    Rows::Cell& next();
     void add(Rows::Cell::Kind kind, qint32 size, qint64 value);
     Rows rows_;
 };
