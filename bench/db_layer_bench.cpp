@@ -20,6 +20,9 @@
 namespace {
 
 constexpr int kRows = 100000;
+// Each way reads its rows this many times after its inserts; the fastest read counts (on a busy
+// machine one read is often slowed by something else).
+constexpr int kReads = 3;
 const char* kCreate = "CREATE TABLE Bills (BillNo VARCHAR(17) COLLATE NOCASE NOT NULL PRIMARY KEY, "
                       "Consignee VARCHAR(40) COLLATE NOCASE, Pieces INTEGER, Amount NUMERIC, ShipDate TEXT)";
 const char* kInsert = "INSERT INTO Bills (BillNo, Consignee, Pieces, Amount, ShipDate) VALUES (?, ?, ?, ?, ?)";
@@ -53,13 +56,18 @@ Timing viaLayer(const QString& file)
         c.exec(insert, {billNo(i), consignee(i), i % 50, QVariant::fromValue(hv::Money::fromRaw(i * 1234LL)), kBase.addSecs(i)});
     c.commit();
     const double ins = t.nsecsElapsed() / 1e6;
-    t.restart();
-    const auto rows = c.query(QString::fromLatin1(kSelect));
+    double read = 1e18;
     long long sum = 0;
-    for (const auto r : *rows)
-        sum += r.int64(u"Pieces") + r.money(u"Amount").raw() + r.text(u"BillNo").size() + r.text(u"Consignee").size()
-               + r.dateTime(u"ShipDate").time().second();
-    return {ins, t.nsecsElapsed() / 1e6, sum};
+    for (int k = 0; k < kReads; ++k) {
+        t.restart();
+        const auto rows = c.query(QString::fromLatin1(kSelect));
+        sum = 0;
+        for (const auto r : *rows)
+            sum += r.int64(u"Pieces") + r.money(u"Amount").raw() + r.text(u"BillNo").size() + r.text(u"Consignee").size()
+                   + r.dateTime(u"ShipDate").time().second();
+        read = std::min(read, t.nsecsElapsed() / 1e6);
+    }
+    return {ins, read, sum};
 }
 
 Timing viaQSqlQuery(const QString& file)
@@ -87,18 +95,21 @@ Timing viaQSqlQuery(const QString& file)
         }
         QSqlQuery(QStringLiteral("COMMIT"), db);
         out.insertMs = t.nsecsElapsed() / 1e6;
-        t.restart();
-        QSqlQuery s(db);
-        s.setForwardOnly(true);
-        s.exec(QString::fromLatin1(kSelect));
-        long long sum = 0;
-        while (s.next()) {
-            const QDateTime d = hv::db::parseDateTimeText(QStringView(s.value(4).toString()));
-            sum += s.value(2).toLongLong() + llround(s.value(3).toDouble() * 10000) + s.value(0).toString().size()
-                   + s.value(1).toString().size() + d.time().second();
+        out.readMs = 1e18;
+        for (int k = 0; k < kReads; ++k) {
+            t.restart();
+            QSqlQuery s(db);
+            s.setForwardOnly(true);
+            s.exec(QString::fromLatin1(kSelect));
+            long long sum = 0;
+            while (s.next()) {
+                const QDateTime d = hv::db::parseDateTimeText(QStringView(s.value(4).toString()));
+                sum += s.value(2).toLongLong() + llround(s.value(3).toDouble() * 10000) + s.value(0).toString().size()
+                       + s.value(1).toString().size() + d.time().second();
+            }
+            out.readMs = std::min(out.readMs, t.nsecsElapsed() / 1e6);
+            out.checksum = sum;
         }
-        out.readMs = t.nsecsElapsed() / 1e6;
-        out.checksum = sum;
     }
     QSqlDatabase::removeDatabase(QStringLiteral("bare"));
     return out;
@@ -132,19 +143,22 @@ Timing viaCApi(const QString& file)
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     Timing out{};
     out.insertMs = t.nsecsElapsed() / 1e6;
-    t.restart();
-    sqlite3_prepare_v2(db, kSelect, -1, &st, nullptr);
-    long long sum = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        const QString no = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), sqlite3_column_bytes(st, 0));
-        const QString co = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)), sqlite3_column_bytes(st, 1));
-        const QDateTime d = hv::db::parseDateTimeText(
-            QLatin1StringView(reinterpret_cast<const char*>(sqlite3_column_text(st, 4)), sqlite3_column_bytes(st, 4)));
-        sum += sqlite3_column_int64(st, 2) + llround(sqlite3_column_double(st, 3) * 10000) + no.size() + co.size() + d.time().second();
+    out.readMs = 1e18;
+    for (int k = 0; k < kReads; ++k) {
+        t.restart();
+        sqlite3_prepare_v2(db, kSelect, -1, &st, nullptr);
+        long long sum = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const QString no = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), sqlite3_column_bytes(st, 0));
+            const QString co = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)), sqlite3_column_bytes(st, 1));
+            const QDateTime d = hv::db::parseDateTimeText(
+                QLatin1StringView(reinterpret_cast<const char*>(sqlite3_column_text(st, 4)), sqlite3_column_bytes(st, 4)));
+            sum += sqlite3_column_int64(st, 2) + llround(sqlite3_column_double(st, 3) * 10000) + no.size() + co.size() + d.time().second();
+        }
+        sqlite3_finalize(st);
+        out.readMs = std::min(out.readMs, t.nsecsElapsed() / 1e6);
+        out.checksum = sum;
     }
-    sqlite3_finalize(st);
-    out.readMs = t.nsecsElapsed() / 1e6;
-    out.checksum = sum;
     sqlite3_close(db);
     return out;
 }
@@ -170,7 +184,7 @@ int main(int argc, char** argv)
     if (best[0].checksum != best[1].checksum || best[1].checksum != best[2].checksum)
         std::printf("warning: checksums differ: %lld %lld %lld\n", best[0].checksum, best[1].checksum, best[2].checksum);
     const char* names[3] = {"connection layer", "bare QSqlQuery", "sqlite3 C API"};
-    std::printf("%d rows, best of %d rounds (ms)\n%-18s %10s %10s %10s\n", kRows, rounds, "", "insert", "read", "total");
+    std::printf("%d rows, best of %d rounds (reads: best of %d a round) (ms)\n%-18s %10s %10s %10s\n", kRows, rounds, kReads, "", "insert", "read", "total");
     for (int k = 0; k < 3; ++k)
         std::printf("%-18s %10.1f %10.1f %10.1f\n", names[k], best[k].insertMs, best[k].readMs, best[k].insertMs + best[k].readMs);
     auto total = [&](int k) { return best[k].insertMs + best[k].readMs; };
