@@ -56,7 +56,7 @@ public:
     Row operator[](int row) const { return Row(this, row); }
     Row first() const { return Row(this, 0); }
     // The row's values. A result read compactly (see RowsBuilder) turns into value lists, all
-    // rows at once, at the first call.
+    // rows at once, at the first call (so even a const Rows is used by one thread at a time).
     const QVariantList& raw(int row) const;
     // Hands the values over without copying them (a list model that keeps them); the rows are
     // left empty, the column names stay.
