@@ -208,9 +208,12 @@ void BillListPanel::applySortTitle()
 
 bool BillListPanel::rebuild()
 {
-    // The list's statement is read again (closed and opened): the old rows go first. Only the
-    // number of bills is read now; the rows are read in pages as the grid shows them.
-    clearList();
+    // The list's statement is read again (closed and opened). Only the number of bills is read
+    // now; the rows are read in pages as the grid shows them. The old rows go with the new
+    // pager's reset (a long list's row bookkeeping in the grid is then not dropped and made again
+    // for the same number of rows); the current row is let go first so that the grid does not
+    // look for it in the new list.
+    DBGLadLU->setCurrentRow(-1);
     applySortTitle();
     if (!DBGLadLU->rowsModel()->setPager(BillListPager(s_.main, historyFilter(), s_.ladLUSortField))) {
         DBGLadLU->setRows(std::vector<QVariantList>{});

@@ -117,12 +117,15 @@ bool Connection::open(const ConnectParams& params)
         }
     }
     // Waits for locks end as SQLite's busy wait does, and a transaction left idle by a stalled
-    // workstation does not hold its rows for ever.
+    // workstation does not hold its rows for ever. The embedded database file is read through a
+    // memory map (up to SQLite's usual ceiling): a walk over a long table or index, such as the
+    // count of a long list, then reads the pages in place instead of one system call a page.
     using Statement = std::pair<QString, QVariantList>;
     const QString setting = QStringLiteral("SELECT set_config(?, ?, false)");
     const std::vector<Statement> setup = params.backend == Backend::SQLite
         ? std::vector<Statement>{{QStringLiteral("PRAGMA journal_mode=WAL"), {}},
                                  {QStringLiteral("PRAGMA synchronous=NORMAL"), {}},
+                                 {QStringLiteral("PRAGMA mmap_size=2147418112"), {}},
                                  {QStringLiteral("SELECT count(*) FROM sqlite_master"), {}}}
         : std::vector<Statement>{{QStringLiteral("SET client_min_messages TO warning"), {}},
                                  {QStringLiteral("SET datestyle TO ISO, MDY"), {}},
@@ -262,7 +265,7 @@ bool Connection::runStatement(const QString& sql, const QVariantList& params, co
         if (out.ok) {
             rowsAffected_ = out.changes;
             if (collected)
-                collected->emplace(std::move(out.columns), std::move(out.data));
+                collected->emplace(std::move(out.rows));
         } else {
             lastError_ = out.error;
         }

@@ -1,5 +1,7 @@
 #include "Rows.h"
 
+#include <algorithm>
+
 namespace hv::db {
 
 namespace {
@@ -120,44 +122,145 @@ int Rows::columnIndex(QStringView name) const
     return index_.value(name.toString().toUpper(), -1);
 }
 
-QVariant Row::value(int column) const
+QString Rows::textOf(const Cell& cell) const
 {
-    const QVariantList& r = rows_->raw(index_);
-    return column >= 0 && column < r.size() ? r[column] : QVariant();
+    if (cell.kind == Cell::TextWithoutData)
+        return QString::fromUtf8(static_cast<const char*>(nullptr), cell.size);
+    return QString::fromUtf8(textData(cell), cell.size);
 }
 
-QVariant Row::value(QStringView column) const
+QVariant Rows::variantOf(const Cell& cell) const
 {
-    const int c = rows_->columnIndex(column);
-    Q_ASSERT_X(c >= 0, "Row::value", qPrintable(column.toString()));
-    return value(c);
+    switch (cell.kind) {
+    case Cell::Integer:
+        return QVariant(qlonglong(cell.integer));
+    case Cell::Real:
+        return QVariant(cell.real);
+    case Cell::Text:
+    case Cell::TextWithoutData:
+        return QVariant(textOf(cell));
+    case Cell::Blob:
+        return QVariant(blobs_[static_cast<size_t>(cell.offset)]);
+    case Cell::Null:
+        break;
+    }
+    return QVariant(QMetaType::fromType<QString>());
 }
 
-const QVariant& Row::cell(QStringView column) const
+void Rows::expand() const
 {
-    static const QVariant none;
-    const int c = rows_->columnIndex(column);
-    Q_ASSERT_X(c >= 0, "Row::cell", qPrintable(column.toString()));
-    const QVariantList& r = rows_->raw(index_);
-    return c >= 0 && c < r.size() ? r[c] : none;
+    if (!compact_)
+        return;
+    const int n = static_cast<int>(columns_.size());
+    std::vector<QVariantList> data;
+    data.reserve(static_cast<size_t>(compactRows_));
+    for (int r = 0; r < compactRows_; ++r) {
+        QVariantList row;
+        row.reserve(n);
+        for (int c = 0; c < n; ++c)
+            row.append(variantOf(cellAt(r, c)));
+        data.push_back(std::move(row));
+    }
+    data_ = std::move(data);
+    compact_ = false;
+    compactRows_ = 0;
+    cells_ = {};
+    cellCount_ = 0;
+    text_ = {};
+    blobs_ = {};
 }
 
-bool Row::isNull(QStringView column) const
+const QVariantList& Rows::raw(int row) const
 {
-    return cell(column).isNull();
+    expand();
+    return data_[static_cast<size_t>(row)];
 }
 
-QString Row::text(QStringView column) const
+std::vector<QVariantList> Rows::takeData()
 {
-    const QVariant& v = cell(column);
+    expand();
+    return std::exchange(data_, {});
+}
+
+RowsBuilder::RowsBuilder(QStringList columns)
+{
+    rows_.columns_ = std::move(columns);
+    if (rows_.columns_.size() > 24)
+        for (int i = 0; i < rows_.columns_.size(); ++i)
+            rows_.index_.insert(rows_.columns_[i].toUpper(), i);
+    rows_.compact_ = true;
+}
+
+Rows::Cell& RowsBuilder::next()
+{
+    std::vector<std::vector<Rows::Cell>>& cells = rows_.cells_;
+    if (cells.empty() || cells.back().size() == Rows::CellChunk) {
+        cells.emplace_back();
+        cells.back().reserve(Rows::CellChunk);
+    }
+    ++rows_.cellCount_;
+    return cells.back().emplace_back();
+}
+
+void RowsBuilder::add(Rows::Cell::Kind kind, qint32 size, qint64 value)
+{
+    Rows::Cell& cell = next();
+    cell.kind = kind;
+    cell.size = size;
+    cell.integer = value;
+}
+
+void RowsBuilder::addReal(double v)
+{
+    Rows::Cell& cell = next();
+    cell.kind = Rows::Cell::Real;
+    cell.real = v;
+}
+
+void RowsBuilder::addText(const char* utf8, int bytes)
+{
+    if (!utf8) {
+        add(Rows::Cell::TextWithoutData, bytes, 0);
+        return;
+    }
+    std::vector<std::vector<char>>& text = rows_.text_;
+    if (text.empty() || text.back().capacity() - text.back().size() < static_cast<size_t>(bytes)) {
+        text.emplace_back();
+        text.back().reserve(std::max(Rows::TextChunk, static_cast<size_t>(bytes)));
+    }
+    std::vector<char>& chunk = text.back();
+    const qint64 offset = (static_cast<qint64>(text.size() - 1) << 32) | static_cast<qint64>(chunk.size());
+    chunk.insert(chunk.end(), utf8, utf8 + bytes);
+    add(Rows::Cell::Text, bytes, offset);
+}
+
+void RowsBuilder::addBlob(QByteArray bytes)
+{
+    rows_.blobs_.push_back(std::move(bytes));
+    add(Rows::Cell::Blob, 0, static_cast<qint64>(rows_.blobs_.size() - 1));
+}
+
+Rows RowsBuilder::take()
+{
+    const qsizetype n = rows_.columns_.size();
+    rows_.compactRows_ = n > 0 ? static_cast<int>(rows_.cellCount_ / static_cast<size_t>(n)) : 0;
+    Rows out = std::move(rows_);
+    rows_ = Rows();
+    return out;
+}
+
+namespace {
+
+// The accessors' conversions of a value held as a QVariant.
+QString variantText(const QVariant& v)
+{
     if (v.typeId() == QMetaType::QString)
         return *static_cast<const QString*>(v.constData());
     return v.isNull() ? QString() : v.toString();
 }
 
-qint64 Row::int64(QStringView column, qint64 ifNull) const
+qint64 variantInt64(const QVariant& v, qint64 ifNull)
 {
-    const QVariant& v = cell(column);
     if (v.typeId() == QMetaType::LongLong)
         return *static_cast<const qlonglong*>(v.constData());
     if (v.isNull())
@@ -171,6 +274,80 @@ qint64 Row::int64(QStringView column, qint64 ifNull) const
     return ifNull;
 }
 
+} // namespace
+
+QVariant Row::value(int column) const
+{
+    if (rows_->compact_)
+        return column >= 0 && column < rows_->columns_.size() ? rows_->variantOf(rows_->cellAt(index_, column)) : QVariant();
+    const QVariantList& r = rows_->raw(index_);
+    return column >= 0 && column < r.size() ? r[column] : QVariant();
+}
+
+QVariant Row::value(QStringView column) const
+{
+    const int c = rows_->columnIndex(column);
+    Q_ASSERT_X(c >= 0, "Row::value", qPrintable(column.toString()));
+    return value(c);
+}
+
+const QVariant& Row::cell(int column) const
+{
+    static const QVariant none;
+    if (column < 0 || rows_->compact_)
+        return none;
+    const QVariantList& r = rows_->data_[static_cast<size_t>(index_)];
+    return column >= 0 && column < r.size() ? r[column] : none;
+}
+
+// Each accessor reads a compact result's numbers, texts and dates directly and hands every
+// other value to the same conversion a value list's QVariant goes through.
+bool Row::isNull(QStringView column) const
+{
+    const int c = rows_->columnIndex(column);
+    Q_ASSERT_X(c >= 0, "Row::isNull", qPrintable(column.toString()));
+    if (!rows_->compact_ || c < 0)
+        return cell(c).isNull();
+    const Rows::Cell& k = rows_->cellAt(index_, c);
+    switch (k.kind) {
+    case Rows::Cell::Null:
+        return true;
+    case Rows::Cell::Integer:
+    case Rows::Cell::Real:
+        return false;
+    default:
+        return k.size > 0 ? false : rows_->variantOf(k).isNull();
+    }
+}
+
+QString Row::text(QStringView column) const
+{
+    const int c = rows_->columnIndex(column);
+    Q_ASSERT_X(c >= 0, "Row::text", qPrintable(column.toString()));
+    if (!rows_->compact_ || c < 0)
+        return variantText(cell(c));
+    const Rows::Cell& k = rows_->cellAt(index_, c);
+    if (k.kind == Rows::Cell::Text || k.kind == Rows::Cell::TextWithoutData)
+        return rows_->textOf(k);
+    if (k.kind == Rows::Cell::Null)
+        return QString();
+    return variantText(rows_->variantOf(k));
+}
+
+qint64 Row::int64(QStringView column, qint64 ifNull) const
+{
+    const int c = rows_->columnIndex(column);
+    Q_ASSERT_X(c >= 0, "Row::int64", qPrintable(column.toString()));
+    if (!rows_->compact_ || c < 0)
+        return variantInt64(cell(c), ifNull);
+    const Rows::Cell& k = rows_->cellAt(index_, c);
+    if (k.kind == Rows::Cell::Integer)
+        return k.integer;
+    if (k.kind == Rows::Cell::Null)
+        return ifNull;
+    return variantInt64(rows_->variantOf(k), ifNull);
+}
+
 Money Row::money(QStringView column) const
 {
     return moneyOrNull(column).value_or(Money());
@@ -178,22 +355,65 @@ Money Row::money(QStringView column) const
 
 std::optional<Money> Row::moneyOrNull(QStringView column) const
 {
-    return variantToMoney(cell(column));
+    const int c = rows_->columnIndex(column);
+    Q_ASSERT_X(c >= 0, "Row::moneyOrNull", qPrintable(column.toString()));
+    if (!rows_->compact_ || c < 0)
+        return variantToMoney(cell(c));
+    const Rows::Cell& k = rows_->cellAt(index_, c);
+    switch (k.kind) {
+    case Rows::Cell::Null:
+        return std::nullopt;
+    case Rows::Cell::Integer:
+        return Money::fromWhole(k.integer);
+    case Rows::Cell::Real:
+        return Money::fromDouble(k.real);
+    default:
+        return variantToMoney(rows_->variantOf(k));
+    }
 }
 
 bool Row::flag(QStringView column) const
 {
-    return variantToFlag(cell(column));
+    const int c = rows_->columnIndex(column);
+    Q_ASSERT_X(c >= 0, "Row::flag", qPrintable(column.toString()));
+    if (!rows_->compact_ || c < 0)
+        return variantToFlag(cell(c));
+    const Rows::Cell& k = rows_->cellAt(index_, c);
+    if (k.kind == Rows::Cell::Integer)
+        return k.integer != 0;
+    if (k.kind == Rows::Cell::Null)
+        return false;
+    return variantToFlag(rows_->variantOf(k));
 }
 
 QDateTime Row::dateTime(QStringView column) const
 {
-    return variantToDateTime(cell(column));
+    const int c = rows_->columnIndex(column);
+    Q_ASSERT_X(c >= 0, "Row::dateTime", qPrintable(column.toString()));
+    if (!rows_->compact_ || c < 0)
+        return variantToDateTime(cell(c));
+    const Rows::Cell& k = rows_->cellAt(index_, c);
+    if (k.kind == Rows::Cell::Null)
+        return {};
+    if (k.kind == Rows::Cell::Text) {
+        // Only plain ASCII can pass the fixed-position reader, so reading the UTF-8 bytes as
+        // Latin-1 answers what reading the decoded text would.
+        if (QDateTime dt = parseDateTimeText(QLatin1StringView(rows_->textData(k), k.size)); dt.isValid())
+            return dt;
+    }
+    return variantToDateTime(rows_->variantOf(k));
 }
 
 QByteArray Row::bytes(QStringView column) const
 {
-    return cell(column).toByteArray();
+    const int c = rows_->columnIndex(column);
+    Q_ASSERT_X(c >= 0, "Row::bytes", qPrintable(column.toString()));
+    if (!rows_->compact_ || c < 0)
+        return cell(c).toByteArray();
+    const Rows::Cell& k = rows_->cellAt(index_, c);
+    if (k.kind == Rows::Cell::Blob)
+        return rows_->blobs_[static_cast<size_t>(k.offset)];
+    return rows_->variantOf(k).toByteArray();
 }
 
 QDateTime variantToDateTime(const QVariant& v)

@@ -37,7 +37,8 @@ public:
 
 private:
     // The stored value itself (a null value for a column the result lacks), without copying.
-    const QVariant& cell(QStringView column) const;
+    // Only for results held as value lists.
+    const QVariant& cell(int column) const;
     const Rows* rows_;
     int index_;
 };
@@ -48,16 +49,18 @@ public:
     Rows(QStringList columns, std::vector<QVariantList> data);
 
     const QStringList& columns() const { return columns_; }
-    int size() const { return static_cast<int>(data_.size()); }
-    bool empty() const { return data_.empty(); }
+    int size() const { return compact_ ? compactRows_ : static_cast<int>(data_.size()); }
+    bool empty() const { return size() == 0; }
     // Case-insensitive; -1 when the result has no such column.
     int columnIndex(QStringView name) const;
     Row operator[](int row) const { return Row(this, row); }
     Row first() const { return Row(this, 0); }
-    const QVariantList& raw(int row) const { return data_[static_cast<size_t>(row)]; }
+    // The row's values. A result read compactly (see RowsBuilder) turns into value lists, all
+    // rows at once, at the first call (so even a const Rows is used by one thread at a time).
+    const QVariantList& raw(int row) const;
     // Hands the values over without copying them (a list model that keeps them); the rows are
     // left empty, the column names stay.
-    std::vector<QVariantList> takeData() { return std::exchange(data_, {}); }
+    std::vector<QVariantList> takeData();
 
     class const_iterator {
     public:
@@ -73,9 +76,72 @@ public:
     const_iterator end() const { return {this, size()}; }
 
 private:
+    friend class Row;
+    friend class RowsBuilder;
+
+    // A value of a compact result: numbers in place, texts as UTF-8 in `text_`, bytes in `blobs_`.
+    struct Cell {
+        enum Kind : quint8 { Null, Integer, Real, Text, TextWithoutData, Blob };
+        Kind kind = Null;
+        qint32 size = 0;   // Text: bytes
+        union {
+            qint64 integer = 0;
+            double real;
+            qint64 offset;   // Text: into text_ (see textData); Blob: into blobs_
+        };
+    };
+    // Cells and texts are kept in chunks that never move (no copy as a result grows, and blocks
+    // small enough for the allocator to reuse).
+    static constexpr int CellChunkBits = 12;
+    static constexpr size_t CellChunk = size_t(1) << CellChunkBits;
+    static constexpr size_t TextChunk = 64 * 1024 - 64;
+    const Cell& cellAt(int row, int column) const
+    {
+        const size_t i = static_cast<size_t>(row) * static_cast<size_t>(columns_.size()) + static_cast<size_t>(column);
+        return cells_[i >> CellChunkBits][i & (CellChunk - 1)];
+    }
+    const char* textData(const Cell& cell) const
+    {
+        return text_[static_cast<size_t>(cell.offset >> 32)].data() + (cell.offset & 0xffffffff);
+    }
+    // The value exactly as a value list holds it.
+    QVariant variantOf(const Cell& cell) const;
+    QString textOf(const Cell& cell) const;
+    // Turns a compact result into value lists (raw() hands out references to them).
+    void expand() const;
+
     QStringList columns_;
     QHash<QString, int> index_;   // upper-case name -> position
-    std::vector<QVariantList> data_;
+    mutable std::vector<QVariantList> data_;
+    // A compact result (built by RowsBuilder) until raw() or takeData() expands it.
+    mutable bool compact_ = false;
+    mutable int compactRows_ = 0;
+    mutable std::vector<std::vector<Cell>> cells_;   // row by row, CellChunk cells a chunk
+    mutable size_t cellCount_ = 0;
+    mutable std::vector<std::vector<char>> text_;   // Text cells' offset: chunk << 32 | position
+    mutable std::vector<QByteArray> blobs_;
+};
+
+// Builds a result from values read one at a time, row by row, without a value list per row or a
+// QString per text: the values become QVariants (exactly those a value list would hold: INTEGER
+// as qlonglong, REAL as double, TEXT as QString, BLOB as QByteArray, NULL as a null QString) only
+// when asked for, and the typed accessors read numbers, texts and dates straight from them.
+class RowsBuilder {
+public:
+    explicit RowsBuilder(QStringList columns);
+    void addNull() { add(Rows::Cell::Null, 0, 0); }
+    void addInteger(qint64 v) { add(Rows::Cell::Integer, 0, v); }
+    void addReal(double v);
+    // UTF-8 text; `utf8` may be null (read as QString::fromUtf8 would).
+    void addText(const char* utf8, int bytes);
+    void addBlob(QByteArray bytes);
+    // The rows added (every row complete); the builder is left empty.
+    Rows take();
+
+private:
+    Rows::Cell& next();
+    void add(Rows::Cell::Kind kind, qint32 size, qint64 value);
+    Rows rows_;
 };
 
 // Conversions used by the accessors and by code that holds plain QVariants.

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <optional>
+
 namespace hv::db::detail {
 
 namespace {
@@ -169,12 +171,19 @@ bool SqliteStatements::bindAndStep(sqlite3_stmt* stmt, const QVariantList& value
         }
     }
     const int n = sqlite3_column_count(stmt);
+    QStringList columns;
     if (read && n > 0) {
         out.returnsRows = true;
-        out.columns.reserve(n);
+        columns.reserve(n);
         for (int c = 0; c < n; ++c)
-            out.columns << QString(static_cast<const QChar*>(sqlite3_column_name16(stmt, c))).remove(u'"');
+            columns << QString(static_cast<const QChar*>(sqlite3_column_name16(stmt, c))).remove(u'"');
     }
+    // Rows read whole are kept compact; rows handed over one at a time are value lists.
+    const bool collect = read && n > 0 && !onRow;
+    std::optional<RowsBuilder> builder;
+    if (collect)
+        builder.emplace(columns);
+    QVariantList row;
     bool ok = true;
     for (;;) {
         const int rc = sqlite3_step(stmt);
@@ -187,7 +196,31 @@ bool SqliteStatements::bindAndStep(sqlite3_stmt* stmt, const QVariantList& value
         }
         if (!read || n == 0)
             continue;
-        QVariantList row;
+        if (collect) {
+            for (int c = 0; c < n; ++c) {
+                switch (sqlite3_column_type(stmt, c)) {
+                case SQLITE_INTEGER:
+                    builder->addInteger(sqlite3_column_int64(stmt, c));
+                    break;
+                case SQLITE_FLOAT:
+                    builder->addReal(sqlite3_column_double(stmt, c));
+                    break;
+                case SQLITE_NULL:
+                    builder->addNull();
+                    break;
+                case SQLITE_BLOB:
+                    builder->addBlob(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, c)), sqlite3_column_bytes(stmt, c)));
+                    break;
+                default: {
+                    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+                    builder->addText(text, sqlite3_column_bytes(stmt, c));
+                    break;
+                }
+                }
+            }
+            continue;
+        }
+        row.clear();
         row.reserve(n);
         for (int c = 0; c < n; ++c) {
             switch (sqlite3_column_type(stmt, c)) {
@@ -209,13 +242,13 @@ bool SqliteStatements::bindAndStep(sqlite3_stmt* stmt, const QVariantList& value
                 break;
             }
         }
-        if (onRow) {
-            if (!(*onRow)(row))
-                break;
-        } else {
-            out.data.push_back(std::move(row));
-        }
+        if (!(*onRow)(row))
+            break;
     }
+    if (collect)
+        out.rows = builder->take();
+    else if (read && n > 0)
+        out.rows = Rows(columns, {});
     if (!ok) {
         sqlite3_reset(stmt);
         out.error = errorText(sqlite3_errcode(handle_));

@@ -9,6 +9,8 @@
 // NULL as a null QString value; the column names as the driver gives them.
 //
 // Private to the database layer: nothing outside common/db includes it.
+#include "Rows.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -39,8 +41,7 @@ public:
         QString error;         // the database's text of the failure
         qint64 changes = 0;    // rows changed by the statement (or the whole batch)
         bool returnsRows = false;
-        QStringList columns;
-        std::vector<QVariantList> data;
+        Rows rows;             // the rows read (none when they went to `onRow`)
     };
 
     using RowFn = std::function<bool(const QVariantList& values)>;

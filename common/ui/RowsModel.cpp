@@ -156,12 +156,12 @@ void RowsModel::setRows(const hv::db::Rows& rows)
     std::vector<QVariantList> data;
     data.reserve(static_cast<size_t>(rows.size()));
     for (int r = 0; r < rows.size(); ++r) {
-        const QVariantList& raw = rows.raw(r);
+        const hv::db::Row source = rows[r];
         QVariantList row;
         row.reserve(columns_.size());
         for (int c = 0; c < columns_.size(); ++c) {
             const int f = from[static_cast<size_t>(c)];
-            row.append(convertValue(columns_[c], f >= 0 ? raw[f] : QVariant()));
+            row.append(convertValue(columns_[c], f >= 0 ? source.value(f) : QVariant()));
         }
         data.push_back(std::move(row));
     }

@@ -142,10 +142,28 @@ public:
         const auto listed = number(QStringLiteral("SELECT COUNT(*) FROM Lading") + whereText(filter_, QStringLiteral("Lading.LaNo = ?")), {key});
         if (!listed || *listed == 0)
             return listed ? std::optional<int>(-1) : std::nullopt;
-        QVariantList params;
-        const QString join = keyJoin(key, params);
-        const QString before = relative(false, key, params);
-        return number(QStringLiteral("SELECT COUNT(*) ") + countFrom_ + join + whereText(filter_, before), params);
+        // The rows on the key's nearer side are counted (remembered bills are mostly recent, at
+        // one end of a long list): both sides in turn, each count stopping at a growing bound.
+        QVariantList beforeParams;
+        const QString beforeSql = QStringLiteral("SELECT 1 ") + countFrom_ + keyJoin(key, beforeParams)
+            + whereText(filter_, relative(false, key, beforeParams));
+        if (count_ < 0)
+            return number(QStringLiteral("SELECT COUNT(*) FROM (") + beforeSql + QStringLiteral(") AS HvBefore"), beforeParams);
+        QVariantList afterParams;
+        const QString afterSql = QStringLiteral("SELECT 1 ") + countFrom_ + keyJoin(key, afterParams)
+            + whereText(filter_, relative(true, key, afterParams));
+        for (qint64 bound = FirstBound; ; bound *= 16) {
+            if (bound > count_)
+                return number(QStringLiteral("SELECT COUNT(*) FROM (") + beforeSql + QStringLiteral(") AS HvBefore"), beforeParams);
+            const auto after = bounded(afterSql, afterParams, bound);
+            if (!after)
+                return std::nullopt;
+            if (*after < bound)
+                return std::max(0, count_ - 1 - *after);
+            const auto before = bounded(beforeSql, beforeParams, bound);
+            if (!before || *before < bound)
+                return before;
+        }
     }
 
     std::optional<int> lowerBound(const QString& text) override
@@ -154,7 +172,17 @@ public:
         return number(QStringLiteral("SELECT COUNT(*) ") + countFrom_ + whereText(filter_, below), {text});
     }
 
+    // The first bound of a count on one side of a row.
+    static constexpr qint64 FirstBound = 256;
+
 private:
+    // The rows of `rowsSql` (one value each), counted up to `bound` at most.
+    std::optional<int> bounded(const QString& rowsSql, QVariantList params, qint64 bound)
+    {
+        params << bound;
+        return number(QStringLiteral("SELECT COUNT(*) FROM (") + rowsSql + QStringLiteral(" LIMIT ?) AS HvPart"), params);
+    }
+
     std::optional<int> number(const QString& sql, const QVariantList& params)
     {
         const auto rows = c_.query(sql, params);

@@ -80,6 +80,49 @@ TEST_P(BillListTest, BillsWithoutAPartyAreListedWithEmptyNamesAndSortFirst)
     EXPECT_EQ(c3.text(u"LaCaNo"), QStringLiteral("GONE"));
 }
 
+TEST_P(BillListTest, PagedListLocatesEveryBillWhereTheWholeListHasIt)
+{
+    // More bills than the first bound of a count on one side of a bill: bills near either end
+    // and in the middle are each counted from another side. Names repeat and some are missing, so
+    // the bill number decides between equal sort values.
+    const int n = 700;
+    {
+        db::Transaction tx(conn());
+        ASSERT_TRUE(tx.ok());
+        const QString parties[3] = {QStringLiteral("ACME"), QStringLiteral("ZED"), QString()};
+        for (int i = 0; i < n; ++i)
+            addBill(QStringLiteral("B%1").arg((i * 389) % n, 4, 10, QLatin1Char('0')), parties[i % 3],
+                    i % 5 == 0 ? QString() : QStringLiteral("HOME"), i % 7 == 0 ? QStringLiteral("GONE") : QStringLiteral("RAIL"),
+                    i % 4 == 0);
+        ASSERT_TRUE(tx.commit()) << qPrintable(conn().lastError());
+    }
+    const int positions[] = {0, 1, 5, 255, 256, 257, 300, 349, 350, 400, 443, 444, 445, 600, 690, 697, 698, 699};
+    for (HistoryFilter filter : {HistoryFilter::Both, HistoryFilter::No, HistoryFilter::Only}) {
+        for (const char* field : {"LaNo", "CoName", "OrName", "CaName", "LaHistory"}) {
+            const QStringList whole = numbers(filter, QString::fromLatin1(field));
+            auto pager = BillListPager(session.main, filter, QString::fromLatin1(field));
+            const auto count = pager->count();
+            ASSERT_TRUE(count) << qPrintable(pager->lastError());
+            ASSERT_EQ(*count, whole.size());
+            for (int p : positions) {
+                if (p >= whole.size())
+                    continue;
+                const auto at = pager->positionOf(whole[p]);
+                ASSERT_TRUE(at) << qPrintable(pager->lastError());
+                EXPECT_EQ(*at, p) << field << " filter " << int(filter) << " bill " << qPrintable(whole[p]);
+            }
+            // A bill the filter leaves out is not found.
+            const QStringList all = numbers(HistoryFilter::Both, QStringLiteral("LaNo"));
+            for (const QString& no : all) {
+                if (!whole.contains(no)) {
+                    EXPECT_EQ(pager->positionOf(no).value_or(-2), -1) << field << " filter " << int(filter);
+                    break;
+                }
+            }
+        }
+    }
+}
+
 HV_BOTH_BACKENDS(BillListTest);
 
 } // namespace
