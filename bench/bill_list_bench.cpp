@@ -105,13 +105,13 @@ double median(std::vector<double> v)
 
 struct SizeResult {
     int bills;
-    double ready[2];   // LaNo, CoName
+    double ready[3];   // LaNo, CoName (both histories), LaNo (current bills)
     double openMedian;
 };
 
 SizeResult runSize(int bills)
 {
-    SizeResult out{bills, {0, 0}, 0};
+    SizeResult out{bills, {0, 0, 0}, 0};
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("bench.db"));
     QFile(file).open(QIODevice::WriteOnly);
@@ -137,17 +137,26 @@ SizeResult runSize(int bills)
 
     long long sink = 0;
     int k = 0;
-    for (const char* sort : {"LaNo", "CoName"}) {
-        s.ladLUSortField = QString::fromLatin1(sort);
+    // Both histories by bill number and by consignee name, then the default filter (current bills
+    // only) by bill number.
+    const struct {
+        const char* sort;
+        HistoryFilter filter;
+    } cases[] = {{"LaNo", HistoryFilter::Both}, {"CoName", HistoryFilter::Both}, {"LaNo", HistoryFilter::No}};
+    for (const auto& c : cases) {
+        s.ladLUSortField = QString::fromLatin1(c.sort);
         s.ladLULocateNo.clear();
-        const QString sql = BillListSql(s.main.dialect(), HistoryFilter::Both, s.ladLUSortField);
+        panel.setHistoryFilter(c.filter);
+        const QString sql = BillListSql(s.main.dialect(), c.filter, s.ladLUSortField);
         std::vector<double> bare, list;
         int rows = 0;
-        // One warm-up of each, then alternate.
+        // The whole statement's reads first, then the list's rebuilds, so that no rebuild follows
+        // a read of every row on another connection.
         bareQuery(file, sql, sink, rows);
+        for (int round = 0; round < kRounds; ++round)
+            bare.push_back(bareQuery(file, sql, sink, rows));
         panel.rebuild();
         for (int round = 0; round < kRounds; ++round) {
-            bare.push_back(bareQuery(file, sql, sink, rows));
             QElapsedTimer t;
             t.start();
             panel.rebuild();
@@ -160,7 +169,8 @@ SizeResult runSize(int bills)
         const double b = median(bare);
         const double l = median(list);
         out.ready[k++] = l;
-        std::printf("sort %-6s  rows %d  whole statement through bare QSqlQuery %8.1f ms  bill list ready %8.1f ms\n", sort, rows, b, l);
+        std::printf("sort %-6s  %-13s rows %d  whole statement through bare QSqlQuery %8.1f ms  bill list ready %8.1f ms\n", c.sort,
+                    c.filter == HistoryFilter::Both ? "both" : "current bills", rows, b, l);
     }
 
     // Opening one bill: the snapshot of its row and its line numbers.
@@ -199,7 +209,8 @@ int main(int argc, char** argv)
         results.push_back(runSize(n));
     std::printf("\nlist ready, against %d bills (goal: at most 3.00 at the most bills):\n", results.front().bills);
     for (const SizeResult& r : results)
-        std::printf("%9d bills  LaNo %8.1f ms (%.2fx)  CoName %8.1f ms (%.2fx)  open one bill %.3f ms\n", r.bills, r.ready[0],
-                    r.ready[0] / results.front().ready[0], r.ready[1], r.ready[1] / results.front().ready[1], r.openMedian);
+        std::printf("%9d bills  LaNo %8.1f ms (%.2fx)  CoName %8.1f ms (%.2fx)  current bills by LaNo %8.1f ms (%.2fx)  open one bill %.3f ms\n",
+                    r.bills, r.ready[0], r.ready[0] / results.front().ready[0], r.ready[1], r.ready[1] / results.front().ready[1],
+                    r.ready[2], r.ready[2] / results.front().ready[2], r.openMedian);
     return 0;
 }
