@@ -100,7 +100,7 @@ double floorBackup(db::Connection& c, const QString& folder, Peak& peak)
         QSqlQuery q(QSqlDatabase::database(QStringLiteral("bench-floor")));
         q.setForwardOnly(true);
         // The column names come from the table description only.
-        if (!q.exec(QStringLiteral("SELECT %1 FROM Lading ORDER BY LaNo").arg(columns.join(u','))))
+        if (!q.exec(QStringLiteral("SELECT ") + columns.join(u',') + QStringLiteral(" FROM Lading ORDER BY LaNo")))
             qFatal("floor query");
         int n = 0;
         while (q.next()) {

@@ -139,7 +139,8 @@ double floorRun(int messages)
     CreateXIntImportMsgsTable(table, true, false, db.main);
     db.main.begin();
     for (int i = 0; i < messages; ++i)
-        db.main.exec(QStringLiteral("INSERT INTO %1 (XIM_RecNo, XIM_Msg) VALUES (?, ?)").arg(db::Dialect::tableRef(table)), {i, QStringLiteral("message")});
+        db.main.exec(db::Dialect::insertSql(XIntImportMsgsTable(), table, {QStringLiteral("XIM_RecNo"), QStringLiteral("XIM_Msg")}),
+                     {i, QStringLiteral("message")});
     db.main.commit();
     return double(t.nsecsElapsed()) / 1e6;
 }

@@ -155,7 +155,8 @@ double timeBare(db::Connection& c, int orders)
 
 qint64 count(db::Connection& c, const char* table)
 {
-    return c.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(schema::requireTable(QString::fromLatin1(table)).name)).toLongLong();
+    return c.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + db::Dialect::tableRef(schema::requireTable(QString::fromLatin1(table)).name))
+        .toLongLong();
 }
 
 } // namespace

@@ -6,9 +6,10 @@
 #include "BenchPostgres.h"
 #include "CreateTables.h"
 #include "ConnectionSettings.h"
-#include "MinimumQueryRows.h"
 #include "PrintQueue.h"
+#include "QueryCatalogue.h"
 #include "ReportRuns.h"
+#include "SetupCore.h"
 #include "TableDefs.h"
 
 #include <QCoreApplication>
@@ -26,7 +27,7 @@ constexpr int kBills = 100000;
 
 void create(db::Connection& c)
 {
-    for (const char* t : {"Lading", "Carriers", "Cons", "Queue"}) {
+    for (const char* t : {"Lading", "Carriers", "Cons", "Queue", "QueryControl", "QueryMaster"}) {
         QString table;
         if (!FindTableRoutine(QString::fromLatin1(t))(table, false, false, c))
             qFatal("create %s: %s", t, qPrintable(c.lastError()));
@@ -103,19 +104,16 @@ Times measure(db::Connection& c, const QueryCatalogue& catalogue, const Standard
     // For comparison: the query's own columns only, into a table of those columns.
     db::TableDef narrow;
     narrow.name = QStringLiteral("BenchNarrow%1").arg(round);
-    QStringList columns;
-    for (const ExtractItem& i : q.value.items) {
+    for (const ExtractItem& i : q.value.items)
         narrow.columns.push_back(ExtractColumnOf(i));
-        columns << i.alias;
-    }
     if (!c.exec(c.dialect().createTableSql(narrow, narrow.name)))
         qFatal("narrow create: %s", qPrintable(c.lastError()));
     QStringList order;
     for (const QString& o : q.value.orderBy)
         order << c.dialect().orderTerm(o);
-    const QString narrowSql = QStringLiteral("INSERT INTO %1 (%2) SELECT * FROM (%3) q ORDER BY %4")
-                                  .arg(db::Dialect::tableRef(narrow.name), columns.join(QStringLiteral(", ")), q.value.selectSql,
-                                       order.join(QStringLiteral(", ")));
+    const QString narrowSql = QStringLiteral("INSERT INTO ") + db::Dialect::tableRef(narrow.name) + QStringLiteral(" (")
+                              + narrow.columnNames().join(QStringLiteral(", ")) + QStringLiteral(") SELECT * FROM (") + q.value.selectSql
+                              + QStringLiteral(") q ORDER BY ") + order.join(QStringLiteral(", "));
     timer.restart();
     if (!c.exec(narrowSql, q.value.params))
         qFatal("narrow: %s", qPrintable(c.lastError()));
@@ -123,12 +121,31 @@ Times measure(db::Connection& c, const QueryCatalogue& catalogue, const Standard
     return t;
 }
 
+// The catalogue and the standard report as a new database holds them (its minimum data).
+std::pair<QueryCatalogue, StandardReport> loadMinimumData(db::Connection& c, const QString& link)
+{
+    for (const char* t : {"QueryControl", "QueryMaster"})
+        if (!setup::LoadTable(QString::fromLatin1(t), QStringLiteral(HV_PROGRAM_DIR), c, setup::FileCheck::BeforeStart))
+            qFatal("load %s: %s", t, qPrintable(c.lastError()));
+    auto catalogue = ReadQueryCatalogue(c);
+    const auto copy = CopyStandardReports(c);
+    const auto rows = copy ? ReadStandardReports(c, copy.value, QStringLiteral("QyMast_ReportLink")) : ResultOf<db::Rows>{};
+    if (!catalogue || !rows)
+        qFatal("read the queries: %s", qPrintable(c.lastError()));
+    for (const db::Row& r : rows.value)
+        if (r.text(u"QyMast_ReportLink") == link)
+            return {std::move(catalogue.value),
+                    StandardReport{link, r.text(u"QyMast_Title"), r.text(u"QyMast_Data"), r.text(u"QyMast_FieldDateAffects"),
+                                   r.text(u"QyMast_SpecialRoutine")}};
+    qFatal("no standard report %s", qPrintable(link));
+    return {};
+}
+
 void bench(db::Connection& c, const char* label)
 {
     create(c);
     fill(c);
-    const QueryCatalogue catalogue(hvbench::minimumCatalogueRows());
-    const StandardReport report = hvbench::minimumStandardReport(QStringLiteral("CarrierReport"));
+    const auto [catalogue, report] = loadMinimumData(c, QStringLiteral("CarrierReport"));
     Times best{1e300, 1e300, 1e300};
     for (int round = 0; round < 3; ++round) {
         const Times t = measure(c, catalogue, report, round);

@@ -103,25 +103,23 @@ bool SavePathRow(db::Connection& conn, const QString& userId, const QString& key
         return false;
     }
     static const QDateTime zero(QDate(1899, 12, 30), QTime(0, 0));
-    // The optional dates, each written only when given.
-    QStringList sets{QStringLiteral("Path_Path = ?"), QStringLiteral("Path_FileName = ?")};
+    // The folder and name, then the optional dates, each written only when given.
+    QStringList columns{QStringLiteral("Path_Path"), QStringLiteral("Path_FileName")};
     QVariantList values{path, fileName};
     const std::pair<const char*, const QDateTime*> dates[] = {
         {"Path_RunDate", &runDate}, {"Path_RptStartDate", &rptStartDate}, {"Path_RptEndDate", &rptEndDate}};
     for (const auto& [column, value] : dates) {
         if (value->isValid() && *value > zero) {
-            sets << QStringLiteral("%1 = ?").arg(QLatin1String(column));
+            columns << schema::requireColumn(u"Path", QString::fromLatin1(column)).name;
             values << *value;
         }
     }
-    const bool exists = readRow(conn, userId, key).has_value();
-    if (exists)
-        return conn.exec(QStringLiteral("UPDATE Path SET %1 WHERE Path_UserID = ? AND Path_ReportLink = ?").arg(sets.join(QStringLiteral(", "))),
+    if (readRow(conn, userId, key).has_value())
+        return conn.exec(QStringLiteral("UPDATE Path SET ") + columns.join(QStringLiteral(" = ?, ")) + QStringLiteral(" = ?")
+                             + QStringLiteral(" WHERE Path_UserID = ? AND Path_ReportLink = ?"),
                          values + QVariantList{userId, key});
-    QStringList columns{QStringLiteral("Path_UserID"), QStringLiteral("Path_ReportLink")};
-    for (const QString& set : sets)
-        columns << set.left(set.indexOf(u' '));
-    return conn.exec(db::Dialect::insertSql(schema::requireTable(u"Path"), columns), QVariantList{userId, key} + values);
+    const QStringList keys{QStringLiteral("Path_UserID"), QStringLiteral("Path_ReportLink")};
+    return conn.exec(db::Dialect::insertSql(schema::requireTable(u"Path"), keys + columns), QVariantList{userId, key} + values);
 }
 
 QString DocumentsFolder()
