@@ -11,6 +11,9 @@
 # every target in the given folders and stops the configure on the first fault, naming both
 # targets. Every library there must have declared its layer; a program that declares none is
 # taken as the top layer.
+# It also refuses a folder that holds the sources of two libraries, naming both: a file's folder
+# tells which library it is in (a program's or module library's entry file may sit beside the
+# library it starts).
 #
 # Only our own declared links are checked: what Qt's imported targets link in turn is Qt's
 # business (Qt6::PrintSupport brings Qt Widgets along, and a core that prints may link it).
@@ -155,5 +158,50 @@ function(hv_check_layers)
     endforeach()
     math(EXPR checked "${checked} + 1")
   endforeach()
+  _hv_check_folders("${all}")
   message(STATUS "Layer check: ${checked} targets, no link upwards")
+endfunction()
+
+# One library a folder: the folder of a source tells which library it belongs to. A program's or a
+# module library's entry file (an executable's or a MODULE library's sources) may sit beside the
+# library it starts; every other library's sources (headers listed among them included) must lie
+# in folders that hold no other library's sources.
+function(_hv_check_folders targets)
+  set(folders)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(STATIC|SHARED|OBJECT)_LIBRARY$")
+      continue()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(base ${target} SOURCE_DIR)
+    if(NOT sources)
+      continue()
+    endif()
+    foreach(source IN LISTS sources)
+      if(source MATCHES "^\\$<")
+        continue()
+      endif()
+      get_source_file_property(generated ${base}/${source} GENERATED)
+      get_filename_component(path ${source} ABSOLUTE BASE_DIR ${base})
+      if(generated OR path MATCHES "_autogen/")
+        continue()
+      endif()
+      get_filename_component(folder ${path} DIRECTORY)
+      string(MAKE_C_IDENTIFIER "${folder}" key)
+      if(DEFINED _hv_folder_${key})
+        set(owner ${_hv_folder_${key}})
+        if(NOT owner STREQUAL target)
+          file(RELATIVE_PATH shown ${CMAKE_SOURCE_DIR} ${folder})
+          if(shown STREQUAL "")
+            set(shown ".")
+          endif()
+          message(FATAL_ERROR "Layer check: the folder ${shown} holds the sources of two libraries, "
+                              "${owner} and ${target}; give each library a folder of its own.")
+        endif()
+      else()
+        set(_hv_folder_${key} ${target})
+      endif()
+    endforeach()
+  endforeach()
 endfunction()
