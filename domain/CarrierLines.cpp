@@ -150,25 +150,18 @@ QStringList CarrierLines::learnLookups(const CarrierLineValues& v)
 
 std::optional<std::vector<CarrierLine>> CarrierLines::read(const QString& bill)
 {
-    const auto rows = conn_.query(QStringLiteral("SELECT %1 FROM CarInfo WHERE CFLaNo = ? ORDER BY CFSubNo").arg(kCarrierColumns), {bill});
-    if (!rows) {
-        lastError_ = conn_.lastError();
-        return std::nullopt;
-    }
-    std::vector<CarrierLine> out;
-    for (const db::Row r : *rows)
-        out.push_back(carrierLineOf(r));
-    return out;
+    return ReadLines(conn_, LineTable::carriers(), kCarrierColumns, bill, std::nullopt, carrierLineOf, lastError_);
 }
 
 std::optional<CarrierLine> CarrierLines::line(const QString& bill, int subNo)
 {
-    const auto rows = conn_.query(QStringLiteral("SELECT %1 FROM CarInfo WHERE CFLaNo = ? AND CFSubNo = ?").arg(kCarrierColumns), {bill, subNo});
-    if (!rows || rows->empty()) {
-        lastError_ = rows ? QString() : conn_.lastError();
+    const auto lines = ReadLines(conn_, LineTable::carriers(), kCarrierColumns, bill, subNo, carrierLineOf, lastError_);
+    if (!lines || lines->empty()) {
+        if (lines)
+            lastError_.clear();
         return std::nullopt;
     }
-    return carrierLineOf(rows->first());
+    return lines->front();
 }
 
 CarrierTotals CarrierLines::totals(const std::vector<CarrierLine>& lines)

@@ -82,6 +82,18 @@ const LineTable& LineTable::carriers()
     return t;
 }
 
+std::optional<db::Rows> ReadLineRows(db::Connection& conn, const LineTable& t, const QString& columns,
+                                     const QString& bill, std::optional<int> subNo)
+{
+    if (subNo)
+        return conn.query(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? AND %4 = ?")
+                              .arg(columns, name(t.table), name(t.billColumn), name(t.subColumn)),
+                          {bill, *subNo});
+    return conn.query(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY %4")
+                          .arg(columns, name(t.table), name(t.billColumn), name(t.subColumn)),
+                      {bill});
+}
+
 // ---- numbering --------------------------------------------------------------------------------
 
 std::optional<std::vector<int>> LineNumbering::numbers(const QString& bill)
@@ -228,26 +240,18 @@ QString checkOrderValues(const OrderLineValues& v)
 
 std::optional<std::vector<OrderLine>> OrderLines::read(const QString& bill)
 {
-    const auto rows = conn_.query(QStringLiteral("SELECT %1 FROM CustOrderInfo WHERE CILaNo = ? ORDER BY CISubNo").arg(kOrderColumns), {bill});
-    if (!rows) {
-        lastError_ = conn_.lastError();
-        return std::nullopt;
-    }
-    std::vector<OrderLine> out;
-    for (const db::Row r : *rows)
-        out.push_back(orderLineOf(r));
-    return out;
+    return ReadLines(conn_, LineTable::orders(), kOrderColumns, bill, std::nullopt, orderLineOf, lastError_);
 }
 
 std::optional<OrderLine> OrderLines::line(const QString& bill, int subNo)
 {
-    const auto rows = conn_.query(QStringLiteral("SELECT %1 FROM CustOrderInfo WHERE CILaNo = ? AND CISubNo = ?").arg(kOrderColumns),
-                                  {bill, subNo});
-    if (!rows || rows->empty()) {
-        lastError_ = rows ? QString() : conn_.lastError();
+    const auto lines = ReadLines(conn_, LineTable::orders(), kOrderColumns, bill, subNo, orderLineOf, lastError_);
+    if (!lines || lines->empty()) {
+        if (lines)
+            lastError_.clear();
         return std::nullopt;
     }
-    return orderLineOf(rows->first());
+    return lines->front();
 }
 
 OrderTotals OrderLines::totals(const std::vector<OrderLine>& lines)

@@ -12,6 +12,7 @@
 // Nothing here shows anything: a refused or failed command answers its message.
 #include "Result.h"
 #include "db/Connection.h"
+#include "db/Rows.h"
 
 #include <QString>
 #include <optional>
@@ -38,6 +39,28 @@ struct LineTable {
     static const LineTable& orders();     // CustOrderInfo (CILaNo, CISubNo)
     static const LineTable& carriers();   // CarInfo (CFLaNo, CFSubNo)
 };
+
+// Reads a bill's lines from a line table with the given columns (a fixed list of the table's own):
+// all of them in line order, or only the line `subNo`. Each row is made into a line by `lineOf`.
+// Nothing on failure, with the database's text in `error`.
+std::optional<db::Rows> ReadLineRows(db::Connection& conn, const LineTable& table, const QString& columns,
+                                     const QString& bill, std::optional<int> subNo);
+template <class LineOf>
+auto ReadLines(db::Connection& conn, const LineTable& table, const QString& columns, const QString& bill,
+               std::optional<int> subNo, LineOf lineOf, QString& error)
+    -> std::optional<std::vector<decltype(lineOf(std::declval<const db::Row&>()))>>
+{
+    const auto rows = ReadLineRows(conn, table, columns, bill, subNo);
+    if (!rows) {
+        error = conn.lastError();
+        return std::nullopt;
+    }
+    std::vector<decltype(lineOf(std::declval<const db::Row&>()))> out;
+    out.reserve(static_cast<size_t>(rows->size()));
+    for (const db::Row r : *rows)
+        out.push_back(lineOf(r));
+    return out;
+}
 
 // The numbering rules on one table and connection. The changing calls expect the caller's
 // transaction to be open.

@@ -13,6 +13,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <vector>
 
 namespace hv::report {
 
@@ -93,5 +95,32 @@ public:
                          ReportComponent& component, ReportRecord reportRecord, const QString& dataSetName,
                          bool dropTable, const QString& title) = 0;
 };
+
+// Fills a work table in one bulk transaction of `conn` (plain statements: a failure ends the run
+// anyway): each row's values, after the test hook `before` (when set) has seen the row, bound to the
+// one prepared `insert`. On failure the level is rolled back, `error` holds the database's text and
+// the answer is false.
+template <class Row>
+bool WriteWorkRows(db::Connection& conn, const QString& insert, std::vector<Row>& rows,
+                   const std::function<void(int, Row&)>& before, QString& error)
+{
+    const auto failed = [&] {
+        error = conn.lastError();
+        conn.rollbackIfOpen();
+        return false;
+    };
+    if (!conn.begin(db::TxMode::Bulk))
+        return failed();
+    std::vector<QVariantList> values;
+    values.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (before)
+            before(static_cast<int>(i), rows[i]);
+        values.push_back(rows[i].values());
+    }
+    if (!conn.execBatch(insert, values) || !conn.commit())
+        return failed();
+    return true;
+}
 
 } // namespace hv::report

@@ -137,15 +137,9 @@ std::optional<BolBill> ReadBolBill(db::Connection& conn, const QString& laNo, QS
     if (b.useCoRefAsRemitTo.compare(QLatin1String("Y"), Qt::CaseInsensitive) != 0)
         b.remitTo = ReadBolAddress(conn, BolAddressOf::Origin, b.remitToOrNo, &err, &ok);
     b.consignee = ReadBolAddress(conn, BolAddressOf::Consignee, b.coNo, &err, &ok);
+    b.caName = ReadCarrierName(conn, b.caNo, &err, &ok);
     if (!ok)
         return fail(err);
-    if (!b.caNo.isEmpty()) {
-        const auto rows = conn.query(QStringLiteral("SELECT CaName FROM Carriers WHERE CaNo = ?"), {b.caNo});
-        if (!rows)
-            return fail(conn.lastError());
-        if (!rows->empty())
-            b.caName = rows->first().text(u"CaName");
-    }
 
     const auto ci = conn.query(QStringLiteral("SELECT CIOrderNo, CIPkgs, CIWeight, CIPallet, CIInfo FROM CustOrderInfo "
                                               "WHERE CILaNo = ? ORDER BY CISubNo"),
@@ -333,6 +327,20 @@ std::optional<BolAddress> ReadBolAddress(db::Connection& conn, BolAddressOf whos
     const db::Row r = rows->first();
     const QStringList& c = source.columns;
     return BolAddress{r.text(c[0]), r.text(c[1]), r.text(c[2]), r.text(c[3]), r.text(c[4]), r.text(c[5]), r.text(c[6])};
+}
+
+QString ReadCarrierName(db::Connection& conn, const QString& caNo, QString* error, bool* ok)
+{
+    if (caNo.isEmpty() || !*ok)
+        return {};
+    const auto rows = conn.query(QStringLiteral("SELECT CaName FROM Carriers WHERE CaNo = ?"), {caNo});
+    if (!rows) {
+        *ok = false;
+        if (error)
+            *error = conn.lastError();
+        return {};
+    }
+    return rows->empty() ? QString() : rows->first().text(u"CaName");
 }
 
 QString BolCopyrightLine()

@@ -98,6 +98,10 @@ enum class BolAddressOf { Origin, Consignee };
 std::optional<BolAddress> ReadBolAddress(db::Connection& conn, BolAddressOf whose, const QString& key, QString* error,
                                          bool* ok);
 
+// The name of the carrier `caNo` (Carriers.CaName): empty for an empty key or a missing row; `ok`
+// goes false (and `error` gets the database's text) on a database error, as for the addresses.
+QString ReadCarrierName(db::Connection& conn, const QString& caNo, QString* error, bool* ok);
+
 // Puts an address into the <prefix>Name ... <prefix>Phone columns of a row; nothing for no address.
 template <class Row>
 void SetBolAddress(Row& row, const QString& prefix, const std::optional<BolAddress>& a)

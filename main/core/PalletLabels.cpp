@@ -175,23 +175,9 @@ LabelRunResult PrintPalletLabels(LabelRunContext& ctx, const LabelBillValues& va
 
     // Every row in one transaction: a sheet is printed whole or not at all.
     const QString insert = db::Dialect::insertSql(schema::bolTable(), table, BolRow::columns());
-    const auto writeFailed = [&] {
-        const QString why = ctx.second.lastError();
-        ctx.second.rollbackIfOpen();
+    QString why;
+    if (!report::WriteWorkRows(ctx.second, insert, rows, hooks.beforeWriteLabel, why))
         return failed(QStringLiteral("The pallet labels could not be written, so nothing is printed.\n\n%1").arg(why));
-    };
-    // A bulk transaction (plain statements: a failure ends the run anyway), the rows bound in bulk.
-    if (!ctx.second.begin(db::TxMode::Bulk))
-        return writeFailed();
-    std::vector<QVariantList> batch;
-    batch.reserve(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (hooks.beforeWriteLabel)
-            hooks.beforeWriteLabel(static_cast<int>(i), rows[i]);
-        batch.push_back(rows[i].values());
-    }
-    if (!ctx.second.execBatch(insert, batch) || !ctx.second.commit())
-        return writeFailed();
     workDone();
 
     // From here the runner owns the table and drops it on every way out.

@@ -138,15 +138,9 @@ std::optional<PickListBill> ReadPickListBill(db::Connection& conn, const QString
     bool ok = true;
     b.origin = ReadBolAddress(conn, BolAddressOf::Origin, b.orNo, &err, &ok);
     b.consignee = ReadBolAddress(conn, BolAddressOf::Consignee, b.coNo, &err, &ok);
+    b.caName = ReadCarrierName(conn, b.caNo, &err, &ok);
     if (!ok)
         return fail(err);
-    if (!b.caNo.isEmpty()) {
-        const auto rows = conn.query(QStringLiteral("SELECT CaName FROM Carriers WHERE CaNo = ?"), {b.caNo});
-        if (!rows)
-            return fail(conn.lastError());
-        if (!rows->empty())
-            b.caName = rows->first().text(u"CaName");
-    }
     const auto cf = conn.query(QStringLiteral("SELECT CFHandQty, CFHandType, CFPkgQty, CFPkgType, CFWeight, CFHazmat, CFDesc, "
                                               "CFInvItemNo, CFInvNo, CFInvQty FROM CarInfo WHERE CFLaNo = ? ORDER BY CFSubNo"),
                                {laNo});
@@ -281,23 +275,9 @@ LabelRunResult RunPickList(LabelRunContext& ctx, const QString& laNo, const Pick
         return failed(QStringLiteral("The inventory pick list could not be made.\n\n%1").arg(error));
 
     const QString insert = db::Dialect::insertSql(PickListTableDef(), table, PickListRow::columns());
-    const auto writeFailed = [&] {
-        const QString why = ctx.second.lastError();
-        ctx.second.rollbackIfOpen();
+    QString why;
+    if (!report::WriteWorkRows(ctx.second, insert, rows, hooks.beforeWrite, why))
         return failed(QStringLiteral("The inventory pick list could not be written, so nothing is printed.\n\n%1").arg(why));
-    };
-    // A bulk transaction (plain statements: a failure ends the run anyway), the rows bound in bulk.
-    if (!ctx.second.begin(db::TxMode::Bulk))
-        return writeFailed();
-    std::vector<QVariantList> values;
-    values.reserve(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (hooks.beforeWrite)
-            hooks.beforeWrite(static_cast<int>(i), rows[i]);
-        values.push_back(rows[i].values());
-    }
-    if (!ctx.second.execBatch(insert, values) || !ctx.second.commit())
-        return writeFailed();
     workDone();
 
     drop.dismiss();   // the runner drops it on every way out

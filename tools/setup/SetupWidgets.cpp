@@ -1,4 +1,5 @@
 #include "SetupWidgets.h"
+#include "Messages.h"
 #include "ui/PasswordEcho.h"
 
 #include <QApplication>
@@ -149,6 +150,20 @@ BusyGuard::~BusyGuard()
 void keepPainting()
 {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void runEveryTable(QListWidget* list, const std::function<bool()>& runOne)
+{
+    if (askWarning(QStringLiteral("WARNING! You are about to destroy any existing Halvern data. ARE YOU SURE?"),
+                   MsgButtons::YesNoCancel)
+        != MsgAnswer::Yes)
+        return;
+    for (int i = 0; i < list->count(); ++i) {
+        list->setCurrentRow(i);
+        if (!runOne() && ask(QStringLiteral("Would you like to continue?"), MsgButtons::YesNoCancel) != MsgAnswer::Yes)
+            return;
+    }
+    list->setCurrentRow(0);
 }
 
 } // namespace hv::setup

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QString>
 #include <QWidget>
+#include <functional>
 
 namespace hv::setup {
 
@@ -56,5 +57,10 @@ private:
 
 // Lets the window repaint (after a status change or a step of a long loop).
 void keepPainting();
+
+// The "all tables" command of the build and load windows: after the warning that existing data is
+// destroyed, highlights each table of the list in turn and runs `runOne` on it; when a table fails,
+// asks whether to go on. Highlights the first table again at the end of a whole run.
+void runEveryTable(QListWidget* list, const std::function<bool()>& runOne);
 
 } // namespace hv::setup

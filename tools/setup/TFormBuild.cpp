@@ -213,17 +213,10 @@ void TFormBuild::BtnCreateAllClick()
 {
     if (!conn_.isOpen())
         return;
-    if (askWarning(QStringLiteral("WARNING! You are about to destroy any existing Halvern data. ARE YOU SURE?"),
-                   MsgButtons::YesNoCancel)
-        != MsgAnswer::Yes)
-        return;
-    for (int i = 0; i < files_->count(); ++i) {
-        files_->setCurrentRow(i);
+    runEveryTable(files_, [this] {
         BtnCreateSingleClick();
-        if (!lastResult_ && ask(QStringLiteral("Would you like to continue?"), MsgButtons::YesNoCancel) != MsgAnswer::Yes)
-            return;
-    }
-    files_->setCurrentRow(0);
+        return lastResult_;
+    });
 }
 
 void TFormBuild::BtnRebuildClick()
