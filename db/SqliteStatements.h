@@ -8,7 +8,7 @@
 // as the driver would: INTEGER as qlonglong, REAL as double, TEXT as QString, BLOB as QByteArray,
 // NULL as a null QString value; the column names as the driver gives them.
 //
-// Private to the database layer: nothing outside common/db includes it.
+// Private to the database layer: nothing outside db includes it.
 #include "Rows.h"
 
 #include <QString>
