@@ -1,11 +1,58 @@
 #include "WindowMessages.h"
 
+#include <QAbstractFileIconProvider>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QIcon>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QPushButton>
 
 namespace hv::ui {
+
+namespace {
+
+// The icon and the type of each entry a file dialog lists, from the entry's name and kind alone.
+// Qt's own provider (and a platform's native dialog) reads a file's first bytes to tell its type
+// when the name does not settle it: in a folder holding the embedded database it opens and closes
+// the database file and its -wal and -shm inside the running program, and that close drops the
+// program's locks on the database (see docs/architecture.md, "Nothing opens the database file").
+class NameOnlyIconProvider final : public QAbstractFileIconProvider {
+public:
+    NameOnlyIconProvider() { setOptions(DontUseCustomDirectoryIcons); }
+
+    QIcon icon(IconType type) const override { return QAbstractFileIconProvider::icon(type); }
+
+    QIcon icon(const QFileInfo& info) const override
+    {
+        if (info.isRoot())
+            return icon(Drive);
+        if (info.isDir())
+            return icon(Folder);
+        const QIcon byName = QIcon::fromTheme(typeByName(info).iconName());
+        return byName.isNull() ? icon(File) : byName;
+    }
+
+    QString type(const QFileInfo& info) const override
+    {
+        if (info.isFile()) {
+            const QMimeType mime = typeByName(info);
+            return mime.comment().isEmpty() ? mime.name() : mime.comment();
+        }
+        return QAbstractFileIconProvider::type(info);   // drives, folders, links: no content read
+    }
+
+private:
+    QMimeType typeByName(const QFileInfo& info) const
+    {
+        return mimes_.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+    }
+
+    QMimeDatabase mimes_;
+};
+
+} // namespace
 
 MsgAnswer WindowMessages::show(MsgKind kind, const QString& text, MsgButtons buttons, const QString& caption)
 {
@@ -44,24 +91,35 @@ MsgAnswer WindowMessages::show(MsgKind kind, const QString& text, MsgButtons but
 
 QString WindowMessages::chooseFile(const FileDialogRequest& r)
 {
-    QWidget* parent = QApplication::activeWindow();
+    // Qt's own dialog (never the platform's, which runs inside this program too and reads files
+    // to tell their types), listing through the provider above.
+    NameOnlyIconProvider icons;
+    const bool save = r.mode == FileDialogRequest::Mode::Save;
+    const QString start = save && !r.fileName.isEmpty() ? r.folder + u'/' + r.fileName : r.folder;
+    QFileDialog dialog(QApplication::activeWindow(), r.caption, start, r.filter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::DontUseCustomDirectoryIcons);
+    dialog.setIconProvider(&icons);
     switch (r.mode) {
     case FileDialogRequest::Mode::Open:
-        return QFileDialog::getOpenFileName(parent, r.caption, r.folder, r.filter);
-    case FileDialogRequest::Mode::Save: {
-        const QString start = r.fileName.isEmpty() ? r.folder : r.folder + u'/' + r.fileName;
-        QString selected = r.selectedFilter;
-        const QString chosen = QFileDialog::getSaveFileName(
-            parent, r.caption, start, r.filter, &selected,
-            r.confirmOverwrite ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite);
-        if (r.chosenFilter)
-            *r.chosenFilter = selected;
-        return chosen;
-    }
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        break;
+    case FileDialogRequest::Mode::Save:
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, !r.confirmOverwrite);
+        if (!r.selectedFilter.isEmpty())
+            dialog.selectNameFilter(r.selectedFilter);
+        break;
     case FileDialogRequest::Mode::Folder:
-        return QFileDialog::getExistingDirectory(parent, r.caption, r.folder);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        break;
     }
-    return {};
+    const bool chosen = dialog.exec() == QDialog::Accepted;
+    if (save && r.chosenFilter)
+        *r.chosenFilter = chosen ? dialog.selectedNameFilter() : r.selectedFilter;
+    return chosen ? dialog.selectedFiles().value(0) : QString();
 }
 
 void installWindowMessages()

@@ -2,6 +2,9 @@
 // The window side of the message service (Messages.h): message boxes and file dialogs of Qt
 // Widgets. Every program with windows registers it at start-up; code without windows only ever
 // calls the service, and tests script it.
+// It shows the only file dialogs of the system: Qt's own dialog, whose listing never opens a
+// file (it must not open the embedded database inside a program connected to it; see
+// docs/architecture.md, database layer).
 #include "Messages.h"
 
 namespace hv::ui {
