@@ -46,8 +46,15 @@ QString WindowMessages::chooseFile(const FileDialogRequest& r)
 {
     QWidget* parent = QApplication::activeWindow();
     switch (r.mode) {
-    case FileDialogRequest::Mode::Open:
-        return QFileDialog::getOpenFileName(parent, r.caption, r.folder, r.filter);
+    case FileDialogRequest::Mode::Open: {
+        QFileDialog dialog(parent, r.caption, r.folder, r.filter);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setDefaultSuffix(r.defaultSuffix);
+        if (!r.fileName.isEmpty())
+            dialog.selectFile(r.fileName);
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    }
     case FileDialogRequest::Mode::Save: {
         const QString start = r.fileName.isEmpty() ? r.folder : r.folder + u'/' + r.fileName;
         QString selected = r.selectedFilter;
