@@ -2,6 +2,8 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace hv {
 
 namespace {
@@ -92,27 +94,81 @@ QChar ImportDelimiter(int choice)
     }
 }
 
-QString DecodeImportText(const QByteArray& bytes)
+namespace {
+
+// Windows-1252: Latin-1 except 0x80..0x9F; the five unassigned codes stay as their C1 codes.
+void appendWindows1252(QString& out, QByteArrayView bytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError()) {
-        if (text.startsWith(QChar(0xFEFF)))
-            text.remove(0, 1);
-        return text;
-    }
-    // Windows-1252: Latin-1 except 0x80..0x9F; the five unassigned codes stay as their C1 codes.
     static const char16_t high[32] = {
         0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
         0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
         0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-    QString out;
-    out.resize(bytes.size());
+    const qsizetype at = out.size();
+    out.resize(at + bytes.size());
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const auto b = static_cast<unsigned char>(bytes[i]);
-        out[i] = (b >= 0x80 && b <= 0x9F) ? QChar(high[b - 0x80]) : QChar(b);
+        out[at + i] = (b >= 0x80 && b <= 0x9F) ? QChar(high[b - 0x80]) : QChar(b);
     }
+}
+
+void appendLine(QString& out, QByteArrayView bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        appendWindows1252(out, bytes);
+    else
+        out += text;
+}
+
+bool isControl(QChar c, QChar delimiter)
+{
+    return (c.unicode() < 0x20 || c.unicode() == 0x7F) && c != delimiter;
+}
+
+} // namespace
+
+QString DecodeImportText(const QByteArray& bytes)
+{
+    QByteArrayView rest(bytes);
+    if (rest.startsWith("\xef\xbb\xbf"))
+        rest = rest.sliced(3);
+    if (rest.endsWith('\x1a'))
+        rest.chop(1);
+    QString out;
+    out.reserve(rest.size());
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < rest.size(); ++i) {
+        if (rest[i] == '\r' || rest[i] == '\n') {
+            appendLine(out, rest.sliced(start, i - start));
+            out += QChar::fromLatin1(rest[i]);
+            start = i + 1;
+        }
+    }
+    appendLine(out, rest.sliced(start));
     return out;
+}
+
+qsizetype FirstControlCharacter(const QString& line, QChar delimiter)
+{
+    for (qsizetype i = 0; i < line.size(); ++i)
+        if (isControl(line[i], delimiter))
+            return i;
+    return -1;
+}
+
+QString ControlCharacterFault(const QString& line, QChar delimiter, int lineNumber)
+{
+    const qsizetype at = FirstControlCharacter(line, delimiter);
+    if (at < 0)
+        return {};
+    // The values that start before the character; the character stands in the last of them, or
+    // opens the first value.
+    const qsizetype before = SplitDelimitedLine(line.left(at), delimiter, Apostrophes::Kept).values.size();
+    return QStringLiteral("Line %1, column %2 holds the control character 0x%3.")
+        .arg(lineNumber)
+        .arg(std::max<qsizetype>(before, 1))
+        .arg(QString::number(line[at].unicode(), 16).toUpper().rightJustified(2, u'0'));
 }
 
 QStringList ImportLines(const QString& text)

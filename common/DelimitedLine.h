@@ -38,9 +38,21 @@ void ParseData(const QString& line, QChar delimiter, QStringList& lines, int max
 // The delimiter of an import definition's choice: 0 ",", 1 ";", 2 tab; anything else ",".
 QChar ImportDelimiter(int choice);
 
-// A file's bytes as text: UTF-8 when the bytes are valid UTF-8 (a byte-order mark is dropped),
-// otherwise Windows-1252.
+// A file's bytes as text, line by line: a line whose bytes are valid UTF-8 is read as UTF-8, any
+// other line as Windows-1252, so that one stray byte spoils only its own line. A byte-order mark
+// at the start of the file is dropped, and so is a 0x1A as the file's very last byte (the old
+// end-of-file mark); line ends are kept as they are.
 QString DecodeImportText(const QByteArray& bytes);
+
+// Control characters have no place in an imported value: NUL, 0x01 to 0x1F, and DEL (0x7F). The
+// delimiter is the one exception (a tab-delimited file). The index of the first one in the line,
+// or -1 when there is none.
+qsizetype FirstControlCharacter(const QString& line, QChar delimiter);
+
+// The refusal of a line holding a control character, naming the line, the column (the value,
+// from 1, in which the character stands) and the character: "Line 3, column 2 holds the control
+// character 0x01."; the empty text for a line without one.
+QString ControlCharacterFault(const QString& line, QChar delimiter, int lineNumber);
 
 // The lines of a decoded file: CR LF, LF or CR end a line; a last line without an end counts,
 // an empty last piece after the final line end does not.

@@ -17,6 +17,7 @@ struct FileDialogRequest {
     QString folder;      // the folder to start in
     QString fileName;    // proposed name (save)
     QString filter;      // "Bitmap files (*.bmp)"
+    QString defaultSuffix;   // the extension a typed name without one gets ("CSV"); empty: none
     bool confirmOverwrite = true;
     QString selectedFilter;            // the entry of `filter` selected at opening (save); empty: the first
     QString* chosenFilter = nullptr;   // when set: receives the entry selected when the user chose (save)

@@ -103,6 +103,9 @@ QString WindowMessages::chooseFile(const FileDialogRequest& r)
     switch (r.mode) {
     case FileDialogRequest::Mode::Open:
         dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setDefaultSuffix(r.defaultSuffix);
+        if (!r.fileName.isEmpty())
+            dialog.selectFile(r.fileName);
         break;
     case FileDialogRequest::Mode::Save:
         dialog.setFileMode(QFileDialog::AnyFile);

@@ -585,6 +585,9 @@ void TFormImport::BtnLocateFileClick()
     req.folder = folder_;
     req.fileName = draft_->isOpen() ? draft_->value(QStringLiteral("ImpDefFileName")).toString() : QString();
     req.filter = QStringLiteral("CSV (*.csv *.txt);;All (*.*)");
+    // A definition of type 1 proposes the extension "XML".
+    req.defaultSuffix = draft_->isOpen() && draft_->value(QStringLiteral("ImpDefType")).toInt() == 1 ? QStringLiteral("XML")
+                                                                                                      : QStringLiteral("CSV");
     const QString chosen = messages().chooseFile(req);
     setImportFile(chosen.isEmpty() || !QFileInfo(chosen).isFile() ? QString() : chosen);
 }
@@ -676,17 +679,22 @@ void TFormImport::importRun(bool test)
     }
     messageTable_ = outcome.value.messageTable;
     workTable_ = outcome.value.workTable;
-    showMessages();
+    showMessages(outcome.value.unstored);
+    if (!outcome.value.messageError.isEmpty())
+        showError(QStringLiteral("The import messages could not all be stored, so the import ended early. "
+                                 "The list shows every message of the run; what it reports was written.\n\n")
+                  + outcome.value.messageError);
 }
 
-void TFormImport::showMessages()
+void TFormImport::showMessages(const std::vector<ImportMessage>& unstored)
 {
     const auto read = MessageLog::read(main_, messageTable_);
-    if (!read) {
+    if (!read && unstored.empty()) {
         showError(read.message);
         return;
     }
-    messages_ = read.value;
+    messages_ = read ? read.value : std::vector<ImportMessage>{};
+    messages_.insert(messages_.end(), unstored.begin(), unstored.end());
     std::vector<QVariantList> rows;
     rows.reserve(messages_.size());
     for (const ImportMessage& m : messages_)

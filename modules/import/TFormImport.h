@@ -85,7 +85,8 @@ private:
     ColumnList columnList() const;
     void setEdited();
     void importRun(bool test);
-    void showMessages();
+    // The run's stored messages, followed by those it could not store.
+    void showMessages(const std::vector<ImportMessage>& unstored = {});
     void setRunning(bool running);
     QDateTime now() const { return clock_ ? clock_() : QDateTime::currentDateTime(); }
 

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string_view>
+
+using namespace std::literals;
 
 using namespace hv;
 
@@ -154,6 +157,77 @@ TEST(ImportFileText, DecodesUtf8OrWindows1252AndCutsLines)
     EXPECT_EQ(ImportDelimiter(0), QChar(u','));
     EXPECT_EQ(ImportDelimiter(1), QChar(u';'));
     EXPECT_EQ(ImportDelimiter(2), QChar(u'\t'));
+}
+
+TEST(ImportFileText, DecidesTheEncodingLineByLine)
+{
+    // One stray Windows-1252 byte spoils only its own line.
+    const QByteArray bytes = "Caf\xc3\xa9 M\xc3\xbcller,1\r\n"
+                             "Caf\xe9 M\xfcller,2\r\n"
+                             "\xe2\x82\xac 5,3\n";
+    EXPECT_EQ(ImportLines(DecodeImportText(bytes)),
+              (QStringList{QStringLiteral("Caf\u00e9 M\u00fcller,1"), QStringLiteral("Caf\u00e9 M\u00fcller,2"),
+                           QStringLiteral("\u20ac 5,3")}));
+    // A UTF-8 sequence is never read across a line end.
+    EXPECT_EQ(ImportLines(DecodeImportText(QByteArray("a\xc3\n\xa9" "b"))),
+              (QStringList{QStringLiteral("a\u00c3"), QStringLiteral("\u00a9b")}));
+}
+
+TEST(ImportFileText, TheLastByte0x1AEndsTheFile)
+{
+    EXPECT_EQ(ImportLines(DecodeImportText(QByteArray("a,b\r\n\x1a"))), QStringList{"a,b"});
+    EXPECT_EQ(ImportLines(DecodeImportText(QByteArray("a,b\x1a"))), QStringList{"a,b"});
+    EXPECT_EQ(ImportLines(DecodeImportText(QByteArray("\x1a"))), QStringList{});
+    // Anywhere else it is a character of its line.
+    EXPECT_EQ(ImportLines(DecodeImportText(QByteArray("a\x1a" "b\n"))), QStringList{QStringLiteral("a\x1a" "b")});
+    EXPECT_EQ(ImportLines(DecodeImportText(QByteArray("a\x1a\x1a"))), QStringList{QStringLiteral("a\x1a")});
+}
+
+// Every control character a line can hold (line ends cut lines and never stand in one), with the
+// comma and the tab as delimiter.
+TEST(ImportFileText, EveryControlCharacterIsFoundWithItsLineAndColumn)
+{
+    std::vector<int> bytes;
+    for (int b = 0; b < 0x20; ++b)
+        if (b != '\n' && b != '\r')
+            bytes.push_back(b);
+    bytes.push_back(0x7F);
+    for (const QChar delimiter : {QChar(u','), QChar(u'\t')}) {
+        for (const int b : bytes) {
+            const QString hex = QString::number(b, 16).toUpper().rightJustified(2, u'0');
+            SCOPED_TRACE(hex.toStdString() + (delimiter == u',' ? " comma" : " tab"));
+            const QString line = QStringLiteral("one") + delimiter + QStringLiteral("Bad") + QChar(b) + QStringLiteral("Name");
+            if (b == '\t' && delimiter == u'\t') {
+                EXPECT_EQ(FirstControlCharacter(line, delimiter), -1);
+                EXPECT_EQ(ControlCharacterFault(line, delimiter, 7), QString());
+                continue;
+            }
+            EXPECT_EQ(FirstControlCharacter(line, delimiter), 7);
+            EXPECT_EQ(ControlCharacterFault(line, delimiter, 7),
+                      QStringLiteral("Line 7, column 2 holds the control character 0x%1.").arg(hex));
+        }
+    }
+}
+
+TEST(ImportFileText, TheColumnOfAControlCharacterIsTheValueItStandsIn)
+{
+    struct Case {
+        std::string_view line;
+        const char* expected;
+    } cases[] = {
+        {"\x01" "a,b", "column 1 holds the control character 0x01"},
+        {"a,\x01", "column 2 holds the control character 0x01"},
+        {"a,,\x7f", "column 3 holds the control character 0x7F"},
+        {"\"x,\x02y\",z", "column 1 holds the control character 0x02"},   // inside quotes
+        {"\"x\"\x1b" "z", "column 1 holds the control character 0x1B"},  // where the delimiter belongs
+        {"a,'b\x00"sv, "column 2 holds the control character 0x00"},
+        {"a,b,c,d\x1f", "column 4 holds the control character 0x1F"},
+    };
+    for (const Case& c : cases) {
+        const QString line = QString::fromLatin1(c.line.data(), qsizetype(c.line.size()));
+        EXPECT_EQ(ControlCharacterFault(line, u',', 12), QStringLiteral("Line 12, ") + QLatin1String(c.expected) + u'.') << c.line;
+    }
+    EXPECT_EQ(ControlCharacterFault(QStringLiteral("Caf\u00e9,\u20ac 5"), u',', 1), QString());
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "BillNumbering.h"
 #include "ImportFixture.h"
 
+#include <QRegularExpression>
+
 using namespace hv;
 using namespace hv::import;
 using namespace hvtest;
@@ -67,7 +69,8 @@ TEST_P(ImportRunTest, CarriersFileTestThenReal)
 
     ScriptedMessages shown;
     const RunOutcome test = run(carriersDefinition(), path, true);
-    EXPECT_EQ(messages(test), carriersMessages(path, true, "A000000001"));
+    // The test run announces the numbers the real run then gives.
+    EXPECT_EQ(messages(test), carriersMessages(path, true, "A000000002"));
     EXPECT_EQ(tableSnapshot(conn(), {snapshotQuery}), before);
     EXPECT_EQ(test.read, 7);
     EXPECT_EQ(test.added, 2);
@@ -145,6 +148,145 @@ TEST_P(ImportRunTest, LongDescriptionIsFoundAgainByItsWholeWidth)
     EXPECT_EQ(second.added, 0);
     EXPECT_EQ(second.updated, 1);
     EXPECT_EQ(one("SELECT COUNT(*) FROM CarInfoPD"), "1");
+}
+
+// What a test run reports is what the real run then does, line by line: a name new in the file
+// is added once and found again by the later lines that name it.
+TEST_P(ImportRunTest, TestRunAnnouncesWhatTheRealRunDoes)
+{
+    QString error;
+    ASSERT_TRUE(insertRows(conn(), {carrierRow("Z000000002", {{"CaName", "Zulu Haul"}, {"CaPostal", "77777"}})}, &error))
+        << error.toStdString();
+    const QString path = writeFile("again.csv", "Zeta Freight,11111\n"
+                                                "Zed Lines,22222\n"
+                                                "ZETA FREIGHT,11111\n"
+                                                "Zeta Freight,99999\n"
+                                                "Zulu Haul,77777\n");
+    ImportDefinition d;
+    d.file = 1;
+    d.fields = QStringList{"CaName", "CaPostal"};
+    ScriptedMessages shown;
+    const RunOutcome test = run(d, path, true);
+    const RunOutcome real = run(d, path, false);
+    QStringList testMessages = messages(test), realMessages = messages(real);
+    testMessages.removeFirst();   // "TEST  TEST ..."
+    testMessages.replaceInStrings(" that would be ", " ");
+    EXPECT_EQ(testMessages, realMessages);
+    for (const char* m : {"1|*** New Record. Adding \"Z000000001\".", "2|*** New Record. Adding \"Z000000003\".",
+                          "3|*** Record exists. Updating \"Z000000001\".", "4|*** New Record. Adding \"Z000000004\".",
+                          "5|*** Record exists. Updating \"Z000000002\"."})
+        EXPECT_TRUE(realMessages.contains(QString::fromLatin1(m))) << m << "\n" << realMessages.join('\n').toStdString();
+    EXPECT_EQ(test.added, 3);
+    EXPECT_EQ(test.updated, 2);
+    EXPECT_EQ(real.added, test.added);
+    EXPECT_EQ(real.updated, test.updated);
+    EXPECT_EQ(tableSnapshot(conn(), {"SELECT CaNo, CaName, CaPostal FROM Carriers ORDER BY CaNo"}).section('\n', 1),
+              "Z000000001|ZETA FREIGHT|11111\nZ000000002|Zulu Haul|77777\nZ000000003|Zed Lines|22222\n"
+              "Z000000004|Zeta Freight|99999");
+}
+
+// Control characters: every byte that a line can hold (line ends cut lines) refuses its line
+// before anything of it is written, with the line and the column; the lines around it are
+// imported, and the echo of the line shows where the character stands.
+TEST_P(ImportRunTest, AControlCharacterRefusesItsLineOnly)
+{
+    std::vector<int> bytes;
+    for (int b = 0; b < 0x20; ++b)
+        if (b != '\n' && b != '\r')
+            bytes.push_back(b);
+    bytes.push_back(0x7F);
+    ImportDefinition d;
+    d.file = 1;
+    d.fields = QStringList{"CaPostal", "CaName"};
+    ScriptedMessages shown;
+    for (const int b : bytes) {
+        const QString hex = QString::number(b, 16).toUpper().rightJustified(2, u'0');
+        SCOPED_TRACE(hex.toStdString());
+        ASSERT_TRUE(conn().exec("DELETE FROM Carriers"));
+        const QString path = writeFile("control.csv", QByteArray("1,Good One\r\n2,Bad") + char(b) + "Name\r\n3,After\r\n");
+        const RunOutcome r = run(d, path, false);
+        EXPECT_TRUE(r.messageError.isEmpty()) << r.messageError.toStdString();
+        const QStringList m = messages(r);
+        // The echo shows the character by its picture; a tab stays a tab.
+        const QChar picture(b == 0x7F ? 0x2421 : b == '\t' ? b : 0x2400 + b);
+        EXPECT_TRUE(m.contains(QStringLiteral("2|2: 2,Bad") + picture + QStringLiteral("Name"))) << m.join('\n').toStdString();
+        EXPECT_TRUE(m.contains(QStringLiteral("2|*** Line refused: Line 2, column 2 holds the control character 0x%1.").arg(hex)))
+            << m.join('\n').toStdString();
+        EXPECT_EQ(r.read, 3);
+        EXPECT_EQ(r.added, 2);
+        EXPECT_EQ(tableSnapshot(conn(), {"SELECT CaName, CaPostal FROM Carriers ORDER BY CaName"}).section('\n', 1),
+                  "After|3\nGood One|1");
+    }
+}
+
+TEST_P(ImportRunTest, TheByte0x1AAtTheVeryEndIsTheEndOfTheFile)
+{
+    ImportDefinition d;
+    d.file = 1;
+    d.fields = QStringList{"CaName"};
+    ScriptedMessages shown;
+    const RunOutcome r = run(d, writeFile("eof.csv", "Alpha Lines\r\n\x1a"), false);
+    EXPECT_EQ(r.read, 1);
+    EXPECT_EQ(r.added, 1);
+    EXPECT_EQ(tableSnapshot(conn(), {"SELECT CaNo, CaName FROM Carriers ORDER BY CaNo"}).section('\n', 1),
+              "A000000001|Alpha Lines");
+}
+
+TEST_P(ImportRunTest, EachLineIsReadInItsOwnEncoding)
+{
+    ImportDefinition d;
+    d.file = 1;
+    d.fields = QStringList{"CaNo", "CaName"};
+    ScriptedMessages shown;
+    run(d, writeFile("mixed.csv", "U1,Caf\xc3\xa9 M\xc3\xbcller\r\nW1,Zo\xeb \x80 5\r\nU2,\xe2\x80\x93 S\xc3\xb8ren\r\n"), false);
+    EXPECT_EQ(tableSnapshot(conn(), {"SELECT CaNo, CaName FROM Carriers ORDER BY CaNo"}).section('\n', 1),
+              QStringLiteral("U1|Caf\u00e9 M\u00fcller\nU2|\u2013 S\u00f8ren\nW1|Zo\u00eb \u20ac 5"));
+}
+
+// The message table failing in the middle of a run (here: it is dropped) does not hide the rows
+// written: the run ends after the line in progress, and its outcome holds the messages not stored,
+// the summary included, matching what the table of carriers holds.
+TEST_P(ImportRunTest, MessagesThatCannotBeStoredDoNotHideTheRowsWritten)
+{
+    QByteArray file;
+    for (int i = 1; i <= 400; ++i)
+        file += "Carrier " + QByteArray::number(i) + "\n";
+    ImportDefinition d;
+    d.file = 1;
+    d.fields = QStringList{"CaName"};
+    const QString tempTables = backend() == db::Backend::SQLite
+                                   ? QStringLiteral("SELECT name FROM sqlite_temp_master WHERE type = 'table'")
+                                   : QStringLiteral("SELECT relname FROM pg_class WHERE relnamespace = pg_my_temp_schema() "
+                                                    "AND relkind = 'r'");
+    RunProgress progress;
+    progress.counter = [&](int line) {
+        if (line != 200)
+            return;
+        const auto rows = conn().query(tempTables);
+        ASSERT_TRUE(rows.has_value()) << conn().lastError().toStdString();
+        for (const db::Row r : *rows) {
+            const QString name = r.value(0).toString();
+            if (name.startsWith(QStringLiteral("#WORK")))
+                ASSERT_TRUE(conn().exec(QStringLiteral("DROP TABLE \"%1\"").arg(name))) << conn().lastError().toStdString();
+        }
+    };
+    ScriptedMessages shown;
+    const RunOutcome r = run(d, writeFile("many.csv", file), false, progress);
+    EXPECT_FALSE(r.messageError.isEmpty());
+    const int held = one("SELECT COUNT(*) FROM Carriers").toInt();
+    EXPECT_GE(held, 200);
+    EXPECT_LT(held, 400) << "the run ends once its messages cannot be stored";
+    EXPECT_EQ(r.added, held);
+    EXPECT_EQ(r.read, held);
+    ASSERT_GE(r.unstored.size(), 4u);
+    QStringList tail;
+    for (const ImportMessage& m : r.unstored)
+        tail << QStringLiteral("%1|%2").arg(m.recNo).arg(m.text);
+    EXPECT_EQ(tail.mid(tail.size() - 4),
+              (QStringList{"0|", QStringLiteral("0|Records read: %1").arg(held), QStringLiteral("0|Records added: %1").arg(held),
+                           "0|Records updated: 0"}));
+    EXPECT_TRUE(tail.contains("0|ABORTING......"));
+    EXPECT_TRUE(tail.contains(QStringLiteral("%1|*** Carrier Name = \"Carrier %1\"").arg(held)));
 }
 
 TEST_P(ImportRunTest, ChecksComeFirstInTheirOrder)
@@ -407,6 +549,53 @@ TEST_P(ImportBillsTest, AFailedLookupValueIsUndoneAloneAndTheBillStays)
     EXPECT_EQ(one("SELECT COUNT(*) FROM LookCarDesc"), "1");
     EXPECT_EQ(one("SELECT COUNT(*) FROM LookCarType"), "2");
     EXPECT_EQ(m.mid(m.size() - 2), (QStringList{"0|Records added: 13", "0|Records updated: 4"}));
+}
+
+// New parties are numbered per table: the first number of the letter that the table does not
+// hold; a test run announces the numbers the real run then gives, also for a name that an earlier
+// bill of the file adds.
+TEST_P(ImportBillsTest, NewPartiesAreNumberedPerTableAndTheTestRunAnnouncesThem)
+{
+    const QString path = writeFile("parties.csv", "A,,,,,Northwind,11111,,,,,,,,\n"
+                                                  "B,,Nash Mill,22222,,Northwind,11111,,Nimbus Lines,,,,,,\n"
+                                                  "C,,Nash Mill,22222,,Norland,33333,,Nimbus Lines,,,,,,\n"
+                                                  "D,,Nash Mill,44444,,Zenith Stores,30301,N000000001,,,,,,,\n");
+    ScriptedMessages shown;
+    const auto parties = [](const QStringList& m) {
+        return m.filter(QRegularExpression(QStringLiteral("^0\\|(Processing Bill|\\*\\*\\* .* with number)")));
+    };
+    const QStringList announced = parties(messages(run(billDefinition(), path, true)));
+    const QStringList done = parties(messages(run(billDefinition(), path, false)));
+    EXPECT_EQ(announced, done);
+    const QStringList expected{
+        "0|Processing Bill " + billNo(100), "0|*** Cons with number \"N000000001\" used.",
+        "0|Processing Bill " + billNo(101), "0|*** Origin with number \"N000000001\" used.",
+        "0|*** Cons with number \"N000000001\" used.", "0|*** Carrier with number \"N000000001\" used.",
+        "0|Processing Bill " + billNo(102), "0|*** Origin with number \"N000000001\" used.",
+        "0|*** Cons with number \"N000000002\" used.", "0|*** Carrier with number \"N000000001\" used.",
+        "0|Processing Bill " + billNo(103), "0|*** Origin with number \"N000000002\" used.",
+        "0|*** Cons with number \"C9\" used.", "0|*** Carrier with number \"N000000001\" used."};
+    EXPECT_EQ(done, expected) << done.join('\n').toStdString();
+    EXPECT_EQ(tableSnapshot(conn(), {"SELECT OrNo, OrName, OrPostal FROM Origins WHERE OrNo LIKE 'N%' ORDER BY OrNo"}).section('\n', 1),
+              "N000000001|Nash Mill|22222\nN000000002|Nash Mill|44444");
+    EXPECT_EQ(one("SELECT CaName FROM Carriers WHERE CaNo = 'N000000001'"), "Nimbus Lines");
+}
+
+// A bill line holding a control character is refused; its group makes no bill, the others do.
+TEST_P(ImportBillsTest, AControlCharacterRefusesTheLineAndItsGroup)
+{
+    const QString path = writeFile("control.csv", QByteArray("A,,,,,Alpha Shop,11111,,,,,,,,\nB,,,,,Be") + '\0'
+                                                 + "ta Shop,22222,,,,,,,,\nB,,,,,Beta Two,22222,,,,,,,,\n"
+                                                 + "C,,,,,Gamma Shop,33333,,,,,,,,\n");
+    ScriptedMessages shown;
+    const RunOutcome r = run(billDefinition(), path, false);
+    const QStringList m = messages(r);
+    EXPECT_TRUE(m.contains(QStringLiteral("2|*** Line refused: Line 2, column 6 holds the control character 0x00.")))
+        << m.join('\n').toStdString();
+    EXPECT_TRUE(m.contains(QStringLiteral("0|*** Bill group \"B\" not imported: line 2 was refused.")));
+    EXPECT_EQ(tableSnapshot(conn(), {"SELECT CoName FROM Cons ORDER BY CoName"}).section('\n', 1),
+              "Alpha Shop\nGamma Shop\nZenith Stores");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM Lading"), "2");
 }
 
 TEST_P(ImportBillsTest, RemitToOriginOnlyWithoutTheConsigneeReference)

@@ -269,6 +269,32 @@ TEST_P(ImportWindowTest, ImportsABillFile)
     EXPECT_TRUE(shown);
 }
 
+// A stored type 1 makes the file dialog propose the extension "XML"; type 0 proposes "CSV". The
+// dialog also proposes the file last imported with the definition.
+TEST_P(ImportWindowTest, TheFileDialogProposesXmlForType1)
+{
+    ImportDefinitions defs(conn());
+    ASSERT_TRUE(defs.add().ok);
+    ASSERT_TRUE(conn().exec("UPDATE ImportDefs SET ImpDefName = 'Typed', ImpDefType = 1, ImpDefFileName = 'orders.xml', "
+                            "ImpDefPath = ? WHERE ImpDefNo = 1",
+                            {dir_.path() + QStringLiteral("/")}));
+    const bool shown = runWindow([&](TFormImport* w) {
+        child<QTabWidget>(w, "PageControl1")->setCurrentIndex(2);
+        msgs.chooseFileAnswer(QString());
+        child<QPushButton>(w, "BtnLocateFile")->click();
+        ASSERT_FALSE(msgs.fileRequests.empty());
+        EXPECT_EQ(msgs.fileRequests.back().defaultSuffix, "XML");
+        EXPECT_EQ(msgs.fileRequests.back().fileName, "orders.xml");
+    });
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(conn().exec("UPDATE ImportDefs SET ImpDefType = 0"));
+    runWindow([&](TFormImport* w) {
+        msgs.chooseFileAnswer(QString());
+        child<QPushButton>(w, "BtnLocateFile")->click();
+        EXPECT_EQ(msgs.fileRequests.back().defaultSuffix, "CSV");
+    });
+}
+
 TEST_P(ImportWindowTest, TheLibraryOpensItThroughItsManifestLine)
 {
     QString title;

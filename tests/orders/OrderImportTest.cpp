@@ -93,6 +93,41 @@ TEST(OrderPrescan, RefusesTheFirstBadLineWithItsText)
     }
 }
 
+// Every control character an order file's line can hold refuses the whole file at its line and
+// column, the header line's too; a 0x1A as the file's last byte is its end.
+TEST(OrderPrescan, AControlCharacterRefusesTheFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("orders.csv"));
+    const auto prescan = [&](const QByteArray& bytes, bool header) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        const auto read = import::ReadOrderFile(path);
+        EXPECT_TRUE(read.ok);
+        return import::PrescanOrderLines(read.value, header);
+    };
+    const QByteArray good = orderLine({{1, "A1"}, {8, "Zenith Stores"}}).toUtf8();
+    for (int b = 0; b <= 0x7F; b = b == 0x1F ? 0x7F : b + 1) {
+        if (b == '\n' || b == '\r')
+            continue;   // line ends
+        const QString hex = QString::number(b, 16).toUpper().rightJustified(2, u'0');
+        SCOPED_TRACE(hex.toStdString());
+        QByteArray bad = good;
+        bad.replace("Zenith Stores", QByteArray("Zenith") + char(b) + "Stores");
+        const auto r = prescan(good + "\r\n" + bad + "\r\n" + good + "\r\n", false);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.message, QStringLiteral("Line 2, column 8 holds the control character 0x%1.").arg(hex));
+        const auto h = prescan(bad + "\r\n" + good + "\r\n", true);
+        EXPECT_EQ(h.message, QStringLiteral("Line 1, column 8 holds the control character 0x%1.").arg(hex));
+    }
+    const auto ended = prescan(good + "\r\n" + good + "\r\n\x1a", false);
+    ASSERT_TRUE(ended.ok) << qPrintable(ended.message);
+    EXPECT_EQ(ended.value.size(), 2u);
+    EXPECT_EQ(prescan(good + "\x1a", false).value.at(0).values.at(7), QStringLiteral("Zenith Stores"));
+}
+
 TEST(OrderValues, WeightsQuantitiesAndHazardousMark)
 {
     const struct {

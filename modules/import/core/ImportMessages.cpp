@@ -34,17 +34,31 @@ bool CreateXIntImportMsgsTable(QString& tableName, bool workCopy, bool confirm, 
     return CreateTable(XIntImportMsgsTable(), tableName, workCopy, confirm, connection);
 }
 
+QString StoredMessageText(const QString& text)
+{
+    QString out = text.left(kMessageWidth);
+    for (QChar& c : out) {
+        if (c == u'\t')
+            continue;
+        if (c.unicode() < 0x20)
+            c = QChar(0x2400 + c.unicode());
+        else if (c.unicode() == 0x7F)
+            c = QChar(0x2421);
+    }
+    return out;
+}
+
 MessageLog::~MessageLog() = default;
 
 void MessageLog::WriteXIM(int recNo, const QString& text)
 {
-    pending_.push_back({recNo, text.left(kMessageWidth)});
+    pending_.push_back({recNo, StoredMessageText(text)});
 }
 
 void MessageLog::insertAt(int index, int recNo, const QString& text)
 {
     const int at = std::clamp(index - written_, 0, static_cast<int>(pending_.size()));
-    pending_.insert(pending_.begin() + at, ImportMessage{recNo, text.left(kMessageWidth)});
+    pending_.insert(pending_.begin() + at, ImportMessage{recNo, StoredMessageText(text)});
 }
 
 bool MessageLog::flush()

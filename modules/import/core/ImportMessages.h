@@ -27,8 +27,14 @@ struct ImportMessage {
     bool operator==(const ImportMessage&) const = default;
 };
 
+// A message as the table stores it: cut to 254 characters, and every control character but the
+// tab shown by its picture (U+2400 to U+241F, U+2421 for DEL), so that the echo of a refused line
+// can always be stored and shows where the character stands.
+QString StoredMessageText(const QString& text);
+
 // The writer of one run's messages. Messages are kept in order and written in batches
-// (flush()); a message is stored cut to 254 characters.
+// (flush()); a message is stored as StoredMessageText gives it. Messages that could not be stored
+// stay pending (unstored()) and are tried again by the next flush.
 class MessageLog {
 public:
     MessageLog(db::Connection& conn, QString table) : conn_(conn), table_(std::move(table)) {}
@@ -44,6 +50,8 @@ public:
     // Stores the pending messages in one transaction. False (lastError set) on failure.
     bool flush();
     const QString& lastError() const { return error_; }
+    // The messages not stored yet, in order.
+    const std::vector<ImportMessage>& unstored() const { return pending_; }
 
     // The stored messages in the order written.
     static ResultOf<std::vector<ImportMessage>> read(db::Connection& conn, const QString& table);

@@ -172,8 +172,47 @@ struct ImportRun::Impl {
     };
     std::vector<RefusedLine> refused;
 
-    // New keys: per first letter, the next counter to try (real runs only).
-    std::map<QString, int> nextCounter;
+    // New keys: per table and first letter, the next counter to try. A test run counts on as the
+    // real run does, so that it announces the numbers the real run then gives.
+    std::map<QString, std::map<QString, int>> nextCounter;
+
+    // What a test run would have written into the party and master tables, per table (folded
+    // name): the rows it would have added or renamed, by folded key. Matching in a test run looks
+    // here first, so that it finds what the real run would find.
+    struct WouldBe {
+        QString key;
+        QString name;     // folded
+        QString postal;   // folded
+    };
+    std::map<QString, std::map<QString, WouldBe>> wouldBe;
+
+    std::map<QString, WouldBe>& wouldBeOf(const QString& table) { return wouldBe[table.toCaseFolded()]; }
+
+    void rememberWouldBe(const QString& table, const QString& key, const QString& name, const QString& postal)
+    {
+        wouldBeOf(table)[key.toCaseFolded()] = {key, name.toCaseFolded(), postal.toCaseFolded()};
+    }
+
+    // The first key found by a name (and postal code) query, in a test run as the real run would
+    // find it: `found` are the keys the database gives in key order; a row the test run would have
+    // changed counts as it would stand. `anyPostal`: the postal code is not compared.
+    QString firstMatch(const QString& table, const QStringList& found, const QString& name, const QString& postal,
+                       bool anyPostal)
+    {
+        const std::map<QString, WouldBe>& changed = wouldBeOf(table);
+        QString best;
+        for (const QString& k : found)
+            if (!changed.count(k.toCaseFolded())) {
+                best = k;
+                break;
+            }
+        const QString n = name.toCaseFolded(), p = postal.toCaseFolded();
+        for (const auto& [folded, w] : changed)
+            if (w.name == n && (anyPostal || w.postal == p)
+                && (best.isEmpty() || w.key.compare(best, Qt::CaseInsensitive) < 0))
+                best = w.key;
+        return best;
+    }
 
     Impl(db::Connection& m, db::Connection& s, const ImportCatalogue& c, ImportDefinition d, QString path, QByteArray b,
          RunOptions o, RunProgress p)
@@ -217,13 +256,13 @@ struct ImportRun::Impl {
 
     // ---- new keys ----------------------------------------------------------------------------------
     // The first key of the letter and "%9.9d" that the table does not hold.
-    ResultOf<QString> newKey(db::Connection& conn, const QString& table, const QString& keyField, const QString& name,
-                             bool remember)
+    ResultOf<QString> newKey(db::Connection& conn, const QString& table, const QString& keyField, const QString& name)
     {
         using R = ResultOf<QString>;
         const QString letter = name.left(1);
         const QString folded = letter.toCaseFolded();
-        int counter = remember && nextCounter.count(folded) ? nextCounter[folded] : 1;
+        std::map<QString, int>& counters = nextCounter[table.toCaseFolded()];
+        int counter = counters.count(folded) ? counters[folded] : 1;
         const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %1 = ?").arg(keyField, table);
         for (;; ++counter) {
             const QString key = letter + QString::number(counter).rightJustified(9, u'0');
@@ -231,8 +270,7 @@ struct ImportRun::Impl {
             if (!rows)
                 return R::failure(conn.lastError());
             if (rows->empty()) {
-                if (remember)
-                    nextCounter[folded] = counter + 1;
+                counters[folded] = counter + 1;
                 return R::success(key);
             }
         }
@@ -257,12 +295,16 @@ struct ImportRun::Impl {
                 write(n, QStringLiteral("*** Header bypassed."));
             } else {
                 const QStringList values = SplitDelimitedLine(line, delimiter, Apostrophes::Blanked).values;
-                if (isBill())
+                // A control character refuses the whole line before anything of it is written.
+                const QString fault = ControlCharacterFault(line, delimiter, n);
+                if (!fault.isEmpty())
+                    refuseLine(n, values, fault);
+                else if (isBill())
                     billLine(n, values);
                 else
                     masterLine(n, values);
             }
-            if (!failure.isEmpty())
+            if (!failure.isEmpty() || !out.messageError.isEmpty())
                 return;
             if (!isBill() && log->count() >= kMessageBatch && !flushMessages())
                 return;
@@ -275,12 +317,26 @@ struct ImportRun::Impl {
             flushWork();
     }
 
+    // Stores the messages so far. When they cannot be stored the run ends after the line in
+    // progress: what was written stays, and the outcome carries the messages not stored, so that
+    // what the run reports still matches what the database holds.
     bool flushMessages()
     {
         if (log->flush())
             return true;
-        failure = QStringLiteral("The import messages could not be stored: %1").arg(log->lastError());
+        if (out.messageError.isEmpty())
+            out.messageError = log->lastError().isEmpty() ? QStringLiteral("unknown error") : log->lastError();
         return false;
+    }
+
+    // A line refused before anything of it is written; a bill line also keeps its group from
+    // becoming a bill.
+    void refuseLine(int n, const QStringList& values, const QString& reason)
+    {
+        write(n, QStringLiteral("*** Line refused: ") + reason);
+        if (isBill())
+            refused.push_back({valueAt(values, QStringLiteral("BOLLaNo")),
+                               static_cast<int>(workLines.size() + pendingWork.size()), n});
     }
 
     QString valueAt(const QStringList& values, const QString& field) const
@@ -308,15 +364,16 @@ struct ImportRun::Impl {
         // Find the record, on the main connection.
         QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE ").arg(target.keyField, target.table);
         QVariantList params;
+        const bool postalListed = !target.postalField.isEmpty() && FindMemoLine(def.fields, target.postalField) >= 0;
+        const QString postal =
+            postalListed ? valueAt(values, target.postalField).left(targetDef->requireColumn(target.postalField).size) : QString();
         if (keyListed) {
             sql += target.keyField + QStringLiteral(" = ?");
             params << keyValue;
         } else {
             sql += target.nameField + QStringLiteral(" = ?");
             params << name;
-            if (!target.postalField.isEmpty() && FindMemoLine(def.fields, target.postalField) >= 0) {
-                const int width = targetDef->requireColumn(target.postalField).size;
-                const QString postal = valueAt(values, target.postalField).left(width);
+            if (postalListed) {
                 if (postal.isEmpty()) {
                     sql += QStringLiteral(" AND (%1 IS NULL OR %1 = '')").arg(target.postalField);
                 } else {
@@ -331,21 +388,28 @@ struct ImportRun::Impl {
             write(n, QStringLiteral("*** Line refused: ") + main.lastError());
             return;
         }
-        QString key;
-        bool adding = false;
-        if (!found->empty()) {
-            key = found->first().text(target.keyField).trimmed();
-        } else if (keyListed) {
+        QStringList foundKeys;
+        for (const db::Row r : *found)
+            foundKeys << r.text(target.keyField).trimmed();
+        QString key = foundKeys.value(0);
+        if (options.test && keyListed && key.isEmpty()) {
+            const auto& changed = wouldBeOf(target.table);
+            const auto it = changed.find(keyValue.toCaseFolded());
+            if (it != changed.end())
+                key = it->second.key;
+        } else if (options.test && !keyListed) {
+            key = firstMatch(target.table, foundKeys, name, postal, !postalListed);
+        }
+        const bool adding = key.isEmpty();
+        if (adding && keyListed) {
             key = keyValue;
-            adding = true;
-        } else {
-            const auto made = newKey(main, target.table, target.keyField, name, !options.test);
+        } else if (adding) {
+            const auto made = newKey(main, target.table, target.keyField, name);
             if (!made) {
                 write(n, QStringLiteral("*** Line refused: ") + made.message);
                 return;
             }
             key = made.value;
-            adding = true;
         }
         write(n, adding ? QStringLiteral("*** New Record. Adding \"%1\".").arg(key.trimmed())
                         : QStringLiteral("*** Record exists. Updating \"%1\".").arg(key));
@@ -356,12 +420,14 @@ struct ImportRun::Impl {
             write(n, QStringLiteral("*** %1 = \"%2\"").arg(c.heading, c.shown));
             written.push_back(&c);
         }
-        if (!options.test) {
+        if (options.test) {
+            rememberWouldBe(target.table, key, name, postal);
+        } else {
             const Result stored = storeMaster(key, adding, written);
             if (!stored) {
                 write(n, QStringLiteral("*** Line refused: ") + stored.message);
                 if (adding && !keyListed)
-                    nextCounter.erase(name.left(1).toCaseFolded());
+                    nextCounter[target.table.toCaseFolded()].erase(name.left(1).toCaseFolded());
                 return;
             }
         }
@@ -441,9 +507,7 @@ struct ImportRun::Impl {
     {
         const auto cells = convert(values, false);
         if (!cells) {
-            write(n, QStringLiteral("*** Line refused: ") + cells.message);
-            refused.push_back({valueAt(values, QStringLiteral("BOLLaNo")),
-                               static_cast<int>(workLines.size() + pendingWork.size()), n});
+            refuseLine(n, values, cells.message);
             return;
         }
         QVariantList row = workDefaults();
@@ -646,6 +710,7 @@ struct ImportRun::Impl {
         const QString nameField = schema::requireColumn(table, QString::fromLatin1(p.nameField)).name;
         const QString givenNo = r.text(QString::fromLatin1(p.numberCol));
         const QString name = r.text(QString::fromLatin1(p.nameCol));
+        const QString postal = *p.postalCol ? r.text(QString::fromLatin1(p.postalCol)) : QString();
         QString party;
         bool onFile = false;
         if (!givenNo.isEmpty()) {
@@ -655,11 +720,17 @@ struct ImportRun::Impl {
             if (!rows->empty()) {
                 party = rows->first().text(keyField);
                 onFile = true;
+            } else if (test) {
+                const auto& changed = wouldBeOf(table);
+                const auto it = changed.find(givenNo.toCaseFolded());
+                if (it != changed.end()) {
+                    party = it->second.key;
+                    onFile = true;
+                }
             }
         } else if (!name.isEmpty()) {
             QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(keyField, table, nameField);
             QVariantList params{name};
-            const QString postal = *p.postalCol ? r.text(QString::fromLatin1(p.postalCol)) : QString();
             if (!postal.isEmpty()) {
                 sql += QStringLiteral(" AND %1 = ?").arg(schema::requireColumn(table, QString::fromLatin1(p.postalField)).name);
                 params << postal;
@@ -668,11 +739,13 @@ struct ImportRun::Impl {
             const auto rows = second.query(sql, params);
             if (!rows)
                 return false;
-            if (!rows->empty()) {
-                party = rows->first().text(keyField);
-                onFile = true;
-            } else {
-                const auto made = newKey(second, table, keyField, name, !test);
+            QStringList found;
+            for (const db::Row f : *rows)
+                found << f.text(keyField);
+            party = test ? firstMatch(table, found, name, postal, postal.isEmpty()) : found.value(0);
+            onFile = !party.isEmpty();
+            if (!onFile) {
+                const auto made = newKey(second, table, keyField, name);
                 if (!made)
                     return false;
                 party = made.value;
@@ -683,8 +756,12 @@ struct ImportRun::Impl {
         if (party.isEmpty())
             return true;
         write(0, QStringLiteral("*** %1 with number \"%2\" used.").arg(QString::fromLatin1(p.label), party));
-        if (test)
+        if (test) {
+            // What the real run writes: the name and postal code of the party (always given for a new one).
+            if (!name.isEmpty())
+                rememberWouldBe(table, party, name, postal);
             return true;
+        }
         const db::TableDef& def = schema::requireTable(table);
         if (!onFile) {
             if (!second.exec(db::Dialect::insertSql(def, {keyField}), {party}))
@@ -922,14 +999,15 @@ struct ImportRun::Impl {
             filePass();
             if (!failure.isEmpty())
                 return R::failure(failure);
-            if (out.stopped)
+            const bool cut = out.stopped || !out.messageError.isEmpty();
+            if (cut)
                 write(0, QStringLiteral("ABORTING......"));
             meter(100);
             write(0, QString());
             write(0, QStringLiteral("End Import: ") + timeText(options.now()));
             if (isBill()) {
                 out.added = out.updated = 0;
-                if (!out.stopped)
+                if (!cut)
                     billPass();
                 if (!failure.isEmpty()) {
                     flushMessages();
@@ -942,8 +1020,12 @@ struct ImportRun::Impl {
         const QString mode = options.test ? QStringLiteral(" that would be ") : QStringLiteral(" ");
         write(0, QStringLiteral("Records%1added: %2").arg(mode).arg(out.added));
         write(0, QStringLiteral("Records%1updated: %2").arg(mode).arg(out.updated));
-        if (!flushMessages())
-            return R::failure(failure);
+        // One more try: the messages kept since a failure are stored in order when it passed.
+        if (log->flush())
+            out.messageError.clear();
+        else if (out.messageError.isEmpty())
+            out.messageError = log->lastError();
+        out.unstored = log->unstored();
         return R::success(out);
     }
 };

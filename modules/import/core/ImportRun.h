@@ -49,6 +49,10 @@ struct RunOutcome {
     int updated = 0;
     bool stopped = false;
     bool confirmed = true;  // false: the user did not confirm a real run; nothing was read
+    // Set when messages could not be stored: the run ended after the line in progress, and
+    // `unstored` holds, in order, the messages (the summary included) that follow the stored ones.
+    QString messageError;
+    std::vector<ImportMessage> unstored;
 };
 
 class ImportRun {
@@ -57,8 +61,9 @@ public:
               QString filePath, QByteArray fileBytes, RunOptions options, RunProgress progress = {});
     ~ImportRun();
 
-    // Runs it. A failure (the message or work table cannot be made, messages cannot be stored)
-    // answers its message; everything written before it stays.
+    // Runs it. A failure (the message or work table cannot be made, the bill pass cannot start)
+    // answers its message; nothing of the file was written then. Messages that cannot be stored
+    // do not make a failure: see RunOutcome::messageError.
     ResultOf<RunOutcome> run();
 
 private:

@@ -146,6 +146,9 @@ ResultOf<std::vector<OrderFileLine>> PrescanOrderLines(const QStringList& lines,
         if (isBlankLine(lines[i]))
             continue;
         anyLine = true;
+        const QString control = ControlCharacterFault(lines[i], u',', n);
+        if (!control.isEmpty())
+            return Answer::failure(control);
         QStringList values;
         qsizetype position = 0;
         ParseData(lines[i], u',', values, 0, position);

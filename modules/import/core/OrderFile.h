@@ -20,7 +20,7 @@ struct OrderFileLine {
 ResultOf<QStringList> ReadOrderFile(const QString& path);
 
 // The lines to process, after checking every line that is not empty or blank (the header line
-// too): 32 values, an order number in column 1, and, on the lines to process, every value that is
+// too): no control character (ControlCharacterFault), 32 values, an order number in column 1, and, on the lines to process, every value that is
 // stored as it stands fitting its field and every quantity and weight fitting 32 bits. The first
 // fault refuses the file with its message; so does a file without lines ("Order file selected has
 // no data"). The header line (line 1 when `headerPresent`) is not among the answer's lines.

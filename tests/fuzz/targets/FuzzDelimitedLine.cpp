@@ -2,9 +2,11 @@
 // apostrophes blanked and kept, with and without a maximum count. Properties: no value ends in a
 // blank; a maximum is never exceeded and the stop position lies within the line; the values of a
 // plain line without quotes put back together with the delimiter give the line back, up to the
-// trailing blanks each value loses.
+// trailing blanks each value loses; a line is refused for a control character exactly when it
+// holds one, naming a column the line has.
 #include "DelimitedLine.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -46,6 +48,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 }
                 if (!line.contains(u'"') && !line.contains(u'\'') && !line.contains(u' ') && !line.isEmpty())
                     check(all.values.join(d) == line);
+            }
+            // A line is refused exactly when it holds a control character, and the refusal names
+            // a column the line has.
+            const qsizetype control = hv::FirstControlCharacter(line, d);
+            const QString fault = hv::ControlCharacterFault(line, d, 1);
+            check((control < 0) == fault.isEmpty());
+            if (control >= 0) {
+                check(line[control] != d && (line[control].unicode() < 0x20 || line[control].unicode() == 0x7F));
+                const qsizetype columns = std::max<qsizetype>(1, hv::SplitDelimitedLine(line, d, hv::Apostrophes::Kept).values.size());
+                const qsizetype column = fault.section(u' ', 3, 3).toLongLong();
+                check(column >= 1 && column <= columns);
             }
             QStringList lines{QStringLiteral("old")};
             qsizetype position = -1;

@@ -1,6 +1,6 @@
 // libFuzzer target: any bytes as an order file, with and without a header line. The prescan must
 // never crash, and every line it accepts must hold 32 values with an order number, every value
-// fitting its field and every quantity and weight fitting 32 bits.
+// fitting its field, every quantity and weight fitting 32 bits, and no control character in it.
 #include "DelimitedLine.h"
 #include "OrderFile.h"
 
@@ -25,6 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 || l.number > lines.size() || (header && l.number == 1))
                 std::abort();
             if (!hv::import::OrderLineFault(l.values, l.number).isEmpty())
+                std::abort();
+            if (hv::FirstControlCharacter(lines[l.number - 1], u',') >= 0)
                 std::abort();
             const hv::import::OrderCarrierValues c = hv::import::OrderCarrierValuesOf(l.values);
             for (qint64 v : {c.handQty, c.pkgQty, c.weight})
