@@ -588,7 +588,7 @@ void TFormReport::buildQueryPage(QWidget* page)
     connect(EFQyMastSubCat, &QLineEdit::textChanged, this, edited(&QueryEdits::subCat));
     connect(EFQyMastSpecialRoutine, &QLineEdit::textChanged, this, edited(&QueryEdits::routine));
     connect(showButtons_, &QButtonGroup::idClicked, this, [this](int id) {
-        if (listLoaded_) {
+        if (listLoaded_ && editor_.edits().show != (id == 0)) {
             editor_.edits().show = id == 0;
             QueryChange();
         }
@@ -746,9 +746,13 @@ void TFormReport::treeItemChanged(QTreeWidgetItem* item)
 {
     if (!listLoaded_ || !isFieldNode(item))
         return;
+    const QString alias = item->data(0, kAliasRole).toString();
+    const bool ticked = item->checkState(0) == Qt::Checked;
+    if (editor_.isTicked(alias) == ticked)
+        return;   // another change of the node (its colour), not a tick
     const bool wasLoaded = listLoaded_;
     listLoaded_ = false;   // the colour change below changes the item again
-    editor_.setTicked(item->data(0, kAliasRole).toString(), item->checkState(0) == Qt::Checked);
+    editor_.setTicked(alias, ticked);
     paintFieldNodes();
     listLoaded_ = wasLoaded;
     QueryChange();
@@ -756,7 +760,8 @@ void TFormReport::treeItemChanged(QTreeWidgetItem* item)
 
 void TFormReport::QueryChange()
 {
-    if (listLoaded_)
+    // Without a query (an empty list) there is nothing to save.
+    if (listLoaded_ && !editor_.currentLink().isEmpty())
         SBQuerySave->setEnabled(true);
 }
 
@@ -946,12 +951,23 @@ void TFormReport::setRunning(bool on)
     running_ = on;
     toolBar()->setEnabled(!on);
     NBook->tabBar()->setEnabled(!on);
-    for (QWidget* page : {pgReports_, pgQuery_})
-        for (QWidget* w : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (w != reportProgress_->panel && w != queryProgress_->panel)
-                w->setEnabled(!on);
-    if (!on)
-        SBQueryRun->setEnabled(TreeQCFields->isEnabled());
+    if (on) {
+        // Only the controls that are on now are switched off, and only they come back on: the
+        // pages return to the state they had (Save off until an edit, the query controls off
+        // without a query, Run off without reports).
+        lockedControls_.clear();
+        for (QWidget* page : {pgReports_, pgQuery_})
+            for (QWidget* w : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (w != reportProgress_->panel && w != queryProgress_->panel && w->isEnabledTo(page)) {
+                    lockedControls_.emplace_back(w);
+                    w->setEnabled(false);
+                }
+    } else {
+        for (const QPointer<QWidget>& w : lockedControls_)
+            if (w)
+                w->setEnabled(true);
+        lockedControls_.clear();
+    }
 }
 
 void TFormReport::SBReportRunClick()

@@ -10,8 +10,10 @@
 #include "db/Connection.h"
 
 #include <QHash>
+#include <QPointer>
 #include <map>
 #include <memory>
+#include <vector>
 
 class QButtonGroup;
 class QCalendarWidget;
@@ -160,6 +162,7 @@ private:
     QString reportLink_;                  // the remembered row of the list
     bool reportsLoaded_ = false;
     bool running_ = false;
+    std::vector<QPointer<QWidget>> lockedControls_;   // switched off by the run going on
     ui::DataGrid* DBGADOQyQueryMasterRpt = nullptr;
     QToolButton* SBReportRun = nullptr;
     std::unique_ptr<ProgressPanel> reportProgress_;

@@ -10,6 +10,8 @@
 #include "PrintQueue.h"
 #include "SchemaSupport.h"
 #include "PrintQueuePage.h"
+#include "QueryEditor.h"
+#include "ReportExport.h"
 #include "TFormReport.h"
 #include "TFormView.h"
 #include "TestSupport.h"
@@ -18,6 +20,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
+#include <QMap>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -297,6 +302,86 @@ TEST_P(ReportRunWindowTest, ThePrintQueuePageShowsMarksAndDeletesTheUsersEntries
     window->PgPrintQueue->SBQueueDeleteMarkedClick(false);
     EXPECT_TRUE(msgs.shown.empty());   // nothing to do on an empty grid
     EXPECT_EQ(conn().query(QStringLiteral("SELECT COUNT(*) AS n FROM Queue"))->first().int64(u"n"), 1);
+}
+
+// After a report run, a queue export or a query run the Query page is as it was: with no query
+// the tree, title, date box and Run stay off and Save is off, so New and closing ask nothing;
+// with a query Save stays off until something is edited.
+TEST_P(ReportRunWindowTest, RunsAndExportsLeaveTheQueryPageAsItWas)
+{
+    enum class Kind { ReportRun, QueueExport, QueryRun };
+    const struct Case {
+        const char* what;
+        Kind kind;
+        bool withQuery;
+    } cases[] = {
+        {"report run, a query", Kind::ReportRun, true},
+        {"query run, a query", Kind::QueryRun, true},
+        {"report run, no query", Kind::ReportRun, false},
+        {"queue export, no query", Kind::QueueExport, false},
+    };
+    QTemporaryDir out;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        window.reset();
+        if (!k.withQuery)
+            ASSERT_TRUE(conn().exec(QStringLiteral("DELETE FROM QueryMaster WHERE QyMast_UserID = ?"), {QStringLiteral("$NOUSERID")}));
+        window = std::make_unique<TFormReport>(conn(), *second, rec, [] { return QDate(2011, 3, 15); });
+        window->show();
+        QCoreApplication::processEvents();
+        auto* book = child<QTabWidget>("NBook");
+        const char* const queryControls[] = {"SBQuerySave", "SBQueryRun", "TreeQCFields", "EFQyMastTitle", "CBQyMastFieldDateAffects",
+                                             "SBQueryNew", "SBQueryCopy", "SBQueryDelete", "SBQueryUnmarkAll", "SBQueryEditSelectors",
+                                             "DBGQyQueryMaster", "SBReportRun", "DBGADOQyQueryMasterRpt"};
+        QMap<QString, bool> before;
+        for (const char* name : queryControls)
+            before[QLatin1String(name)] = child<QWidget>(name)->isEnabled();
+        EXPECT_FALSE(before[QStringLiteral("SBQuerySave")]);
+        EXPECT_EQ(before[QStringLiteral("TreeQCFields")], k.withQuery);
+        EXPECT_EQ(before[QStringLiteral("EFQyMastTitle")], k.withQuery);
+
+        if (k.kind == Kind::QueryRun) {
+            book->setCurrentIndex(3);
+            QTimer poll;
+            poll.setInterval(20);
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                if (auto* view = qobject_cast<TFormView*>(QApplication::activeModalWidget()); view && view->isVisible()) {
+                    poll.stop();
+                    view->reject();
+                }
+            });
+            poll.start();
+            child<QToolButton>("SBQueryRun")->click();
+            poll.stop();
+            // The run ticked the block's fields and saved them: nothing is left unsaved.
+        } else {
+            book->setCurrentIndex(1);
+            ASSERT_TRUE(child<ui::DataGrid>("DBGADOQyQueryMasterRpt")->locateKey(QStringLiteral("CarrierReport")));
+            child<QToolButton>("SBReportRun")->click();
+            ASSERT_EQ(book->currentIndex(), 2);
+            if (k.kind == Kind::QueueExport) {
+                msgs.chooseFileAnswer(QDir(out.path()).filePath(QStringLiteral("carriers.csv")), ExportFilterOf(ExportFileType::Csv));
+                window->PgPrintQueue->SBQueueExport->click();
+                ASSERT_TRUE(QFileInfo::exists(QDir(out.path()).filePath(QStringLiteral("carriers.CSV"))));
+            }
+        }
+        EXPECT_TRUE(msgs.shown.empty()) << qPrintable(msgs.texts().join(u'|'));
+        EXPECT_FALSE(window->running());
+        for (const char* name : queryControls)
+            EXPECT_EQ(child<QWidget>(name)->isEnabled(), before[QLatin1String(name)]) << name;
+
+        // New asks nothing and shows the new query; closing asks nothing.
+        book->setCurrentIndex(3);
+        const QString next = QueryEditor::nextLink(conn()).value;
+        child<QToolButton>("SBQueryNew")->click();
+        EXPECT_TRUE(msgs.shown.empty()) << qPrintable(msgs.texts().join(u'|'));
+        EXPECT_EQ(window->queryEditor().currentLink(), next);
+        EXPECT_FALSE(child<QToolButton>("SBQuerySave")->isEnabled());
+        EXPECT_TRUE(child<QTreeWidget>("TreeQCFields")->isEnabled());
+        EXPECT_TRUE(window->close());
+        EXPECT_TRUE(msgs.shown.empty()) << qPrintable(msgs.texts().join(u'|'));
+        msgs.clear();
+    }
 }
 
 HV_BOTH_BACKENDS(ReportRunWindowTest);
