@@ -1,10 +1,13 @@
 // The runs of the reports window on both backends: the Reports page over the minimum data's
 // standard reports (list, sorts, a run into the print queue, a stop), and a query run from the
-// Query page into the query view. With HV_SCREENSHOT_DIR set the Reports page is saved there
-// (reports-reports.png).
+// Query page into the query view, the pages' state after runs and exports, and the query list of
+// override mode. With HV_SCREENSHOT_DIR set the Reports page, the query page in override mode and
+// the Run button's picture are saved there (reports-reports.png, reports-reports-bolt.png,
+// reports-query-override.png, reports-bolt-48.png).
 #include "DataGrid.h"
 #include "ExtractTable.h"
 #include "DbTest.h"
+#include "FailureInjection.h"
 #include "MasterRows.h"
 #include "MinimumQueries.h"
 #include "PrintQueue.h"
@@ -17,7 +20,10 @@
 #include "TestSupport.h"
 #include "UserLines.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QHeaderView>
+#include <QImage>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -381,6 +387,102 @@ TEST_P(ReportRunWindowTest, RunsAndExportsLeaveTheQueryPageAsItWas)
         EXPECT_TRUE(window->close());
         EXPECT_TRUE(msgs.shown.empty()) << qPrintable(msgs.texts().join(u'|'));
         msgs.clear();
+    }
+}
+
+// The page text asks for the lightning bolt button: both Run buttons show a bolt, a yellow shape
+// that runs from the top right to the bottom left.
+TEST_P(ReportRunWindowTest, TheRunButtonsShowALightningBolt)
+{
+    for (const char* name : {"SBReportRun", "SBQueryRun"}) {
+        SCOPED_TRACE(name);
+        const QImage image = child<QToolButton>(name)->icon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(image.isNull());
+        int painted = 0, yellow = 0;
+        int quarter[2][2] = {{0, 0}, {0, 0}};   // [top/bottom][left/right]
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.alpha() < 128)
+                    continue;
+                ++painted;
+                if (c.red() > 200 && c.green() > 150 && c.blue() < 100)
+                    ++yellow;
+                ++quarter[y * 2 / image.height()][x * 2 / image.width()];
+            }
+        ASSERT_GT(painted, 32 * 32 / 8);
+        EXPECT_GT(yellow, painted / 2);
+        EXPECT_GT(quarter[0][1], quarter[0][0]);   // the top is on the right
+        EXPECT_GT(quarter[1][0], quarter[1][1]);   // the point is on the left
+    }
+}
+
+// Saving the date range, or failing to, reads the report list again in the sort it has: a report
+// that came into the list's table meanwhile shows, in its place.
+TEST_P(ReportRunWindowTest, SavingTheDatesReadsTheReportListAgainInItsSort)
+{
+    const QString copy = conn()
+                             .scalar(backend() == db::Backend::SQLite
+                                         ? QStringLiteral("SELECT name FROM sqlite_temp_master WHERE type = 'table' AND name LIKE ?")
+                                         : QStringLiteral("SELECT tablename FROM pg_tables WHERE tablename LIKE ?"),
+                                     {QStringLiteral("#WORK%")})
+                             .toString();
+    ASSERT_FALSE(copy.isEmpty());
+    window->DBGADOQyQueryMasterRptTitleButtonClick(QStringLiteral("QyMast_Cat"));
+    auto* save = window->findChild<QAction*>(QStringLiteral("SBSave"));
+    ASSERT_NE(save, nullptr);
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "the save fails" : "the save succeeds");
+        const QString link = fails ? QStringLiteral("LateReport2") : QStringLiteral("LateReport1");
+        ASSERT_TRUE(conn().exec(QStringLiteral("INSERT INTO %1 (QyMast_ReportLink, QyMast_UserID, QyMast_Title, QyMast_Cat, QyMast_Show) "
+                                               "VALUES (?, '$SYS', ?, 'Zzz', 1)")
+                                    .arg(db::Dialect::tableRef(copy)),
+                                {link, QStringLiteral("AAA ") + link}))
+            << qPrintable(conn().lastError());
+        if (fails)
+            hvtest::injectFailure(conn(), QStringLiteral("users_fail"), QStringLiteral("UPDATE"), QStringLiteral("Users"));
+        child<QPushButton>("SBDRDP1")->click();
+        ASSERT_TRUE(save->isEnabled());
+        msgs.clear();
+        save->trigger();
+        EXPECT_EQ(msgs.texts(), fails ? QStringList{QStringLiteral("Error updating Users")} : QStringList());
+        if (fails)
+            hvtest::removeFailure(conn(), QStringLiteral("users_fail"), QStringLiteral("Users"));
+        const QStringList links = listed("QyMast_ReportLink");
+        ASSERT_EQ(links.size(), fails ? 13 : 12);
+        EXPECT_EQ(links.last(), link);   // by category: "Zzz" comes last (by title it would come first)
+    }
+}
+
+// In override mode the query list shows the standard reports: its name column takes their links
+// whole and the title column stays in view.
+TEST_P(ReportRunWindowTest, OverrideModeWidensTheNameColumnForTheLinks)
+{
+    auto* book = child<QTabWidget>("NBook");
+    book->setCurrentIndex(3);
+    auto* grid = child<ui::DataGrid>("DBGQyQueryMaster");
+    const int userWidth = grid->columnWidth(0);
+    child<QLineEdit>("EFQuerySysOverride")->setText(QStringLiteral("$SYS"));
+    ASSERT_TRUE(window->overrideMode());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(grid->rowsModel()->size(), 11);
+    const QFontMetrics fm = grid->fontMetrics();
+    int longest = 0;
+    for (int r = 0; r < grid->rowsModel()->size(); ++r)
+        longest = std::max(longest, fm.horizontalAdvance(grid->rowsModel()->text(r, u"QyMast_ReportLink")));
+    EXPECT_GT(longest, userWidth);   // "PredefCarInfoMasterList" does not fit a user's column
+    EXPECT_GE(grid->columnWidth(0), longest + fm.horizontalAdvance(u' '));
+    EXPECT_GE(grid->viewport()->width(), grid->horizontalHeader()->length());
+    const QString dir = qEnvironmentVariable("HV_SCREENSHOT_DIR");
+    if (!dir.isEmpty() && backend() == db::Backend::SQLite) {
+        window->showNormal();
+        window->resize(1100, 640);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(window->grab().save(QDir(dir).filePath(QStringLiteral("reports-query-override.png"))));
+        book->setCurrentIndex(1);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(window->grab().save(QDir(dir).filePath(QStringLiteral("reports-reports-bolt.png"))));
+        EXPECT_TRUE(child<QToolButton>("SBReportRun")->icon().pixmap(48, 48).save(QDir(dir).filePath(QStringLiteral("reports-bolt-48.png"))));
     }
 }
 
