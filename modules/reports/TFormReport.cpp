@@ -19,6 +19,7 @@
 #include <QCalendarWidget>
 #include <QCoreApplication>
 #include <QMenu>
+#include <QPainter>
 #include <QProgressBar>
 #include <QComboBox>
 #include <QFormLayout>
@@ -51,17 +52,43 @@ bool isFieldNode(const QTreeWidgetItem* item)
     return item && item->parent() && !item->parent()->parent();
 }
 
-QToolButton* pageButton(QWidget* parent, const char* name, const QString& caption, const QString& hint, QStyle::StandardPixmap icon)
+// The Run buttons' picture: a lightning bolt, drawn at the sizes tool buttons use.
+QIcon lightningBoltIcon()
+{
+    // On a 24 by 24 grid: the upper stroke, the step to the right, the lower stroke to the point.
+    const QPolygonF bolt({{12.5, 0.5}, {2.5, 14.0}, {10.0, 14.0}, {6.5, 23.5}, {21.5, 8.5}, {14.0, 8.5}, {19.0, 0.5}});
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48}) {
+        QPixmap pm(size, size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(size / 24.0, size / 24.0);
+        p.setPen(QPen(QColor(150, 90, 0), 1.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(QColor(255, 200, 20));
+        p.drawPolygon(bolt);
+        p.end();
+        icon.addPixmap(pm);
+    }
+    return icon;
+}
+
+QToolButton* pageButton(QWidget* parent, const char* name, const QString& caption, const QString& hint, const QIcon& icon)
 {
     auto* b = new QToolButton(parent);
     b->setObjectName(QLatin1String(name));
     b->setText(caption);
-    b->setIcon(parent->style()->standardIcon(icon));
+    b->setIcon(icon);
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setAutoRaise(true);
     b->setMinimumWidth(56);
     ui::setHint(b, hint);
     return b;
+}
+
+QToolButton* pageButton(QWidget* parent, const char* name, const QString& caption, const QString& hint, QStyle::StandardPixmap icon)
+{
+    return pageButton(parent, name, caption, hint, parent->style()->standardIcon(icon));
 }
 
 QLineEdit* textField(QWidget* parent, const char* name, int width, const QString& hint)
@@ -360,14 +387,15 @@ void TFormReport::speedButtonClicked(DateRangeButton button)
 bool TFormReport::saveDates()
 {
     const Result r = SaveReportDates(main_, moduleUser_, range_.start(), range_.end());
-    // The report list is read again after either outcome (with the standard reports' page).
-    if (!r) {
+    if (r) {
+        range_.markSaved();
+        saveCommand()->setEnabled(false);
+    } else {
         showError(r.message);
-        return false;
     }
-    range_.markSaved();
-    saveCommand()->setEnabled(false);
-    return true;
+    // The report list is read again after either outcome, in its current sort.
+    loadReportList(reportSort_);
+    return r.ok;
 }
 
 void TFormReport::SBSaveClick()
@@ -448,7 +476,7 @@ void TFormReport::buildQueryPage(QWidget* page)
     SBQueryNew = pageButton(page, "SBQueryNew", QStringLiteral("New"), QStringLiteral("Add a new query"), QStyle::SP_FileIcon);
     SBQueryCopy = pageButton(page, "SBQueryCopy", QStringLiteral("Copy"), QStringLiteral("Copy to a new query"), QStyle::SP_FileDialogNewFolder);
     SBQueryDelete = pageButton(page, "SBQueryDelete", QStringLiteral("Delete"), QStringLiteral("Delete the current query"), QStyle::SP_TrashIcon);
-    SBQueryRun = pageButton(page, "SBQueryRun", QStringLiteral("Run"), QStringLiteral("Run the query"), QStyle::SP_MediaPlay);
+    SBQueryRun = pageButton(page, "SBQueryRun", QStringLiteral("Run"), QStringLiteral("Run the query"), lightningBoltIcon());
     SBQueryUnmarkAll = pageButton(page, "SBQueryUnmarkAll", QStringLiteral("Unmark"), QStringLiteral("Clear checks on all Query fields"),
                                   QStyle::SP_DialogResetButton);
     SBQueryEditSelectors = pageButton(page, "SBQueryEditSelectors", QStringLiteral("Selectors"),
@@ -480,8 +508,8 @@ void TFormReport::buildQueryPage(QWidget* page)
     DBGQyQueryMaster->verticalHeader()->hide();
     DBGQyQueryMaster->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     DBGQyQueryMaster->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    DBGQyQueryMaster->setFixedWidth(DBGQyQueryMaster->horizontalHeader()->length() + 2 * DBGQyQueryMaster->frameWidth()
-                                    + DBGQyQueryMaster->verticalScrollBar()->sizeHint().width() + 2);
+    queryNameWidth_ = DBGQyQueryMaster->columnWidth(0);
+    fitQueryGrid();
     DBGQyQueryMaster->setToolTip(QStringLiteral("Your queries"));
     DBGQyQueryMaster->setStatusTip(QStringLiteral("Your queries"));
     DBGQyQueryMaster->setAccessibleName(QStringLiteral("Your queries"));
@@ -588,7 +616,7 @@ void TFormReport::buildQueryPage(QWidget* page)
     connect(EFQyMastSubCat, &QLineEdit::textChanged, this, edited(&QueryEdits::subCat));
     connect(EFQyMastSpecialRoutine, &QLineEdit::textChanged, this, edited(&QueryEdits::routine));
     connect(showButtons_, &QButtonGroup::idClicked, this, [this](int id) {
-        if (listLoaded_) {
+        if (listLoaded_ && editor_.edits().show != (id == 0)) {
             editor_.edits().show = id == 0;
             QueryChange();
         }
@@ -621,6 +649,23 @@ void TFormReport::buildFieldTree()
     listLoaded_ = wasLoaded;
 }
 
+void TFormReport::fitQueryGrid()
+{
+    // A user's links are "Query" + six digits; the standard reports' links of override mode are
+    // longer: the name column then widens to the longest one listed.
+    int name = queryNameWidth_;
+    if (override_) {
+        const QFontMetrics fm = DBGQyQueryMaster->fontMetrics();
+        const int padding = fm.horizontalAdvance(QStringLiteral("00"));
+        for (const db::Row& row : queryRows_)
+            name = std::max(name, fm.horizontalAdvance(row.text(kLinkColumn)) + padding);
+    }
+    if (DBGQyQueryMaster->columnWidth(0) != name)
+        DBGQyQueryMaster->setColumnWidth(0, name);
+    DBGQyQueryMaster->setFixedWidth(DBGQyQueryMaster->horizontalHeader()->length() + 2 * DBGQyQueryMaster->frameWidth()
+                                    + DBGQyQueryMaster->verticalScrollBar()->sizeHint().width() + 2);
+}
+
 void TFormReport::setQueryEnabled(bool on)
 {
     SBQueryRun->setEnabled(on);
@@ -651,6 +696,7 @@ void TFormReport::loadQueryList(QuerySort sort)
     }
     queryRows_ = rows.value;
     DBGQyQueryMaster->setRows(queryRows_);
+    fitQueryGrid();
     DBGQyQueryMaster->setSortColumn(sort == QuerySort::Title ? kTitleColumn : kLinkColumn);
     if (queryRows_.empty()) {
         editor_.clear();
@@ -677,6 +723,7 @@ void TFormReport::refreshQueryList()
     listLoaded_ = false;
     queryRows_ = rows.value;
     DBGQyQueryMaster->setRows(queryRows_);
+    fitQueryGrid();
     listLoaded_ = wasLoaded;
 }
 
@@ -746,9 +793,13 @@ void TFormReport::treeItemChanged(QTreeWidgetItem* item)
 {
     if (!listLoaded_ || !isFieldNode(item))
         return;
+    const QString alias = item->data(0, kAliasRole).toString();
+    const bool ticked = item->checkState(0) == Qt::Checked;
+    if (editor_.isTicked(alias) == ticked)
+        return;   // another change of the node (its colour), not a tick
     const bool wasLoaded = listLoaded_;
     listLoaded_ = false;   // the colour change below changes the item again
-    editor_.setTicked(item->data(0, kAliasRole).toString(), item->checkState(0) == Qt::Checked);
+    editor_.setTicked(alias, ticked);
     paintFieldNodes();
     listLoaded_ = wasLoaded;
     QueryChange();
@@ -756,7 +807,8 @@ void TFormReport::treeItemChanged(QTreeWidgetItem* item)
 
 void TFormReport::QueryChange()
 {
-    if (listLoaded_)
+    // Without a query (an empty list) there is nothing to save.
+    if (listLoaded_ && !editor_.currentLink().isEmpty())
         SBQuerySave->setEnabled(true);
 }
 
@@ -871,7 +923,7 @@ void TFormReport::buildReportsPage(QWidget* page)
     v->setContentsMargins(6, 6, 6, 6);
     v->setSpacing(4);
     auto* buttons = new QHBoxLayout;
-    SBReportRun = pageButton(page, "SBReportRun", QStringLiteral("Run"), QStringLiteral("Run the report"), QStyle::SP_MediaPlay);
+    SBReportRun = pageButton(page, "SBReportRun", QStringLiteral("Run"), QStringLiteral("Run the report"), lightningBoltIcon());
     buttons->addWidget(SBReportRun);
     auto* intro = new QLabel(QStringLiteral("Run the report by selecting it and then pressing the lightening bolt button."), page);
     intro->setObjectName(QStringLiteral("LblReportsIntro"));
@@ -946,12 +998,23 @@ void TFormReport::setRunning(bool on)
     running_ = on;
     toolBar()->setEnabled(!on);
     NBook->tabBar()->setEnabled(!on);
-    for (QWidget* page : {pgReports_, pgQuery_})
-        for (QWidget* w : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (w != reportProgress_->panel && w != queryProgress_->panel)
-                w->setEnabled(!on);
-    if (!on)
-        SBQueryRun->setEnabled(TreeQCFields->isEnabled());
+    if (on) {
+        // Only the controls that are on now are switched off, and only they come back on: the
+        // pages return to the state they had (Save off until an edit, the query controls off
+        // without a query, Run off without reports).
+        lockedControls_.clear();
+        for (QWidget* page : {pgReports_, pgQuery_})
+            for (QWidget* w : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (w != reportProgress_->panel && w != queryProgress_->panel && w->isEnabledTo(page)) {
+                    lockedControls_.emplace_back(w);
+                    w->setEnabled(false);
+                }
+    } else {
+        for (const QPointer<QWidget>& w : lockedControls_)
+            if (w)
+                w->setEnabled(true);
+        lockedControls_.clear();
+    }
 }
 
 void TFormReport::SBReportRunClick()

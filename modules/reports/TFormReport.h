@@ -10,8 +10,10 @@
 #include "db/Connection.h"
 
 #include <QHash>
+#include <QPointer>
 #include <map>
 #include <memory>
+#include <vector>
 
 class QButtonGroup;
 class QCalendarWidget;
@@ -89,6 +91,9 @@ private:
     void showTicks();
     void paintFieldNodes();
     void setQueryEnabled(bool on);
+    // Sizes the query list's name column for the links listed (wider in override mode) and the
+    // list to its columns.
+    void fitQueryGrid();
     // Saves the query when SBQuerySave is enabled; a failure is shown and answers false.
     bool saveQuery();
     // Reads the list again, keeping the grid on its row (after a save).
@@ -124,6 +129,7 @@ private:
     bool listLoaded_ = false;     // change handling of the query page is on
     bool showingDates_ = false;   // the calendars are being set from the range
     bool override_ = false;
+    int queryNameWidth_ = 0;      // the name column's width for a user's links
 
     QTabWidget* NBook = nullptr;
     QLabel* LblRptDates = nullptr;
@@ -160,6 +166,7 @@ private:
     QString reportLink_;                  // the remembered row of the list
     bool reportsLoaded_ = false;
     bool running_ = false;
+    std::vector<QPointer<QWidget>> lockedControls_;   // switched off by the run going on
     ui::DataGrid* DBGADOQyQueryMasterRpt = nullptr;
     QToolButton* SBReportRun = nullptr;
     std::unique_ptr<ProgressPanel> reportProgress_;

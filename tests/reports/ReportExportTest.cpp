@@ -19,6 +19,7 @@
 #include <clocale>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace hv;
 using namespace hv::reports;
@@ -341,6 +342,50 @@ TEST_P(ReportExportTest, TableWithoutRCtrOrDescriptionIsReadInItsFirstColumnsOrd
     QFile csv(file(QStringLiteral("o.CSV")));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     EXPECT_EQ(csv.readAll(), QByteArray("code,amount\r\na,\r\nb 2,2\r\n"));
+}
+
+// Exports land in shared folders: every type gets the permissions a new file gets under the
+// user's umask, and a file written over keeps its own.
+TEST_P(ReportExportTest, ExportedFilesTakeTheUmaskOrKeepTheOldFilesPermissions)
+{
+    insertTypedRows();
+    struct Case {
+        const char* what;
+        mode_t umask;
+        int existing;   // -1: no file there yet
+        mode_t expected;
+    };
+    const Case cases[] = {
+        {"new, umask 022", 022, -1, 0644},
+        {"new, umask 027", 027, -1, 0640},
+        {"new, umask 002", 002, -1, 0664},
+        {"over a 0664 file, umask 077", 077, 0664, 0664},
+        {"over a 0600 file, umask 002", 002, 0600, 0600},
+        {"over a 0604 file, umask 022", 022, 0604, 0604},
+    };
+    const ExportFileType types[] = {ExportFileType::Csv, ExportFileType::Txt, ExportFileType::Xml, ExportFileType::Xlsx};
+    int n = 0;
+    for (const Case& k : cases) {
+        for (const ExportFileType type : types) {
+            const QString target = file(QStringLiteral("perm%1").arg(++n) + ExportExtension(type));
+            SCOPED_TRACE(std::string(k.what) + " " + ExportExtension(type).toStdString());
+            if (k.existing >= 0) {
+                QFile old(target);
+                ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+                old.write("old contents\r\n");
+                old.close();
+                ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), static_cast<mode_t>(k.existing)), 0);
+            }
+            const mode_t before = ::umask(k.umask);
+            const auto r = WriteExportFile(conn(), source(), type, target, quiet_, QStringLiteral("CarrierReport"));
+            ::umask(before);
+            ASSERT_TRUE(r.ok) << qPrintable(r.message) << qPrintable(r.detail);
+            struct stat st {};
+            ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+            EXPECT_EQ(QString::number(st.st_mode & 07777, 8), QString::number(k.expected, 8));
+        }
+    }
+    EXPECT_EQ(folderEntries().size(), n) << "no temporary file is left";
 }
 
 TEST_P(ReportExportTest, StoppedCsvKeepsTheRowsWrittenSoFar)

@@ -1,23 +1,34 @@
 // The runs of the reports window on both backends: the Reports page over the minimum data's
 // standard reports (list, sorts, a run into the print queue, a stop), and a query run from the
-// Query page into the query view. With HV_SCREENSHOT_DIR set the Reports page is saved there
-// (reports-reports.png).
+// Query page into the query view, the pages' state after runs and exports, and the query list of
+// override mode. With HV_SCREENSHOT_DIR set the Reports page, the query page in override mode and
+// the Run button's picture are saved there (reports-reports.png, reports-reports-bolt.png,
+// reports-query-override.png, reports-bolt-48.png).
 #include "DataGrid.h"
 #include "ExtractTable.h"
 #include "DbTest.h"
+#include "FailureInjection.h"
 #include "MasterRows.h"
 #include "MinimumQueries.h"
 #include "PrintQueue.h"
 #include "SchemaSupport.h"
 #include "PrintQueuePage.h"
+#include "QueryEditor.h"
+#include "ReportExport.h"
 #include "TFormReport.h"
 #include "TFormView.h"
 #include "TestSupport.h"
 #include "UserLines.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QHeaderView>
+#include <QImage>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
+#include <QMap>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -297,6 +308,182 @@ TEST_P(ReportRunWindowTest, ThePrintQueuePageShowsMarksAndDeletesTheUsersEntries
     window->PgPrintQueue->SBQueueDeleteMarkedClick(false);
     EXPECT_TRUE(msgs.shown.empty());   // nothing to do on an empty grid
     EXPECT_EQ(conn().query(QStringLiteral("SELECT COUNT(*) AS n FROM Queue"))->first().int64(u"n"), 1);
+}
+
+// After a report run, a queue export or a query run the Query page is as it was: with no query
+// the tree, title, date box and Run stay off and Save is off, so New and closing ask nothing;
+// with a query Save stays off until something is edited.
+TEST_P(ReportRunWindowTest, RunsAndExportsLeaveTheQueryPageAsItWas)
+{
+    enum class Kind { ReportRun, QueueExport, QueryRun };
+    const struct Case {
+        const char* what;
+        Kind kind;
+        bool withQuery;
+    } cases[] = {
+        {"report run, a query", Kind::ReportRun, true},
+        {"query run, a query", Kind::QueryRun, true},
+        {"report run, no query", Kind::ReportRun, false},
+        {"queue export, no query", Kind::QueueExport, false},
+    };
+    QTemporaryDir out;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        window.reset();
+        if (!k.withQuery)
+            ASSERT_TRUE(conn().exec(QStringLiteral("DELETE FROM QueryMaster WHERE QyMast_UserID = ?"), {QStringLiteral("$NOUSERID")}));
+        window = std::make_unique<TFormReport>(conn(), *second, rec, [] { return QDate(2011, 3, 15); });
+        window->show();
+        QCoreApplication::processEvents();
+        auto* book = child<QTabWidget>("NBook");
+        const char* const queryControls[] = {"SBQuerySave", "SBQueryRun", "TreeQCFields", "EFQyMastTitle", "CBQyMastFieldDateAffects",
+                                             "SBQueryNew", "SBQueryCopy", "SBQueryDelete", "SBQueryUnmarkAll", "SBQueryEditSelectors",
+                                             "DBGQyQueryMaster", "SBReportRun", "DBGADOQyQueryMasterRpt"};
+        QMap<QString, bool> before;
+        for (const char* name : queryControls)
+            before[QLatin1String(name)] = child<QWidget>(name)->isEnabled();
+        EXPECT_FALSE(before[QStringLiteral("SBQuerySave")]);
+        EXPECT_EQ(before[QStringLiteral("TreeQCFields")], k.withQuery);
+        EXPECT_EQ(before[QStringLiteral("EFQyMastTitle")], k.withQuery);
+
+        if (k.kind == Kind::QueryRun) {
+            book->setCurrentIndex(3);
+            QTimer poll;
+            poll.setInterval(20);
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                if (auto* view = qobject_cast<TFormView*>(QApplication::activeModalWidget()); view && view->isVisible()) {
+                    poll.stop();
+                    view->reject();
+                }
+            });
+            poll.start();
+            child<QToolButton>("SBQueryRun")->click();
+            poll.stop();
+            // The run ticked the block's fields and saved them: nothing is left unsaved.
+        } else {
+            book->setCurrentIndex(1);
+            ASSERT_TRUE(child<ui::DataGrid>("DBGADOQyQueryMasterRpt")->locateKey(QStringLiteral("CarrierReport")));
+            child<QToolButton>("SBReportRun")->click();
+            ASSERT_EQ(book->currentIndex(), 2);
+            if (k.kind == Kind::QueueExport) {
+                msgs.chooseFileAnswer(QDir(out.path()).filePath(QStringLiteral("carriers.csv")), ExportFilterOf(ExportFileType::Csv));
+                window->PgPrintQueue->SBQueueExport->click();
+                ASSERT_TRUE(QFileInfo::exists(QDir(out.path()).filePath(QStringLiteral("carriers.CSV"))));
+            }
+        }
+        EXPECT_TRUE(msgs.shown.empty()) << qPrintable(msgs.texts().join(u'|'));
+        EXPECT_FALSE(window->running());
+        for (const char* name : queryControls)
+            EXPECT_EQ(child<QWidget>(name)->isEnabled(), before[QLatin1String(name)]) << name;
+
+        // New asks nothing and shows the new query; closing asks nothing.
+        book->setCurrentIndex(3);
+        const QString next = QueryEditor::nextLink(conn()).value;
+        child<QToolButton>("SBQueryNew")->click();
+        EXPECT_TRUE(msgs.shown.empty()) << qPrintable(msgs.texts().join(u'|'));
+        EXPECT_EQ(window->queryEditor().currentLink(), next);
+        EXPECT_FALSE(child<QToolButton>("SBQuerySave")->isEnabled());
+        EXPECT_TRUE(child<QTreeWidget>("TreeQCFields")->isEnabled());
+        EXPECT_TRUE(window->close());
+        EXPECT_TRUE(msgs.shown.empty()) << qPrintable(msgs.texts().join(u'|'));
+        msgs.clear();
+    }
+}
+
+// The page text asks for the lightning bolt button: both Run buttons show a bolt, a yellow shape
+// that runs from the top right to the bottom left.
+TEST_P(ReportRunWindowTest, TheRunButtonsShowALightningBolt)
+{
+    for (const char* name : {"SBReportRun", "SBQueryRun"}) {
+        SCOPED_TRACE(name);
+        const QImage image = child<QToolButton>(name)->icon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(image.isNull());
+        int painted = 0, yellow = 0;
+        int quarter[2][2] = {{0, 0}, {0, 0}};   // [top/bottom][left/right]
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.alpha() < 128)
+                    continue;
+                ++painted;
+                if (c.red() > 200 && c.green() > 150 && c.blue() < 100)
+                    ++yellow;
+                ++quarter[y * 2 / image.height()][x * 2 / image.width()];
+            }
+        ASSERT_GT(painted, 32 * 32 / 8);
+        EXPECT_GT(yellow, painted / 2);
+        EXPECT_GT(quarter[0][1], quarter[0][0]);   // the top is on the right
+        EXPECT_GT(quarter[1][0], quarter[1][1]);   // the point is on the left
+    }
+}
+
+// Saving the date range, or failing to, reads the report list again in the sort it has: a report
+// that came into the list's table meanwhile shows, in its place.
+TEST_P(ReportRunWindowTest, SavingTheDatesReadsTheReportListAgainInItsSort)
+{
+    const QString copy = conn()
+                             .scalar(backend() == db::Backend::SQLite
+                                         ? QStringLiteral("SELECT name FROM sqlite_temp_master WHERE type = 'table' AND name LIKE ?")
+                                         : QStringLiteral("SELECT tablename FROM pg_tables WHERE tablename LIKE ?"),
+                                     {QStringLiteral("#WORK%")})
+                             .toString();
+    ASSERT_FALSE(copy.isEmpty());
+    window->DBGADOQyQueryMasterRptTitleButtonClick(QStringLiteral("QyMast_Cat"));
+    auto* save = window->findChild<QAction*>(QStringLiteral("SBSave"));
+    ASSERT_NE(save, nullptr);
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "the save fails" : "the save succeeds");
+        const QString link = fails ? QStringLiteral("LateReport2") : QStringLiteral("LateReport1");
+        ASSERT_TRUE(conn().exec(QStringLiteral("INSERT INTO %1 (QyMast_ReportLink, QyMast_UserID, QyMast_Title, QyMast_Cat, QyMast_Show) "
+                                               "VALUES (?, '$SYS', ?, 'Zzz', 1)")
+                                    .arg(db::Dialect::tableRef(copy)),
+                                {link, QStringLiteral("AAA ") + link}))
+            << qPrintable(conn().lastError());
+        if (fails)
+            hvtest::injectFailure(conn(), QStringLiteral("users_fail"), QStringLiteral("UPDATE"), QStringLiteral("Users"));
+        child<QPushButton>("SBDRDP1")->click();
+        ASSERT_TRUE(save->isEnabled());
+        msgs.clear();
+        save->trigger();
+        EXPECT_EQ(msgs.texts(), fails ? QStringList{QStringLiteral("Error updating Users")} : QStringList());
+        if (fails)
+            hvtest::removeFailure(conn(), QStringLiteral("users_fail"), QStringLiteral("Users"));
+        const QStringList links = listed("QyMast_ReportLink");
+        ASSERT_EQ(links.size(), fails ? 13 : 12);
+        EXPECT_EQ(links.last(), link);   // by category: "Zzz" comes last (by title it would come first)
+    }
+}
+
+// In override mode the query list shows the standard reports: its name column takes their links
+// whole and the title column stays in view.
+TEST_P(ReportRunWindowTest, OverrideModeWidensTheNameColumnForTheLinks)
+{
+    auto* book = child<QTabWidget>("NBook");
+    book->setCurrentIndex(3);
+    auto* grid = child<ui::DataGrid>("DBGQyQueryMaster");
+    const int userWidth = grid->columnWidth(0);
+    child<QLineEdit>("EFQuerySysOverride")->setText(QStringLiteral("$SYS"));
+    ASSERT_TRUE(window->overrideMode());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(grid->rowsModel()->size(), 11);
+    const QFontMetrics fm = grid->fontMetrics();
+    int longest = 0;
+    for (int r = 0; r < grid->rowsModel()->size(); ++r)
+        longest = std::max(longest, fm.horizontalAdvance(grid->rowsModel()->text(r, u"QyMast_ReportLink")));
+    EXPECT_GT(longest, userWidth);   // "PredefCarInfoMasterList" does not fit a user's column
+    EXPECT_GE(grid->columnWidth(0), longest + fm.horizontalAdvance(u' '));
+    EXPECT_GE(grid->viewport()->width(), grid->horizontalHeader()->length());
+    const QString dir = qEnvironmentVariable("HV_SCREENSHOT_DIR");
+    if (!dir.isEmpty() && backend() == db::Backend::SQLite) {
+        window->showNormal();
+        window->resize(1100, 640);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(window->grab().save(QDir(dir).filePath(QStringLiteral("reports-query-override.png"))));
+        book->setCurrentIndex(1);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(window->grab().save(QDir(dir).filePath(QStringLiteral("reports-reports-bolt.png"))));
+        EXPECT_TRUE(child<QToolButton>("SBReportRun")->icon().pixmap(48, 48).save(QDir(dir).filePath(QStringLiteral("reports-bolt-48.png"))));
+    }
 }
 
 HV_BOTH_BACKENDS(ReportRunWindowTest);

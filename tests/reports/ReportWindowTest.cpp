@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -898,6 +899,43 @@ TEST_P(ReportWindowTest, OverrideModeShowsTheStandardReports)
         EXPECT_EQ(text(QStringLiteral("SELECT QyMast_UserID FROM QueryMaster WHERE QyMast_ReportLink = ?"), {w->queryEditor().currentLink()}),
                   QStringLiteral("$SYS"));
         ASSERT_TRUE(conn().exec(QStringLiteral("DELETE FROM QueryMaster WHERE QyMast_ReportLink = ?"), {w->queryEditor().currentLink()}));
+    }
+}
+
+// Save comes on with a real change of the current query only: not for the standard report's
+// fields while no query is listed, not for a click on the show choice already made.
+TEST_P(ReportWindowTest, SaveComesOnOnlyWithARealChangeOfAQuery)
+{
+    for (const bool withReport : {false, true}) {
+        SCOPED_TRACE(withReport ? "a standard report" : "no standard report");
+        ASSERT_TRUE(conn().exec(QStringLiteral("DELETE FROM QueryMaster")));
+        if (withReport)
+            seed({query(QStringLiteral("BillsByCarrier"), QStringLiteral("$SYS"), QStringLiteral("Bills by carrier"))});
+        TFormReport* w = open();
+        showQueryPage();
+        child<QLineEdit>(w, QStringLiteral("EFQuerySysOverride"))->setText(QStringLiteral("$SYS"));
+        ASSERT_TRUE(w->overrideMode());
+        auto* save = button("SBQuerySave");
+        EXPECT_FALSE(save->isEnabled());
+        // The show choice the query has already.
+        child<QRadioButton>(w, QStringLiteral("RGQyMastShow0"))->click();
+        EXPECT_FALSE(save->isEnabled());
+        typeInto(child<QLineEdit>(w, QStringLiteral("EFQyMastCat")), QStringLiteral("Bills"));
+        EXPECT_EQ(save->isEnabled(), withReport);
+        if (withReport) {
+            button("SBQuerySave")->click();
+            EXPECT_FALSE(save->isEnabled());
+            child<QRadioButton>(w, QStringLiteral("RGQyMastShow1"))->click();
+            EXPECT_TRUE(save->isEnabled());
+            button("SBQuerySave")->click();
+            EXPECT_EQ(text(QStringLiteral("SELECT QyMast_Cat FROM QueryMaster WHERE QyMast_ReportLink = ?"), {QStringLiteral("BillsByCarrier")}),
+                      QStringLiteral("Bills"));
+        }
+        msgs.clear();
+        button("SBQueryNew")->click();
+        EXPECT_TRUE(msgs.shown.empty()) << qPrintable(msgs.texts().join(u'|'));
+        EXPECT_TRUE(w->close());
+        EXPECT_TRUE(msgs.shown.empty()) << qPrintable(msgs.texts().join(u'|'));
     }
 }
 

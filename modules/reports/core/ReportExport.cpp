@@ -9,8 +9,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
-#include <QTemporaryFile>
 
 #include <QLocale>
 
@@ -18,6 +18,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace hv::reports {
 
@@ -164,17 +167,42 @@ private:
     int shown_ = -1;
 };
 
-// A file name in the target's folder for the file being written.
-ResultOf<QString> temporaryName(const QString& fileName)
+// The file a spreadsheet is written into before it takes the target's name: in the target's
+// folder, created the way any new file is (mode 0666 less the user's umask). `mode` is what the
+// finished file gets: the permissions of a file it replaces, else those of the new file, so that
+// the spreadsheet is as readable as the CSV beside it.
+struct PartFile {
+    QString name;
+    mode_t mode = 0;
+};
+
+ResultOf<PartFile> createPartFile(const QString& fileName)
 {
     const QFileInfo target(fileName);
-    QTemporaryFile tmp(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX.part").arg(target.fileName())));
-    tmp.setAutoRemove(false);
-    if (!tmp.open())
-        return ResultOf<QString>::failure(createFailure(fileName), tmp.errorString());
-    const QString name = tmp.fileName();
-    tmp.close();
-    return ResultOf<QString>::success(name);
+    const QByteArray stem = QFile::encodeName(target.absoluteDir().filePath(QStringLiteral(".%1.").arg(target.fileName())));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray name = stem + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".part";
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return ResultOf<PartFile>::failure(createFailure(fileName), QString::fromLocal8Bit(std::strerror(errno)));
+        }
+        struct stat created {};
+        const bool statted = ::fstat(fd, &created) == 0;
+        ::close(fd);
+        if (!statted) {
+            const QString why = QString::fromLocal8Bit(std::strerror(errno));
+            ::unlink(name.constData());
+            return ResultOf<PartFile>::failure(createFailure(fileName), why);
+        }
+        PartFile part{QFile::decodeName(name), static_cast<mode_t>(created.st_mode & 07777)};
+        struct stat existing {};
+        if (::stat(QFile::encodeName(fileName).constData(), &existing) == 0 && S_ISREG(existing.st_mode))
+            part.mode = existing.st_mode & 07777;
+        return ResultOf<PartFile>::success(part);
+    }
+    return ResultOf<PartFile>::failure(createFailure(fileName), QStringLiteral("No free name for the file being written."));
 }
 
 Result replaceTarget(const QString& tmp, const QString& fileName)
@@ -235,18 +263,19 @@ ResultOf<ExportOutcome> writeText(db::Connection& conn, const QString& ref, cons
 ResultOf<ExportOutcome> writeSheet(db::Connection& conn, const QString& ref, const QList<ExportColumn>& columns,
                                    qint64 total, const QString& fileName, ExportProgress& progress, const QString& sheetName)
 {
-    const auto tmp = temporaryName(fileName);
-    if (!tmp.ok)
-        return ResultOf<ExportOutcome>::failure(tmp.message, tmp.detail);
+    const auto part = createPartFile(fileName);
+    if (!part.ok)
+        return ResultOf<ExportOutcome>::failure(part.message, part.detail);
+    const QString tmp = part.value.name;
     auto fail = [&](const QString& why) {
-        QFile::remove(tmp.value);
+        QFile::remove(tmp);
         return ResultOf<ExportOutcome>::failure(createFailure(fileName), why);
     };
     progress.showText(QStringLiteral("Extracting export records ..."));
     progress.setMeter(0);
     progress.showText(QStringLiteral("Creating spreadsheet ..."));
     sheet::SheetWriter book;
-    if (!book.open(tmp.value, sheetNameOf(sheetName)))
+    if (!book.open(tmp, sheetNameOf(sheetName)))
         return fail(book.error());
     progress.showText(QStringLiteral("Inserting Excel data ..."));
     ExportOutcome out;
@@ -266,7 +295,7 @@ ResultOf<ExportOutcome> writeSheet(db::Connection& conn, const QString& ref, con
     });
     if (!read.ok) {
         book.close();
-        QFile::remove(tmp.value);
+        QFile::remove(tmp);
         return ResultOf<ExportOutcome>::failure(read.message, read.detail);
     }
     if (!written) {
@@ -278,7 +307,9 @@ ResultOf<ExportOutcome> writeSheet(db::Connection& conn, const QString& ref, con
     if (!book.close())
         return fail(book.error());
     progress.showText(QStringLiteral("Closing Excel ..."));
-    const Result placed = replaceTarget(tmp.value, fileName);
+    if (::chmod(QFile::encodeName(tmp).constData(), part.value.mode) != 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    const Result placed = replaceTarget(tmp, fileName);
     if (!placed.ok)
         return ResultOf<ExportOutcome>::failure(placed.message, placed.detail);
     progress.setMeter(100);
