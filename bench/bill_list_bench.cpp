@@ -1,8 +1,9 @@
 // The bill list with 10,000, 100,000 and 1,000,000 bills in an SQLite file: the list panel's
-// rebuild until the grid is laid out and painted (the list reads the rows it shows), against the
-// whole statement read through bare QSqlQuery, and against the list's own time with the fewest
-// bills (the goal: at most 3x at the most). Also the time to open one bill (the edit buffer's
-// snapshot and the line numbers).
+// rebuild until the grid is laid out and painted (the list reads the rows it shows) for every sort
+// field, with both histories and with current bills only, against the list's own time in the same
+// order with the fewest bills (the goal: at most 3x at the most); the whole statement read through
+// bare QSqlQuery for comparison. Also the time to open one bill (the edit buffer's snapshot and
+// the line numbers).
 //
 //   bench_bill_list [bills ...]  (default 10000 100000 1000000; runs offscreen unless
 //                                 QT_QPA_PLATFORM is set)
@@ -103,15 +104,30 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+// Every sort field of the list, with both histories and with current bills only (the default).
+struct Case {
+    QString sort;
+    HistoryFilter filter;
+};
+
+std::vector<Case> allCases()
+{
+    std::vector<Case> cases;
+    for (HistoryFilter filter : {HistoryFilter::Both, HistoryFilter::No})
+        for (const BillListColumn& c : BillListColumns())
+            cases.push_back({c.key, filter});
+    return cases;
+}
+
 struct SizeResult {
     int bills;
-    double ready[3];   // LaNo, CoName (both histories), LaNo (current bills)
+    std::vector<double> ready;   // one a case of allCases()
     double openMedian;
 };
 
 SizeResult runSize(int bills)
 {
-    SizeResult out{bills, {0, 0, 0}, 0};
+    SizeResult out{bills, {}, 0};
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("bench.db"));
     QFile(file).open(QIODevice::WriteOnly);
@@ -136,41 +152,44 @@ SizeResult runSize(int bills)
     QApplication::processEvents();
 
     long long sink = 0;
-    int k = 0;
-    // Both histories by bill number and by consignee name, then the default filter (current bills
-    // only) by bill number.
-    const struct {
-        const char* sort;
-        HistoryFilter filter;
-    } cases[] = {{"LaNo", HistoryFilter::Both}, {"CoName", HistoryFilter::Both}, {"LaNo", HistoryFilter::No}};
-    for (const auto& c : cases) {
-        s.ladLUSortField = QString::fromLatin1(c.sort);
-        s.ladLULocateNo.clear();
-        panel.setHistoryFilter(c.filter);
-        const QString sql = BillListSql(s.main.dialect(), c.filter, s.ladLUSortField);
-        std::vector<double> bare, list;
+    // The whole statement through bare QSqlQuery for both histories and for current bills, by
+    // bill number: the number of rows every order must show, and the cost of reading them all.
+    int wholeRows[3] = {-1, -1, -1};
+    for (HistoryFilter filter : {HistoryFilter::Both, HistoryFilter::No}) {
+        const QString sql = BillListSql(s.main.dialect(), filter, QStringLiteral("LaNo"));
+        std::vector<double> bare;
         int rows = 0;
-        // The whole statement's reads first, then the list's rebuilds, so that no rebuild follows
-        // a read of every row on another connection.
-        bareQuery(file, sql, sink, rows);
-        for (int round = 0; round < kRounds; ++round)
+        for (int round = 0; round < 3; ++round)
             bare.push_back(bareQuery(file, sql, sink, rows));
-        panel.rebuild();
-        for (int round = 0; round < kRounds; ++round) {
+        wholeRows[static_cast<int>(filter)] = rows;
+        std::printf("%-13s rows %d  whole statement by LaNo through bare QSqlQuery %8.1f ms\n",
+                    filter == HistoryFilter::Both ? "both" : "current bills", rows, median(bare));
+    }
+    // Each order's rebuilds (the grid laid out and painted, standing on the last bill), the
+    // orders taking turns round by round so that a slow moment of the machine spreads over all.
+    const std::vector<Case> cases = allCases();
+    std::vector<std::vector<double>> list(cases.size());
+    for (int round = -1; round < kRounds; ++round) {
+        for (size_t k = 0; k < cases.size(); ++k) {
+            s.ladLUSortField = cases[k].sort;
+            s.ladLULocateNo.clear();
+            panel.setHistoryFilter(cases[k].filter);
             QElapsedTimer t;
             t.start();
             panel.rebuild();
             panel.grid()->viewport()->repaint();
             QApplication::processEvents();
-            list.push_back(t.nsecsElapsed() / 1e6);
+            if (round >= 0)
+                list[k].push_back(t.nsecsElapsed() / 1e6);
+            if (panel.rowCount() != wholeRows[static_cast<int>(cases[k].filter)])
+                qFatal("sorted by %s the list has %d rows, the bare query %d", qPrintable(cases[k].sort), panel.rowCount(),
+                       wholeRows[static_cast<int>(cases[k].filter)]);
         }
-        if (panel.rowCount() != rows)
-            qFatal("the list has %d rows, the bare query %d", panel.rowCount(), rows);
-        const double b = median(bare);
-        const double l = median(list);
-        out.ready[k++] = l;
-        std::printf("sort %-6s  %-13s rows %d  whole statement through bare QSqlQuery %8.1f ms  bill list ready %8.1f ms\n", c.sort,
-                    c.filter == HistoryFilter::Both ? "both" : "current bills", rows, b, l);
+    }
+    for (size_t k = 0; k < cases.size(); ++k) {
+        out.ready.push_back(median(list[k]));
+        std::printf("sort %-9s %-13s bill list ready %8.1f ms\n", qPrintable(cases[k].sort),
+                    cases[k].filter == HistoryFilter::Both ? "both" : "current bills", out.ready.back());
     }
 
     // Opening one bill: the snapshot of its row and its line numbers.
@@ -208,9 +227,19 @@ int main(int argc, char** argv)
     for (int n : sizes)
         results.push_back(runSize(n));
     std::printf("\nlist ready, against %d bills (goal: at most 3.00 at the most bills):\n", results.front().bills);
+    const std::vector<Case> cases = allCases();
+    double worst = 0;
+    for (size_t k = 0; k < cases.size(); ++k) {
+        std::printf("%-9s %-13s", qPrintable(cases[k].sort), cases[k].filter == HistoryFilter::Both ? "both" : "current bills");
+        for (const SizeResult& r : results) {
+            const double ratio = r.ready[k] / results.front().ready[k];
+            worst = std::max(worst, ratio);
+            std::printf("  %9d: %7.1f ms (%.2fx)", r.bills, r.ready[k], ratio);
+        }
+        std::printf("\n");
+    }
+    std::printf("worst ratio %.2fx\n", worst);
     for (const SizeResult& r : results)
-        std::printf("%9d bills  LaNo %8.1f ms (%.2fx)  CoName %8.1f ms (%.2fx)  current bills by LaNo %8.1f ms (%.2fx)  open one bill %.3f ms\n",
-                    r.bills, r.ready[0], r.ready[0] / results.front().ready[0], r.ready[1], r.ready[1] / results.front().ready[1],
-                    r.ready[2], r.ready[2] / results.front().ready[2], r.openMedian);
+        std::printf("%9d bills  open one bill %.3f ms\n", r.bills, r.openMedian);
     return 0;
 }

@@ -185,6 +185,27 @@ QString Dialect::primaryKeyName(QStringView table)
     return table.toString() + QStringLiteral("_pkey");
 }
 
+QString Dialect::indexName(QStringView table, const QStringList& columns)
+{
+    return table.toString() + u'_' + columns.value(0) + QStringLiteral("_idx");
+}
+
+QString Dialect::createIndexSql(QStringView table, const QStringList& columns) const
+{
+    // SQLite keeps NULLs first in an ascending index and takes no NULLS clause there; the server's
+    // ascending index puts them last unless told.
+    QStringList terms;
+    for (const QString& c : columns)
+        terms << (backend() == Backend::SQLite ? c : c + QStringLiteral(" NULLS FIRST"));
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS ") + tableRef(indexName(table, columns)) + QStringLiteral(" ON ")
+        + tableRef(table) + QStringLiteral(" (") + terms.join(QStringLiteral(", ")) + u')';
+}
+
+QString Dialect::dropIndexSql(QStringView table, const QStringList& columns)
+{
+    return QStringLiteral("DROP INDEX IF EXISTS ") + tableRef(indexName(table, columns));
+}
+
 QString Dialect::createTableSql(const TableDef& def, QStringView table) const
 {
     QStringList parts;

@@ -72,6 +72,9 @@ struct TableDef {
     QString name;                       // the table's own name
     std::vector<ColumnDef> columns;     // in the table's column order
     QStringList key;                    // primary key columns in key order; empty: no key
+    // Secondary indexes, each its columns in order (ascending, NULLs first): the orders in which
+    // long lists read the table. Made with the table under its own name, never for work copies.
+    std::vector<QStringList> indexes;
 
     // Column look-ups ignore case (result sets of the server come back in lower case).
     int columnIndex(QStringView column) const;
@@ -152,6 +155,13 @@ public:
     // `keyColumn`: part of the primary key (always NOT NULL). `table`: the table's name, which
     // names the key constraint where the backend writes the key with the column.
     virtual QString columnSql(const ColumnDef& column, bool keyColumn, QStringView table) const = 0;
+    // The name of a secondary index of `table`: the table name, its first column and "_idx".
+    static QString indexName(QStringView table, const QStringList& columns);
+    // Creates the index when it is missing (ascending, NULLs first on every backend, so that an
+    // order written with orderTerm reads it in its order or exactly backwards).
+    QString createIndexSql(QStringView table, const QStringList& columns) const;
+    // Drops the index when it exists.
+    static QString dropIndexSql(QStringView table, const QStringList& columns);
     // The complete create statement of `def` under the name `table` (its own name or a work
     // name; "#" names make a connection-local temporary table).
     QString createTableSql(const TableDef& def, QStringView table) const;

@@ -47,14 +47,23 @@ bool CreateTable(const db::TableDef& table, QString& tableName, bool workCopy, b
     tableName = table.name;
     if (!db::Dialect::isSafeName(tableName))
         return false;
+    // The table with its indexes, together.
+    const auto createWithIndexes = [&] {
+        if (!connection.exec(dialect.createTableSql(table, tableName)))
+            return false;
+        for (const QStringList& index : table.indexes)
+            if (!connection.exec(dialect.createIndexSql(tableName, index)))
+                return false;
+        return true;
+    };
     if (!TableExists(connection, tableName))
-        return connection.exec(dialect.createTableSql(table, tableName));
+        return table.indexes.empty() ? createWithIndexes() : runTogether(connection, createWithIndexes);
     if (confirm && ask(tableName + QStringLiteral(" table already exists.") + QStringLiteral(" Delete it?"),
                        MsgButtons::YesNoCancel) != MsgAnswer::Yes)
         return false;
     // Dropped and created together: a create that fails leaves the old table as it was.
     return runTogether(connection, [&] {
-        return DropTable(tableName, connection) && connection.exec(dialect.createTableSql(table, tableName));
+        return DropTable(tableName, connection) && createWithIndexes();
     });
 }
 
@@ -154,13 +163,33 @@ bool RenameTable(const QString& from, const QString& to, db::Connection& connect
 {
     if (!connection.isOpen() || !db::Dialect::isSafeName(from) || !db::Dialect::isSafeName(to))
         return false;
-    const QStringList statements = connection.dialect().renameTableStatements(from, to);
+    // A described table's indexes are named after it: they are dropped, so that the table made
+    // again under the old name gets them (the renamed copy is only ever read whole).
+    QStringList statements;
+    if (const db::TableDef* def = schema::findTable(from); def && def->name.compare(from, Qt::CaseInsensitive) == 0)
+        for (const QStringList& index : def->indexes)
+            statements << db::Dialect::dropIndexSql(from, index);
+    statements << connection.dialect().renameTableStatements(from, to);
     return runTogether(connection, [&] {
         for (const QString& s : statements)
             if (!connection.exec(s))
                 return false;
         return true;
     });
+}
+
+bool CreateMissingIndexes(db::Connection& connection)
+{
+    if (!connection.isOpen())
+        return false;
+    for (const db::TableDef& table : schema::permanentTables()) {
+        if (table.indexes.empty() || !TableExists(connection, table.name))
+            continue;
+        for (const QStringList& index : table.indexes)
+            if (!connection.exec(connection.dialect().createIndexSql(table.name, index)))
+                return false;
+    }
+    return true;
 }
 
 bool ResyncIdentity(const db::TableDef& table, const QString& tableName, db::Connection& connection)

@@ -77,6 +77,11 @@ bool PrepareDatabase(db::Connection& connection);
 // Both names must be names the system builds (Dialect::isSafeName).
 bool RenameTable(const QString& from, const QString& to, db::Connection& connection);
 
+// Creates the described indexes of the permanent tables that exist and lack them (a database
+// made before an index was described); each index is made at most once. False, without a
+// message, when one cannot be made.
+bool CreateMissingIndexes(db::Connection& connection);
+
 // After rows were inserted with given identity numbers (a restore): the next row without a
 // number gets one above the highest stored. True when the table has no identity column.
 bool ResyncIdentity(const db::TableDef& table, const QString& tableName, db::Connection& connection);

@@ -4,6 +4,8 @@
 
 namespace hv::schema {
 
+using namespace Qt::StringLiterals;
+
 using db::ColumnDef;
 using db::ColumnType;
 using db::TableDef;
@@ -324,6 +326,18 @@ void Catalogue::build()
          varChar("LaDiv", 2),
          varChar("LaDept", 20)},
         {u"LaNo"});
+    // The bill list's orders: each sort column of the bills, then the bill number, then the
+    // history flag (so that the current-bills filter is read from the index); the history flag
+    // alone, then the bill number, for the current bills by number and their count.
+    permanent.back().indexes = {
+        {u"LaHistory"_s, u"LaNo"_s},
+        {u"LaDate"_s, u"LaNo"_s, u"LaHistory"_s},
+        {u"LaOrNo"_s, u"LaNo"_s, u"LaHistory"_s},
+        {u"LaOrSID"_s, u"LaNo"_s, u"LaHistory"_s},
+        {u"LaCoNo"_s, u"LaNo"_s, u"LaHistory"_s},
+        {u"LaCoCID"_s, u"LaNo"_s, u"LaHistory"_s},
+        {u"LaCaNo"_s, u"LaNo"_s, u"LaHistory"_s},
+    };
     add(u"LookCarDesc",
         {notNull(varChar("LUCarDesc", 40))},
         {u"LUCarDesc"});

@@ -36,6 +36,18 @@ QString filterText(HistoryFilter filter)
     return {};
 }
 
+// The same filter written so that no index is chosen for it: the rows are then read through the
+// index of the sort column, which holds the history flag too, instead of all shown bills being
+// sorted.
+QString filterBesideOrder(HistoryFilter filter)
+{
+    if (filter == HistoryFilter::No)
+        return QStringLiteral("Lading.LaHistory + 0 = 0");
+    if (filter == HistoryFilter::Only)
+        return QStringLiteral("Lading.LaHistory + 0 = 1");
+    return {};
+}
+
 // " WHERE a AND b" of the non-empty conditions; empty when both are.
 QString whereText(const QString& a, const QString& b = {})
 {
@@ -79,7 +91,9 @@ QString orderText(const db::Dialect& dialect, const QString& field, bool descend
 class BillListPagerImpl : public db::RowPager {
 public:
     BillListPagerImpl(db::Connection& conn, HistoryFilter filter, const QString& sortField)
-        : c_(conn), field_(listSortField(sortField)), sort_(sortExpression(field_)), filter_(filterText(filter))
+        : c_(conn), field_(listSortField(sortField)), sort_(sortExpression(field_)),
+          filter_(field_ == u"LaNo" || field_ == u"LaHistory" ? filterText(filter) : filterBesideOrder(filter)),
+          countFilter_(filterText(filter)), otherFilter_(filterText(filter == HistoryFilter::No ? HistoryFilter::Only : HistoryFilter::No))
     {
         // Counting needs only the bills, and the table of the sort column when the sort value is
         // compared: each master table is joined on its key, so a join never adds or drops a bill.
@@ -98,7 +112,7 @@ public:
 
     std::optional<int> count() override
     {
-        const auto n = number(QStringLiteral("SELECT COUNT(*) FROM Lading") + whereText(filter_), {});
+        const auto n = countBills();
         if (n)
             count_ = *n;
         return n;
@@ -176,6 +190,30 @@ public:
     static constexpr qint64 FirstBound = 256;
 
 private:
+    // The bills the filter shows. A count of all bills needs no look at them (on SQLite); the
+    // bills in or out of history are counted on the smaller side (each side in turn, each count
+    // stopping at a growing bound), the other side being the rest of all bills.
+    std::optional<int> countBills()
+    {
+        const QString all = QStringLiteral("SELECT COUNT(*) FROM Lading");
+        if (countFilter_.isEmpty())
+            return number(all, {});
+        const QString shown = QStringLiteral("SELECT 1 FROM Lading") + whereText(countFilter_);
+        const QString other = QStringLiteral("SELECT 1 FROM Lading") + whereText(otherFilter_);
+        for (qint64 bound = FirstBound; ; bound *= 16) {
+            const auto in = bounded(shown, {}, bound);
+            if (!in || *in < bound)
+                return in;
+            const auto out = bounded(other, {}, bound);
+            if (!out)
+                return std::nullopt;
+            if (*out < bound) {
+                const auto total = number(all, {});
+                return total ? std::optional<int>(*total - *out) : std::nullopt;
+            }
+        }
+    }
+
     // The rows of `rowsSql` (one value each), counted up to `bound` at most.
     std::optional<int> bounded(const QString& rowsSql, QVariantList params, qint64 bound)
     {
@@ -223,7 +261,9 @@ private:
     db::Connection& c_;
     QString field_;
     QString sort_;
-    QString filter_;
+    QString filter_;        // the filter of statements read in the list's order
+    QString countFilter_;   // the filter of counts of all shown bills
+    QString otherFilter_;   // the bills the filter leaves out (when it leaves out any)
     QString countFrom_;
     int count_ = -1;
 };

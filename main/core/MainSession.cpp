@@ -1,5 +1,6 @@
 #include "MainSession.h"
 #include "ConnectionSettings.h"
+#include "CreateTables.h"
 #include "Housekeeping.h"
 #include "Messages.h"
 #include "PathRows.h"
@@ -41,6 +42,10 @@ StartupResult RunStartup(MainSession& s, const StartupHooks& h)
                       .arg(s.rec.DataVersion.str()));
         return StartupResult::Stop;
     }
+    // A database made before the bill list's indexes were described gets them here, once (a few
+    // seconds for a million bills). One that cannot be made (a log-on without the right on the
+    // server) leaves the list working, only slower on long lists.
+    CreateMissingIndexes(s.main);
     const auto defaults = s.main.query(QStringLiteral("SELECT DefQueryFolder, DefSecurity, DefLastTruncDate FROM Defaults"));
     if (!defaults || defaults->empty()) {
         defaultCursor(h);

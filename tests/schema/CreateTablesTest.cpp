@@ -479,6 +479,58 @@ TEST_P(CreateTablesTest, FailedCreateAfterTheDropKeepsTheOldTable)
     EXPECT_FALSE(conn().inTransaction());
 }
 
+// The secondary indexes of a table, by name in lower case (the server folds names).
+QStringList indexesOf(hv::db::Connection& c, hv::db::Backend backend, const QString& table)
+{
+    const QString sql = backend == hv::db::Backend::SQLite
+        ? QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ? AND sql IS NOT NULL ORDER BY name")
+        : QStringLiteral("SELECT indexname AS name FROM pg_indexes WHERE schemaname = current_schema() AND tablename = lower(?) "
+                         "AND indexname <> lower(?) ORDER BY indexname");
+    QVariantList params{table};
+    if (backend == hv::db::Backend::PostgreSQL)
+        params << Dialect::primaryKeyName(table);
+    const auto rows = c.query(sql, params);
+    QStringList names;
+    if (rows)
+        for (int i = 0; i < rows->size(); ++i)
+            names << rows->raw(i).value(0).toString().toLower();
+    names.sort();
+    return names;
+}
+
+QStringList describedIndexes(const TableDef& def)
+{
+    QStringList names;
+    for (const QStringList& index : def.indexes)
+        names << Dialect::indexName(def.name, index).toLower();
+    names.sort();
+    return names;
+}
+
+TEST_P(CreateTablesTest, BillIndexesComeWithTheTableAfterARenameAndWhenMissing)
+{
+    const QStringList wanted = describedIndexes(table("Lading"));
+    ASSERT_FALSE(wanted.isEmpty());
+    // A database without the bills table: nothing to make.
+    EXPECT_TRUE(hv::CreateMissingIndexes(conn()));
+    create("Lading");
+    EXPECT_EQ(indexesOf(conn(), backend(), QStringLiteral("Lading")), wanted);
+
+    // A rebuild renames the table and makes it again under its name: the new one has the indexes.
+    ASSERT_TRUE(hv::RenameTable(QStringLiteral("Lading"), QStringLiteral("WORKLading"), conn())) << qPrintable(conn().lastError());
+    create("Lading");
+    EXPECT_EQ(indexesOf(conn(), backend(), QStringLiteral("Lading")), wanted);
+    EXPECT_TRUE(indexesOf(conn(), backend(), QStringLiteral("WORKLading")).isEmpty());
+
+    // A database made before the indexes: they are made when missing, and only once.
+    for (const QStringList& index : table("Lading").indexes)
+        ASSERT_TRUE(conn().exec(Dialect::dropIndexSql(u"Lading", index))) << qPrintable(conn().lastError());
+    EXPECT_TRUE(indexesOf(conn(), backend(), QStringLiteral("Lading")).isEmpty());
+    EXPECT_TRUE(hv::CreateMissingIndexes(conn())) << qPrintable(conn().lastError());
+    EXPECT_TRUE(hv::CreateMissingIndexes(conn())) << qPrintable(conn().lastError());
+    EXPECT_EQ(indexesOf(conn(), backend(), QStringLiteral("Lading")), wanted);
+}
+
 HV_BOTH_BACKENDS(CreateTablesTest);
 
 } // namespace
