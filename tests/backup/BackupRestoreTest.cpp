@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using namespace hv;
@@ -288,7 +289,8 @@ TEST_P(BackupRestore, ADamagedTableFileLeavesItsTableAsItWas)
         QByteArray content;
         QString message;
     } cases[] = {
-        {"cut", good.left(good.size() * 2 / 3), "Cannot write to target file \"Lading\" for record number "},
+        {"cut", good.left(good.size() * 2 / 3), "Cannot open file \"Lading\" for restore. Aborting."},
+        {"not well-formed", QByteArray(good).replace("<z:row LaNo=\"B0300\"", "<z:row LaNo=\"B0300\" <"), "Cannot open file \"Lading\" for restore. Aborting."},
         {"too wide", QByteArray(good).replace("LaNo=\"B0300\"", "LaNo=\"" + QByteArray(31, 'W') + "\""),
          "Cannot write to target file \"Lading\" for record number 301. Aborting."},
         {"unknown type", QByteArray(good).replace("dt:type=\"string\"", "dt:type=\"uuid-x\""), "Cannot open file \"Lading\" for restore. Aborting."},
@@ -309,6 +311,120 @@ TEST_P(BackupRestore, ADamagedTableFileLeavesItsTableAsItWas)
             EXPECT_EQ(msgs.shown.back().kind, MsgKind::Error);
             EXPECT_EQ(bills(), current);
         }
+    }
+}
+
+TEST_P(BackupRestore, EveryCharacterATextOrMemoColumnHoldsComesBackExactly)
+{
+    // Every control character, DEL and the two non-characters, in a key, a text column and a memo
+    // (never first: SQLite takes a leading U+FFFE or U+FEFF of UTF-16 text for a byte-order mark).
+    QList<char16_t> units;
+    for (char16_t u = backend() == Backend::SQLite ? 0 : 1; u < 0x20; ++u)   // the server's text holds no NUL
+        units << u;
+    units << 0x7F << 0xFFFE << 0xFFFF;
+    QStringList want;
+    for (const char16_t u : units) {
+        const QString c(1, QChar(u));
+        const QString no = QStringLiteral("B%1").arg(int(u), 5, 10, QLatin1Char('0'));
+        run("INSERT INTO Lading (LaNo, LaCaTrailer, LaNotes) VALUES (?, ?, ?)",
+            {no + c, "A" + c + "\\u0041" + c, "m" + c + QStringLiteral("memo\\") + c + c});
+        want << (no + c + "|" + "A" + c + "\\u0041" + c + "|" + "m" + c + "memo\\" + c + c);
+    }
+    const auto stored = [&] {
+        QStringList got;
+        if (const auto rows = conn().query("SELECT LaNo, LaCaTrailer, LaNotes FROM Lading ORDER BY LaNo"))
+            for (const db::Row r : *rows)
+                got << r.text(u"LaNo") + "|" + r.text(u"LaCaTrailer") + "|" + r.text(u"LaNotes");
+        return got;
+    };
+    ASSERT_EQ(stored(), want);   // the database holds them
+    const auto backup = backupOf({"Lading"});
+    ASSERT_TRUE(backup.ok) << qPrintable(backup.message + " " + backup.detail);
+    run("DELETE FROM Lading");
+    const auto u = unzip(backup.value.archivePath);
+    ASSERT_TRUE(u.ok) << qPrintable(u.message + " " + u.detail);
+    hvtest::ScriptedMessages msgs;
+    ASSERT_TRUE(RunRestore(conn(), u.value.restoreList, RestoreType::Full, u.value)) << qPrintable(msgs.last());
+    EXPECT_EQ(stored(), want);
+}
+
+TEST_P(BackupRestore, AValueNoBackupFileCanHoldIsNamedByTableRowKeyAndColumn)
+{
+    // SQLite: a table of a print queue (no description of ours) whose whole-number column holds
+    // text; the server: a date beyond the year 9999.
+    if (backend() == Backend::SQLite) {
+        run("CREATE TABLE PrintQ9 (RCtr INT NOT NULL PRIMARY KEY, Qty INT)");
+        run("INSERT INTO PrintQ9 (RCtr, Qty) VALUES (1, 5), (2, 'many')");
+    } else {
+        run("CREATE TABLE PrintQ9 (RCtr INT NOT NULL PRIMARY KEY, Qty TIMESTAMP)");
+        run("INSERT INTO PrintQ9 (RCtr, Qty) VALUES (1, '2024-01-01'), (2, '10000-01-01')");
+    }
+    ControlList list{{"PrintQ9", false, "", true, 1}};
+    const auto failed = RunBackup(conn(), list, work.path());
+    ASSERT_FALSE(failed.ok);
+    EXPECT_EQ(failed.message.toLower(),
+              QStringLiteral("The table \"PrintQ9\" cannot be backed up: the row RCtr = 2 holds in the column \"Qty\" a value that a backup file cannot hold.").toLower());
+    EXPECT_EQ(filesBelow(work.path()), QStringList{});
+}
+
+// Rewrites the uncompressed size that the archive declares for its only entry, in the entry's
+// header and in the central directory alike.
+void declareSize(const QString& archive, qint64 size)
+{
+    QProcess py;
+    py.start("python3", {"-c",
+                         "import sys, struct\n"
+                         "b = bytearray(open(sys.argv[1], 'rb').read())\n"
+                         "n = int(sys.argv[2])\n"
+                         "assert b[0:4] == b'PK\\x03\\x04'\n"
+                         "struct.pack_into('<I', b, 22, n)\n"
+                         "c = b.find(b'PK\\x01\\x02')\n"
+                         "struct.pack_into('<I', b, c + 24, n)\n"
+                         "open(sys.argv[1], 'wb').write(b)\n",
+                         archive, QString::number(size)});
+    ASSERT_TRUE(py.waitForFinished(30000));
+    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+}
+
+TEST_P(BackupRestore, HostileArchivesAreRefusedEntryByEntryAndNothingIsLeft)
+{
+    for (int i = 0; i < 2000; ++i)
+        addBill(QStringLiteral("B%1").arg(i, 5, 10, QLatin1Char('0')), "a note that makes the table file a few hundred kilobytes long");
+    const auto backup = backupOf({"Lading"});
+    ASSERT_TRUE(backup.ok);
+    const QString entry = backup.value.prefix + "Lading.xml";
+    const QByteArray good = readAll(backup.value.archivePath);
+    archive::ZipReader reader;
+    ASSERT_TRUE(reader.open(backup.value.archivePath, kPassword).ok);
+    const qint64 size = reader.entrySize(0);
+    reader.close();
+    const QString hostile = work.filePath("hostile.zip");
+    auto rewrite = [&](const QByteArray& bytes) {
+        QFile f(hostile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        QString message;
+    } cases[] = {
+        {"an entry that is not encrypted", [&] { QFile::remove(hostile); QFile::rename(pythonArchive({entry}), hostile); },
+         "The backup file holds the entry \"" + entry + "\", which is not encrypted as the entries of a backup are."},
+        {"an entry that holds more than it declares", [&] { rewrite(good); declareSize(hostile, size / 10); },
+         "The backup file is damaged: \"" + entry + "\" cannot be unzipped."},
+        {"an entry damaged in its middle", [&] { QByteArray b = good; b[b.size() / 2] = char(b[b.size() / 2] ^ 0x55); rewrite(b); },
+         "The backup file is damaged: \"" + entry + "\" cannot be unzipped."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        bool wrong = true;
+        const auto u = unzip(hostile, &wrong);
+        ASSERT_FALSE(u.ok);
+        EXPECT_TRUE(u.message.startsWith(c.message)) << qPrintable(u.message + " / " + u.detail);
+        EXPECT_FALSE(wrong);
+        EXPECT_TRUE(filesBelow(restoreDir.path()).isEmpty());
     }
 }
 
