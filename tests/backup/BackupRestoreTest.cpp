@@ -15,6 +15,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <atomic>
 #include <functional>
@@ -365,6 +366,62 @@ TEST_P(BackupRestore, AValueNoBackupFileCanHoldIsNamedByTableRowKeyAndColumn)
     EXPECT_EQ(failed.message.toLower(),
               QStringLiteral("The table \"PrintQ9\" cannot be backed up: the row RCtr = 2 holds in the column \"Qty\" a value that a backup file cannot hold.").toLower());
     EXPECT_EQ(filesBelow(work.path()), QStringList{});
+}
+
+TEST_P(BackupRestore, AKilledBackupAndAKilledUnzipLeaveNoPlainTableAfterTheNextStart)
+{
+    for (int i = 0; i < 50; ++i)
+        addBill(QStringLiteral("B%1").arg(i, 3, 10, QLatin1Char('0')), "archived");
+    const auto backup = backupOf({"Lading"});
+    ASSERT_TRUE(backup.ok);
+    const auto& p = database().params();
+    QStringList db;
+    if (p.backend == Backend::SQLite)
+        db << "sqlite" << p.sqliteFile;
+    else
+        db << "pg" << p.host << QString::number(p.port) << p.database << p.user << p.password;
+    // Each child stops for good once it has written plain table files; then it is killed.
+    auto runAndKill = [&](const QStringList& args, const QByteArray& stopLine) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HV_CHILD_PAUSE", "1");
+        child.setProcessEnvironment(env);
+        child.start(HV_RESTORE_CHILD, args);
+        ASSERT_TRUE(child.waitForStarted());
+        int seen = 0;
+        while (seen < 1 && child.state() == QProcess::Running) {
+            if (!child.canReadLine() && !child.waitForReadyRead(30000))
+                break;
+            while (child.canReadLine())
+                seen += child.readLine().startsWith(stopLine) ? 1 : 0;
+        }
+        ASSERT_EQ(seen, 1) << child.readAllStandardError().toStdString();
+        child.kill();
+        child.waitForFinished();
+    };
+    runAndKill(QStringList{"backup", work.path(), "1000000000"} + db + QStringList{"Lading", "Users", "Path"}, "table Users");
+    runAndKill({"unzip", backup.value.archivePath, work.path()}, "unzipped");
+
+    // Both left a private folder with plain table files.
+    QStringList leftovers = QDir(work.path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    leftovers.replaceInStrings(QRegularExpression("-......$"), "-*");
+    leftovers.sort();
+    ASSERT_EQ(leftovers, (QStringList{".halvern-backup-*", "HalvernRestore-*"}));
+    for (const QFileInfo& f : QDir(work.path()).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+        EXPECT_EQ(int(f.permissions() & 0x0777), int(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser)) << qPrintable(f.fileName());   // 0700: user only
+    EXPECT_EQ(filesBelow(work.path()).filter(QRegularExpression("\\.xml$")).size(), 2);
+
+    // A folder that a running unzip holds stays.
+    const auto running = unzip(backup.value.archivePath);
+    ASSERT_TRUE(running.ok);
+
+    SaveWorkFolder(conn(), work.path() + "/");
+    ASSERT_TRUE(LoadStartup(conn()).ok);
+    EXPECT_EQ(filesBelow(work.path()), QStringList{"lading.zip"});
+    EXPECT_TRUE(QFileInfo(running.value.folder).isDir());
+    SaveWorkFolder(conn(), restoreDir.path() + "/");
+    ASSERT_TRUE(LoadStartup(conn()).ok);
+    EXPECT_TRUE(QFileInfo(running.value.folder).isDir());
 }
 
 // Rewrites the uncompressed size that the archive declares for its only entry, in the entry's
