@@ -183,6 +183,40 @@ qint64 ZipReader::entrySize(int index) const
     return static_cast<qint64>(st.size);
 }
 
+bool ZipReader::isEncryptedAsWritten(int index) const
+{
+    zip_stat_t st;
+    zip_stat_init(&st);
+    return d_->za && zip_stat_index(d_->za, static_cast<zip_uint64_t>(index), 0, &st) == 0 && (st.valid & ZIP_STAT_ENCRYPTION_METHOD)
+        && st.encryption_method == ZIP_EM_TRAD_PKWARE;
+}
+
+std::optional<QByteArray> ZipReader::head(int index, int count)
+{
+    if (!d_->za)
+        return std::nullopt;
+    zip_file_t* f = zip_fopen_index_encrypted(d_->za, static_cast<zip_uint64_t>(index), 0, d_->password.constData());
+    if (!f) {
+        zip_error_clear(d_->za);
+        return std::nullopt;
+    }
+    QByteArray bytes(count, Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < count) {
+        const zip_int64_t n = zip_fread(f, bytes.data() + done, static_cast<zip_uint64_t>(count - done));
+        if (n < 0) {
+            zip_fclose(f);
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    zip_fclose(f);
+    bytes.truncate(done);
+    return bytes;
+}
+
 namespace {
 
 bool isPasswordError(int code)
@@ -211,8 +245,12 @@ Result ZipReader::checkEntry(int index, bool* wrongPassword)
     return Result::success();
 }
 
-Result ZipReader::extract(int index, const QString& filePath, const ProgressFn& progress)
+Result ZipReader::extract(int index, const QString& filePath, const ProgressFn& progress, bool* unreadable)
 {
+    bool entryFault = false;
+    if (!unreadable)
+        unreadable = &entryFault;
+    *unreadable = false;
     if (!d_->za)
         return Result::failure(QStringLiteral("No archive is open."));
     const QString entry = entryNames().value(index);
@@ -220,6 +258,7 @@ Result ZipReader::extract(int index, const QString& filePath, const ProgressFn& 
     if (!f) {
         const QString why = zipErrorText(zip_get_error(d_->za));
         zip_error_clear(d_->za);
+        *unreadable = true;
         return Result::failure(QStringLiteral("Cannot open \"%1\" in the archive.").arg(entry), why);
     }
     QFile out(filePath);
@@ -228,18 +267,29 @@ Result ZipReader::extract(int index, const QString& filePath, const ProgressFn& 
         return Result::failure(QStringLiteral("Cannot write the file \"%1\".").arg(filePath), out.errorString());
     }
     const qint64 total = entrySize(index);
+    if (total < 0) {
+        zip_fclose(f);
+        *unreadable = true;
+        return Result::failure(QStringLiteral("\"%1\" in the archive does not declare its size.").arg(entry));
+    }
     std::vector<char> buffer(1 << 16);
     qint64 done = 0;
     Result result;
     for (;;) {
         const zip_int64_t n = zip_fread(f, buffer.data(), buffer.size());
         if (n < 0) {
+            *unreadable = true;
             result = Result::failure(QStringLiteral("\"%1\" in the archive is damaged or the password is not correct.").arg(entry),
                                      zipErrorText(zip_file_get_error(f)));
             break;
         }
         if (n == 0)
             break;
+        if (n > total - done) {
+            *unreadable = true;
+            result = Result::failure(QStringLiteral("\"%1\" in the archive is damaged: it holds more than the %2 bytes it declares.").arg(entry).arg(total));
+            break;
+        }
         if (out.write(buffer.data(), n) != n) {
             result = Result::failure(QStringLiteral("Cannot write the file \"%1\".").arg(filePath), out.errorString());
             break;

@@ -1,13 +1,15 @@
 #pragma once
 // Password-protected zip archives (libzip). Entries are written deflated and encrypted with the
-// zip format's traditional PKWARE encryption, streamed from files on disk; reading takes every
-// encryption libzip knows. Nothing here holds an entry whole in memory.
+// zip format's traditional PKWARE encryption, streamed from files on disk; the reader tells how an
+// entry is encrypted, so that callers can take only entries made as these are. Nothing here holds
+// an entry whole in memory.
 #include "Result.h"
 
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace hv::archive {
 
@@ -51,13 +53,21 @@ public:
     Result open(const QString& path, const QString& password);
     void close();
     QStringList entryNames() const;
-    qint64 entrySize(int index) const;   // uncompressed bytes
+    qint64 entrySize(int index) const;   // uncompressed bytes, as the archive declares them
+    // Whether the entry is encrypted as ZipWriter encrypts (traditional PKWARE encryption).
+    bool isEncryptedAsWritten(int index) const;
+    // The first `count` bytes of the entry's content (fewer for a shorter entry); nothing when
+    // they cannot be read.
+    std::optional<QByteArray> head(int index, int count);
     // Whether the password opens the entry. A wrong password answers false with
     // `wrongPassword` set; other failures (a damaged archive) answer false with it clear.
     Result checkEntry(int index, bool* wrongPassword = nullptr);
     // Writes the entry's content to `filePath` (created new; an existing file is refused). The
-    // content is checked against its CRC; a failure removes what was written.
-    Result extract(int index, const QString& filePath, const ProgressFn& progress = {});
+    // content is checked against its CRC and may not grow past its declared size; a failure
+    // removes what was written.
+    // `unreadable` is set when the failure is the entry's (damaged, wrong password, larger than
+    // declared) rather than the file's.
+    Result extract(int index, const QString& filePath, const ProgressFn& progress = {}, bool* unreadable = nullptr);
 
 private:
     struct Impl;

@@ -45,6 +45,10 @@ enum class FieldType {
     LongBinary,  // bytes without a width (image)
 };
 
+// The longest value, in characters as a file writes it, that a record set holds: longer text
+// or bytes are refused when written and when read, so that reading takes bounded memory.
+inline constexpr qint64 kLongestValue = 16 * 1024 * 1024;
+
 // "text", "integer", ... for messages.
 QString fieldTypeName(FieldType type);
 
@@ -91,6 +95,8 @@ public:
     bool writeRow(const QVariantList& row, QString* error = nullptr);
     bool finish(QString* error = nullptr);
     qint64 rowsWritten() const;
+    // The position of the field whose value was refused; -1 when no value was.
+    int failedField() const;
 
 private:
     struct Impl;
@@ -111,6 +117,9 @@ public:
     const QList<Field>& fields() const;
     bool next(QVariantList& row);
     QString error() const;
+    // Whether the failure is the file's: not well-formed XML or not a record set, rather than a
+    // value that does not fit its column.
+    bool unreadable() const;
 
 private:
     struct Impl;
@@ -118,9 +127,11 @@ private:
 };
 
 // Writes the record set as UTF-8 XML without an XML declaration, as ADO writes it. Every value
-// goes through typedValue(); a value that does not fit its field, or text that XML cannot carry
-// (control characters other than tab, line feed and carriage return), stops the write with an
-// error that names the row and the column. What was written to the device up to then stays.
+// goes through typedValue(); a value that does not fit its field, or one longer than
+// kLongestValue, stops the write with an error that names the row and the column. What was
+// written to the device up to then stays. Text that XML cannot carry (control characters other
+// than tab, line feed and carriage return, U+FFFE, U+FFFF, unpaired surrogates) is written
+// escaped, with a mark on its row that the reader follows (docs/recordset-format.md).
 bool writeRecordSet(const RecordSet& recordSet, QIODevice& device, QString* error = nullptr);
 // Writes through a temporary file that replaces `path` only when everything was written.
 bool writeRecordSetFile(const RecordSet& recordSet, const QString& path, QString* error = nullptr);

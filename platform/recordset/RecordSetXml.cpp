@@ -10,6 +10,7 @@
 #include <QXmlStreamWriter>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace hv::recordset {
@@ -20,6 +21,12 @@ const QString nsSchema = QStringLiteral("uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C148
 const QString nsDataType = QStringLiteral("uuid:C2F41010-65B3-11d1-A29F-00AA00C14882");
 const QString nsRowset = QStringLiteral("urn:schemas-microsoft-com:rowset");
 const QString nsRow = QStringLiteral("#RowsetSchema");
+// Our own mark on a row whose named text values are escaped (text::escapeText): declared on that
+// row only, so files without such values stay as ADO writes them, and readers that pass over
+// attributes of other namespaces read them as before.
+const QString nsEscaped = QStringLiteral("urn:halvern:recordset:escaped");
+const QString escapedPrefix = QStringLiteral("hv");
+const QString escapedName = QStringLiteral("escaped");
 
 void setError(QString* error, const QString& text)
 {
@@ -151,6 +158,233 @@ void writeField(QXmlStreamWriter& w, const Field& f, const QString& dataName, in
 // ---------------------------------------------------------------------------------------------
 // Reading
 
+// ---------------------------------------------------------------------------------------------
+// Bounded reading
+
+// Stands between a file and the XML reader so that reading takes bounded memory whatever the file
+// holds: the XML reader keeps a whole token (a run of blanks, a start tag with its values, a
+// comment) in memory. Blanks between elements beyond the first few of a run are passed over
+// (they mean nothing in a record set); a value longer than the longest a column may hold, a
+// start tag longer than the values of a row may make it, other text between elements, a comment,
+// processing instruction or character-data section longer than any real file holds, and document
+// type declarations are refused. Reads UTF-8 and UTF-16 alike (code units of one or two bytes).
+class BoundedInput final : public QIODevice {
+public:
+    enum class Fault { None, Value, Markup };
+
+    explicit BoundedInput(QIODevice& source) : source_(source) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    bool atEnd() const override { return fault_ != Fault::None || (sourceDone_ && pending_.isEmpty() && QIODevice::bytesAvailable() == 0); }
+    qint64 bytesAvailable() const override { return QIODevice::bytesAvailable() + pending_.size() + source_.bytesAvailable(); }
+    Fault fault() const { return fault_; }
+    QString faultText() const { return faultText_; }
+    // The longest value, in characters, that a column of the file may hold.
+    void setLongestValue(qint64 characters)
+    {
+        longestValue_ = characters;
+        longestTag_ = std::max<qint64>(kLongestTag, 4 * characters);
+    }
+
+protected:
+    qint64 writeData(const char*, qint64) override { return -1; }
+    qint64 readData(char* data, qint64 maxSize) override;
+
+private:
+    enum class State { Content, Open, Bang, Tag, Quoted, Comment, Instruction, CData };
+    static constexpr qint64 kBlankRun = 256;          // blanks kept of a run between elements
+    static constexpr qint64 kLongestText = 64 * 1024;  // other text between elements; comments
+    static constexpr qint64 kLongestTag = 1024 * 1024;
+
+    bool refuse(Fault fault, const QString& text)
+    {
+        fault_ = fault;
+        faultText_ = text;
+        setErrorString(text);
+        return false;
+    }
+    // Takes one code unit; answers whether it is passed on. Sets the fault on a refusal.
+    bool take(char16_t u, bool& keep);
+    void detectWidth();
+
+    QIODevice& source_;
+    QByteArray pending_;   // bytes read but not yet lexed (part of a unit, or the start)
+    int width_ = 0;        // bytes a unit: 1 or 2; 0 before the start is seen
+    bool bigEndian_ = false;
+    bool sourceDone_ = false;
+    State state_ = State::Content;
+    char16_t quote_ = 0;
+    char16_t last_[2] = {0, 0};
+    qint64 run_ = 0;        // blanks (Content), units (Tag, comments), characters (Quoted)
+    qint64 text_ = 0;       // other text between elements since the last element
+    qint64 tag_ = 0;
+    bool inReference_ = false;
+    qint64 longestValue_ = kLongestValue;
+    qint64 longestTag_ = 4 * kLongestValue;
+    Fault fault_ = Fault::None;
+    QString faultText_;
+};
+
+void BoundedInput::detectWidth()
+{
+    const auto b0 = static_cast<unsigned char>(pending_.size() > 0 ? pending_[0] : 0);
+    const auto b1 = static_cast<unsigned char>(pending_.size() > 1 ? pending_[1] : 0);
+    if ((b0 == 0xFE && b1 == 0xFF) || (b0 == 0 && b1 != 0)) {
+        width_ = 2;
+        bigEndian_ = true;
+    } else if ((b0 == 0xFF && b1 == 0xFE) || (b0 != 0 && b1 == 0)) {
+        width_ = 2;
+        bigEndian_ = false;
+    } else {
+        width_ = 1;
+    }
+}
+
+bool BoundedInput::take(char16_t u, bool& keep)
+{
+    keep = true;
+    const bool blank = u == u' ' || u == u'\t' || u == u'\n' || u == u'\r';
+    const char16_t before = last_[1];
+    const char16_t twoBefore = last_[0];
+    last_[0] = last_[1];
+    last_[1] = u;
+    switch (state_) {
+    case State::Content:
+        if (u == u'<') {
+            state_ = State::Open;
+            run_ = 0;
+            text_ = 0;
+        } else if (blank) {
+            keep = ++run_ <= kBlankRun;
+        } else {
+            run_ = 0;
+            if (++text_ > kLongestText)
+                return refuse(Fault::Markup, QStringLiteral("the file holds more than %1 characters of text between two elements.").arg(kLongestText));
+        }
+        return true;
+    case State::Open:
+        if (u == u'!') {
+            state_ = State::Bang;
+        } else if (u == u'?') {
+            state_ = State::Instruction;
+        } else {
+            state_ = State::Tag;
+            tag_ = 0;
+            return take(u, keep);
+        }
+        return true;
+    case State::Bang:
+        if (u == u'-')
+            state_ = State::Comment;
+        else if (u == u'[')
+            state_ = State::CData;
+        else
+            return refuse(Fault::Markup, QStringLiteral("the file holds a document type declaration, which a record set does not use."));
+        return true;
+    case State::Comment:
+    case State::Instruction:
+    case State::CData: {
+        const bool end = state_ == State::Comment ? (u == u'>' && before == u'-' && twoBefore == u'-')
+            : state_ == State::Instruction        ? (u == u'>' && before == u'?')
+                                                  : (u == u'>' && before == u']' && twoBefore == u']');
+        if (end) {
+            state_ = State::Content;
+            run_ = 0;
+        } else if (++run_ > kLongestText) {
+            return refuse(Fault::Markup, QStringLiteral("the file holds a comment or section longer than %1 characters.").arg(kLongestText));
+        }
+        return true;
+    }
+    case State::Tag:
+        if (++tag_ > longestTag_)
+            return refuse(Fault::Value, QStringLiteral("a row of the file is longer than %1 characters.").arg(longestTag_));
+        if (u == u'"' || u == u'\'') {
+            state_ = State::Quoted;
+            quote_ = u;
+            run_ = 0;
+            inReference_ = false;
+        } else if (u == u'>') {
+            state_ = State::Content;
+            run_ = 0;
+        }
+        return true;
+    case State::Quoted:
+        if (++tag_ > longestTag_)
+            return refuse(Fault::Value, QStringLiteral("a row of the file is longer than %1 characters.").arg(longestTag_));
+        if (u == quote_) {
+            state_ = State::Tag;
+            return true;
+        }
+        // Characters as the XML reader will hold them: a reference counts once, a character
+        // written in several units (UTF-8 continuation bytes, low surrogates) once.
+        if (inReference_) {
+            inReference_ = u != u';';
+            return true;
+        }
+        if (u == u'&')
+            inReference_ = true;
+        if ((width_ == 1 && u >= 0x80 && u <= 0xBF) || (width_ == 2 && QChar::isLowSurrogate(u)))
+            return true;
+        if (++run_ > longestValue_)
+            return refuse(Fault::Value, QStringLiteral("a value of the file is longer than %1 characters.").arg(longestValue_));
+        return true;
+    }
+    return true;
+}
+
+qint64 BoundedInput::readData(char* data, qint64 maxSize)
+{
+    if (fault_ != Fault::None)
+        return -1;
+    qint64 out = 0;
+    QByteArray chunk;
+    while (out == 0) {
+        if (!sourceDone_ && pending_.size() < 4) {
+            chunk.resize(std::min<qint64>(std::max<qint64>(maxSize, 4), 64 * 1024));
+            const qint64 n = source_.read(chunk.data(), chunk.size());
+            if (n <= 0)
+                sourceDone_ = true;
+            else
+                pending_.append(chunk.constData(), n);
+        }
+        if (width_ == 0) {
+            if (pending_.size() < 2 && !sourceDone_)
+                continue;
+            detectWidth();
+        }
+        qsizetype at = 0;
+        while (at + width_ <= pending_.size() && out + width_ <= maxSize) {
+            const auto b0 = static_cast<unsigned char>(pending_[at]);
+            char16_t u = b0;
+            if (width_ == 2) {
+                const auto b1 = static_cast<unsigned char>(pending_[at + 1]);
+                u = bigEndian_ ? char16_t((b0 << 8) | b1) : char16_t((b1 << 8) | b0);
+            }
+            bool keep = true;
+            if (!take(u, keep)) {
+                pending_.clear();
+                return out > 0 ? out : -1;
+            }
+            if (keep) {
+                std::memcpy(data + out, pending_.constData() + at, static_cast<size_t>(width_));
+                out += width_;
+            }
+            at += width_;
+        }
+        pending_.remove(0, at);
+        if (sourceDone_ && pending_.size() < std::max(width_, 1)) {
+            // The end: a stray last byte of a two-byte file goes to the XML reader, which refuses it.
+            if (!pending_.isEmpty() && out < maxSize) {
+                data[out++] = pending_[0];
+                pending_.clear();
+            }
+            break;
+        }
+        if (out + width_ > maxSize)
+            break;
+    }
+    return out;
+}
+
 enum class Encoding { Plain, Hex, Base64 };
 
 struct Column {
@@ -191,13 +425,15 @@ void takeFacets(const QXmlStreamAttributes& a, Facets& f)
 
 class Reader {
 public:
-    explicit Reader(QIODevice& device) : r_(&device) {}
+    explicit Reader(QIODevice& device) : input_(device), r_(&input_) {}
     // Reads up to the first row of the data section.
     bool open();
     // The next row; false at the end of the data (error() empty) or on a failure.
     bool next(QVariantList& row);
     const QList<Field>& fields() const { return fields_; }
     QString error() const { return failed_ ? finalError() : QString(); }
+    // Whether the failure is the file's (not well-formed, not a record set) rather than a value's.
+    bool unreadable() const { return failed_ && !valueFault_ && input_.fault() != BoundedInput::Fault::Value; }
 
 private:
     bool isElement(const QString& ns, QStringView name) const { return r_.namespaceUri() == ns && r_.name() == name; }
@@ -236,8 +472,10 @@ private:
     std::optional<int> number(const QString& value, QStringView what, const QString& column);
     std::optional<QVariant> value(const Column& c, QStringView text, QString* why) const;
 
+    BoundedInput input_;
     QXmlStreamReader r_;
     QString error_;
+    bool valueFault_ = false;
     bool failed_ = false;
     bool done_ = false;
     bool nested_ = false;   // inside rs:insert or rs:update
@@ -249,6 +487,8 @@ private:
 
 QString Reader::finalError() const
 {
+    if (input_.fault() != BoundedInput::Fault::None)
+        return QStringLiteral("Line %1: %2").arg(r_.lineNumber()).arg(input_.faultText());
     if (!error_.isEmpty())
         return error_;
     if (r_.hasError())
@@ -481,6 +721,17 @@ bool Reader::finishSchema()
         byDataName_.insert(c.dataName, i);
         fields_.append(c.field);
     }
+    // The longest value a column may hold as the file writes it: text of a width escaped
+    // (text::escapeText writes at most six characters for one), bytes as hexadecimal digits.
+    qint64 longest = 64;
+    for (const Column& c : columns_) {
+        const Field& f = c.field;
+        if ((f.type == FieldType::Text && f.size > 0) || (f.type == FieldType::Binary && f.size > 0))
+            longest = std::max<qint64>(longest, qint64(f.size) * (f.type == FieldType::Text ? 6 : 2));
+        else if (f.type == FieldType::Text || f.type == FieldType::LongText || f.type == FieldType::Binary || f.type == FieldType::LongBinary)
+            longest = std::max<qint64>(longest, kLongestValue);
+    }
+    input_.setLongestValue(std::min<qint64>(longest, kLongestValue));
     return true;
 }
 
@@ -489,10 +740,15 @@ bool Reader::readRow(QVariantList& values)
     const int count = static_cast<int>(columns_.size());
     values = QVariantList(count);
     const QXmlStreamAttributes attributes = r_.attributes();
+    // Columns whose values this row writes escaped.
+    QStringList escaped;
+    for (const QXmlStreamAttribute& a : attributes)
+        if (a.namespaceUri() == nsEscaped && a.name() == escapedName)
+            escaped = a.value().toString().split(u' ', Qt::SkipEmptyParts);
     int expected = 0;   // the columns usually come in schema order
     for (const QXmlStreamAttribute& a : attributes) {
         if (!a.namespaceUri().isEmpty())
-            continue;   // markers of the rowset namespace, no column values
+            continue;   // markers of the rowset namespace and ours, no column values
         const QStringView name = a.name();
         int index = -1;
         if (expected < count && columns_[static_cast<size_t>(expected)].dataName == name)
@@ -504,9 +760,22 @@ bool Reader::readRow(QVariantList& values)
         expected = index + 1;
         const Column& c = columns_[static_cast<size_t>(index)];
         QString why;
-        auto v = value(c, a.value(), &why);
-        if (!v)
+        std::optional<QVariant> v;
+        if (escaped.contains(c.dataName)) {
+            const auto text = text::unescapeText(a.value());
+            if (c.field.type != FieldType::Text && c.field.type != FieldType::LongText)
+                why = QStringLiteral("escaped, though the column holds no text");
+            else if (!text)
+                why = QStringLiteral("not escaped text");
+            else
+                v = value(c, *text, &why);
+        } else {
+            v = value(c, a.value(), &why);
+        }
+        if (!v) {
+            valueFault_ = true;
             return fail(QStringLiteral("the column \"%1\" has the value \"%2\": %3.").arg(c.field.name, a.value().left(60), why));
+        }
         values[index] = std::move(*v);
     }
     r_.skipCurrentElement();
@@ -520,6 +789,10 @@ std::optional<QVariant> Reader::value(const Column& c, QStringView s, QString* w
     switch (f.type) {
     case FieldType::Text:
     case FieldType::LongText:
+        if ((f.type == FieldType::Text && f.size > 0 && s.size() > f.size) || s.size() > kLongestValue) {
+            *why = QStringLiteral("longer than the column's %1 characters").arg(f.type == FieldType::Text && f.size > 0 ? f.size : kLongestValue);
+            return std::nullopt;
+        }
         return QVariant(s.isEmpty() ? QStringLiteral("") : s.toString());
     case FieldType::Integer:
     case FieldType::SmallInt:
@@ -603,6 +876,7 @@ struct RecordSetWriter::Impl {
     QStringList names;
     std::vector<QString> texts;   // one row's value texts, kept between rows
     qint64 rows = 0;
+    int failedField = -1;
     bool started = false;
     bool failed = false;
 };
@@ -613,6 +887,11 @@ RecordSetWriter::~RecordSetWriter() = default;
 qint64 RecordSetWriter::rowsWritten() const
 {
     return d_->rows;
+}
+
+int RecordSetWriter::failedField() const
+{
+    return d_->failedField;
 }
 
 bool RecordSetWriter::begin(const QList<Field>& fields, QString* error)
@@ -675,29 +954,37 @@ bool RecordSetWriter::writeRow(const QVariantList& row, QString* error)
     // Every value is checked before the row is written, so a refused row leaves no half row.
     std::vector<QString>& texts = d_->texts;
     texts.resize(static_cast<size_t>(count));
+    QStringList escaped;
     for (int i = 0; i < count; ++i) {
         if (row[i].isNull())
             continue;   // NULL: the attribute is left out
         QString why;
         const auto typed = typedValue(fields[i], row[i], &why);
-        if (!typed)
+        if (!typed) {
+            d_->failedField = i;
             return failed(QStringLiteral("Row %1, column \"%2\": %3.").arg(r + 1).arg(fields[i].name, why));
+        }
         QString text = formatValue(fields[i], *typed);
-        qsizetype bad = 0;
-        if (!text::isXmlText(text, &bad))
-            return failed(QStringLiteral("Row %1, column \"%2\": the text holds the character U+%3 at position %4, "
-                                         "which an XML file cannot carry.")
-                              .arg(r + 1)
-                              .arg(fields[i].name)
-                              .arg(text[bad].unicode(), 4, 16, QLatin1Char('0'))
-                              .arg(bad + 1));
+        // Text that XML cannot carry as it stands is written escaped, and the row says so.
+        if (!text::isXmlText(text)) {
+            text = text::escapeText(text);
+            escaped << d_->names[i];
+        }
+        if (text.size() > kLongestValue) {
+            d_->failedField = i;
+            return failed(QStringLiteral("Row %1, column \"%2\": the value is longer than %3 characters.").arg(r + 1).arg(fields[i].name).arg(kLongestValue));
+        }
         texts[static_cast<size_t>(i)] = std::move(text);
     }
     QXmlStreamWriter& w = d_->w;
     w.writeEmptyElement(nsRow, QStringLiteral("row"));
+    if (!escaped.isEmpty())
+        w.writeNamespace(nsEscaped, escapedPrefix);
     for (int i = 0; i < count; ++i)
         if (!row[i].isNull())
             w.writeAttribute(d_->names[i], texts[static_cast<size_t>(i)]);
+    if (!escaped.isEmpty())
+        w.writeAttribute(nsEscaped, escapedName, escaped.join(u' '));
     ++d_->rows;
     if (w.hasError())
         return failed(QStringLiteral("The record set could not be written: %1").arg(d_->device.errorString()));
@@ -779,6 +1066,11 @@ bool RecordSetReader::next(QVariantList& row)
 QString RecordSetReader::error() const
 {
     return d_->reader.error();
+}
+
+bool RecordSetReader::unreadable() const
+{
+    return d_->reader.unreadable();
 }
 
 std::optional<RecordSet> readRecordSet(QIODevice& device, QString* error)

@@ -23,6 +23,21 @@ std::optional<int> digitsAt(QStringView s, qsizetype pos, int count)
     return value;
 }
 
+// Whether the UTF-16 unit at `i` can stand in XML as it is (a surrogate only in a pair).
+bool carriedAt(QStringView text, qsizetype i)
+{
+    const char16_t u = text[i].unicode();
+    if (u < 0x20)
+        return u == 0x09 || u == 0x0A || u == 0x0D;
+    if (u == 0xFFFE || u == 0xFFFF)
+        return false;
+    if (QChar::isHighSurrogate(u))
+        return i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode());
+    if (QChar::isLowSurrogate(u))
+        return i > 0 && QChar::isHighSurrogate(text[i - 1].unicode());
+    return true;
+}
+
 } // namespace
 
 std::optional<QString> canonicalDecimal(QStringView text)
@@ -264,25 +279,56 @@ QString formatHex(const QByteArray& bytes)
 bool isXmlText(QStringView text, qsizetype* badPosition)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = text[i].unicode();
-        bool ok = true;
-        if (u < 0x20)
-            ok = u == 0x09 || u == 0x0A || u == 0x0D;
-        else if (u == 0xFFFE || u == 0xFFFF)
-            ok = false;
-        else if (QChar::isHighSurrogate(u)) {
-            ok = i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode());
-            if (ok)
-                ++i;
-        } else if (QChar::isLowSurrogate(u))
-            ok = false;
-        if (!ok) {
+        if (!carriedAt(text, i)) {
             if (badPosition)
                 *badPosition = i;
             return false;
         }
     }
     return true;
+}
+
+
+QString escapeText(QStringView text)
+{
+    QString out;
+    out.reserve(text.size() + 16);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\\')
+            out += QStringLiteral("\\\\");
+        else if (carriedAt(text, i))
+            out += c;
+        else
+            out += QStringLiteral("\\u") + QStringLiteral("%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+    }
+    return out;
+}
+
+std::optional<QString> unescapeText(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != u'\\') {
+            out += c;
+            continue;
+        }
+        if (i + 1 < text.size() && text[i + 1] == u'\\') {
+            out += u'\\';
+            ++i;
+            continue;
+        }
+        if (i + 6 > text.size() || text[i + 1] != u'u')
+            return std::nullopt;
+        const auto bytes = parseHex(text.mid(i + 2, 4));
+        if (!bytes || bytes->size() != 2)
+            return std::nullopt;
+        out += QChar(static_cast<char16_t>((static_cast<unsigned char>(bytes->at(0)) << 8) | static_cast<unsigned char>(bytes->at(1))));
+        i += 5;
+    }
+    return out;
 }
 
 bool isPlainXmlName(QStringView name)

@@ -31,6 +31,12 @@ QString formatHex(const QByteArray& bytes);
 // Whether every character may stand in an XML 1.0 document (tab, line feed and carriage return
 // are the only control characters allowed; surrogates must pair). Sets `badPosition` otherwise.
 bool isXmlText(QStringView text, qsizetype* badPosition = nullptr);
+// Text that isXmlText() refuses, in a form that it takes: "\\" stands for a backslash and
+// "\\uXXXX" (four hexadecimal digits) for a UTF-16 unit that XML cannot carry; every other
+// character stays as it is. unescapeText() reverses it and answers nothing for text that is not
+// of that form.
+QString escapeText(QStringView text);
+std::optional<QString> unescapeText(QStringView text);
 // Whether the name can be written as an attribute name as it stands: ASCII letters, digits, "_",
 // "-" and ".", starting with a letter or "_", and not starting with "xml" in any case.
 bool isPlainXmlName(QStringView name);

@@ -15,8 +15,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using namespace hv;
@@ -288,7 +290,8 @@ TEST_P(BackupRestore, ADamagedTableFileLeavesItsTableAsItWas)
         QByteArray content;
         QString message;
     } cases[] = {
-        {"cut", good.left(good.size() * 2 / 3), "Cannot write to target file \"Lading\" for record number "},
+        {"cut", good.left(good.size() * 2 / 3), "Cannot open file \"Lading\" for restore. Aborting."},
+        {"not well-formed", QByteArray(good).replace("<z:row LaNo=\"B0300\"", "<z:row LaNo=\"B0300\" <"), "Cannot open file \"Lading\" for restore. Aborting."},
         {"too wide", QByteArray(good).replace("LaNo=\"B0300\"", "LaNo=\"" + QByteArray(31, 'W') + "\""),
          "Cannot write to target file \"Lading\" for record number 301. Aborting."},
         {"unknown type", QByteArray(good).replace("dt:type=\"string\"", "dt:type=\"uuid-x\""), "Cannot open file \"Lading\" for restore. Aborting."},
@@ -309,6 +312,176 @@ TEST_P(BackupRestore, ADamagedTableFileLeavesItsTableAsItWas)
             EXPECT_EQ(msgs.shown.back().kind, MsgKind::Error);
             EXPECT_EQ(bills(), current);
         }
+    }
+}
+
+TEST_P(BackupRestore, EveryCharacterATextOrMemoColumnHoldsComesBackExactly)
+{
+    // Every control character, DEL and the two non-characters, in a key, a text column and a memo
+    // (never first: SQLite takes a leading U+FFFE or U+FEFF of UTF-16 text for a byte-order mark).
+    QList<char16_t> units;
+    for (char16_t u = backend() == Backend::SQLite ? 0 : 1; u < 0x20; ++u)   // the server's text holds no NUL
+        units << u;
+    units << 0x7F << 0xFFFE << 0xFFFF;
+    QStringList want;
+    for (const char16_t u : units) {
+        const QString c(1, QChar(u));
+        const QString no = QStringLiteral("B%1").arg(int(u), 5, 10, QLatin1Char('0'));
+        run("INSERT INTO Lading (LaNo, LaCaTrailer, LaNotes) VALUES (?, ?, ?)",
+            {no + c, "A" + c + "\\u0041" + c, "m" + c + QStringLiteral("memo\\") + c + c});
+        want << (no + c + "|" + "A" + c + "\\u0041" + c + "|" + "m" + c + "memo\\" + c + c);
+    }
+    const auto stored = [&] {
+        QStringList got;
+        if (const auto rows = conn().query("SELECT LaNo, LaCaTrailer, LaNotes FROM Lading ORDER BY LaNo"))
+            for (const db::Row r : *rows)
+                got << r.text(u"LaNo") + "|" + r.text(u"LaCaTrailer") + "|" + r.text(u"LaNotes");
+        return got;
+    };
+    ASSERT_EQ(stored(), want);   // the database holds them
+    const auto backup = backupOf({"Lading"});
+    ASSERT_TRUE(backup.ok) << qPrintable(backup.message + " " + backup.detail);
+    run("DELETE FROM Lading");
+    const auto u = unzip(backup.value.archivePath);
+    ASSERT_TRUE(u.ok) << qPrintable(u.message + " " + u.detail);
+    hvtest::ScriptedMessages msgs;
+    ASSERT_TRUE(RunRestore(conn(), u.value.restoreList, RestoreType::Full, u.value)) << qPrintable(msgs.last());
+    EXPECT_EQ(stored(), want);
+}
+
+TEST_P(BackupRestore, AValueNoBackupFileCanHoldIsNamedByTableRowKeyAndColumn)
+{
+    // SQLite: a table of a print queue (no description of ours) whose whole-number column holds
+    // text; the server: a date beyond the year 9999.
+    if (backend() == Backend::SQLite) {
+        run("CREATE TABLE PrintQ9 (RCtr INT NOT NULL PRIMARY KEY, Qty INT)");
+        run("INSERT INTO PrintQ9 (RCtr, Qty) VALUES (1, 5), (2, 'many')");
+    } else {
+        run("CREATE TABLE PrintQ9 (RCtr INT NOT NULL PRIMARY KEY, Qty TIMESTAMP)");
+        run("INSERT INTO PrintQ9 (RCtr, Qty) VALUES (1, '2024-01-01'), (2, '10000-01-01')");
+    }
+    ControlList list{{"PrintQ9", false, "", true, 1}};
+    const auto failed = RunBackup(conn(), list, work.path());
+    ASSERT_FALSE(failed.ok);
+    EXPECT_EQ(failed.message.toLower(),
+              QStringLiteral("The table \"PrintQ9\" cannot be backed up: the row RCtr = 2 holds in the column \"Qty\" a value that a backup file cannot hold.").toLower());
+    EXPECT_EQ(filesBelow(work.path()), QStringList{});
+}
+
+TEST_P(BackupRestore, AKilledBackupAndAKilledUnzipLeaveNoPlainTableAfterTheNextStart)
+{
+    for (int i = 0; i < 50; ++i)
+        addBill(QStringLiteral("B%1").arg(i, 3, 10, QLatin1Char('0')), "archived");
+    const auto backup = backupOf({"Lading"});
+    ASSERT_TRUE(backup.ok);
+    const auto& p = database().params();
+    QStringList db;
+    if (p.backend == Backend::SQLite)
+        db << "sqlite" << p.sqliteFile;
+    else
+        db << "pg" << p.host << QString::number(p.port) << p.database << p.user << p.password;
+    // Each child stops for good once it has written plain table files; then it is killed.
+    auto runAndKill = [&](const QStringList& args, const QByteArray& stopLine) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HV_CHILD_PAUSE", "1");
+        child.setProcessEnvironment(env);
+        child.start(HV_RESTORE_CHILD, args);
+        ASSERT_TRUE(child.waitForStarted());
+        int seen = 0;
+        while (seen < 1 && child.state() == QProcess::Running) {
+            if (!child.canReadLine() && !child.waitForReadyRead(30000))
+                break;
+            while (child.canReadLine())
+                seen += child.readLine().startsWith(stopLine) ? 1 : 0;
+        }
+        ASSERT_EQ(seen, 1) << child.readAllStandardError().toStdString();
+        child.kill();
+        child.waitForFinished();
+    };
+    runAndKill(QStringList{"backup", work.path(), "1000000000"} + db + QStringList{"Lading", "Users", "Path"}, "table Users");
+    runAndKill({"unzip", backup.value.archivePath, work.path()}, "unzipped");
+
+    // Both left a private folder with plain table files.
+    QStringList leftovers = QDir(work.path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    leftovers.replaceInStrings(QRegularExpression("-......$"), "-*");
+    leftovers.sort();
+    ASSERT_EQ(leftovers, (QStringList{".halvern-backup-*", "HalvernRestore-*"}));
+    for (const QFileInfo& f : QDir(work.path()).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+        EXPECT_EQ(int(f.permissions() & 0x0777), int(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser)) << qPrintable(f.fileName());   // 0700: user only
+    EXPECT_EQ(filesBelow(work.path()).filter(QRegularExpression("\\.xml$")).size(), 2);
+
+    // A folder that a running unzip holds stays.
+    const auto running = unzip(backup.value.archivePath);
+    ASSERT_TRUE(running.ok);
+
+    SaveWorkFolder(conn(), work.path() + "/");
+    ASSERT_TRUE(LoadStartup(conn()).ok);
+    EXPECT_EQ(filesBelow(work.path()), QStringList{"lading.zip"});
+    EXPECT_TRUE(QFileInfo(running.value.folder).isDir());
+    SaveWorkFolder(conn(), restoreDir.path() + "/");
+    ASSERT_TRUE(LoadStartup(conn()).ok);
+    EXPECT_TRUE(QFileInfo(running.value.folder).isDir());
+}
+
+// Rewrites the uncompressed size that the archive declares for its only entry, in the entry's
+// header and in the central directory alike.
+void declareSize(const QString& archive, qint64 size)
+{
+    QProcess py;
+    py.start("python3", {"-c",
+                         "import sys, struct\n"
+                         "b = bytearray(open(sys.argv[1], 'rb').read())\n"
+                         "n = int(sys.argv[2])\n"
+                         "assert b[0:4] == b'PK\\x03\\x04'\n"
+                         "struct.pack_into('<I', b, 22, n)\n"
+                         "c = b.find(b'PK\\x01\\x02')\n"
+                         "struct.pack_into('<I', b, c + 24, n)\n"
+                         "open(sys.argv[1], 'wb').write(b)\n",
+                         archive, QString::number(size)});
+    ASSERT_TRUE(py.waitForFinished(30000));
+    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+}
+
+TEST_P(BackupRestore, HostileArchivesAreRefusedEntryByEntryAndNothingIsLeft)
+{
+    for (int i = 0; i < 2000; ++i)
+        addBill(QStringLiteral("B%1").arg(i, 5, 10, QLatin1Char('0')), "a note that makes the table file a few hundred kilobytes long");
+    const auto backup = backupOf({"Lading"});
+    ASSERT_TRUE(backup.ok);
+    const QString entry = backup.value.prefix + "Lading.xml";
+    const QByteArray good = readAll(backup.value.archivePath);
+    archive::ZipReader reader;
+    ASSERT_TRUE(reader.open(backup.value.archivePath, kPassword).ok);
+    const qint64 size = reader.entrySize(0);
+    reader.close();
+    const QString hostile = work.filePath("hostile.zip");
+    auto rewrite = [&](const QByteArray& bytes) {
+        QFile f(hostile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        QString message;
+    } cases[] = {
+        {"an entry that is not encrypted", [&] { QFile::remove(hostile); QFile::rename(pythonArchive({entry}), hostile); },
+         "The backup file holds the entry \"" + entry + "\", which is not encrypted as the entries of a backup are."},
+        {"an entry that holds more than it declares", [&] { rewrite(good); declareSize(hostile, size / 10); },
+         "The backup file is damaged: \"" + entry + "\" cannot be unzipped."},
+        {"an entry damaged in its middle", [&] { QByteArray b = good; b[b.size() / 2] = char(b[b.size() / 2] ^ 0x55); rewrite(b); },
+         "The backup file is damaged: \"" + entry + "\" cannot be unzipped."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        bool wrong = true;
+        const auto u = unzip(hostile, &wrong);
+        ASSERT_FALSE(u.ok);
+        EXPECT_TRUE(u.message.startsWith(c.message)) << qPrintable(u.message + " / " + u.detail);
+        EXPECT_FALSE(wrong);
+        EXPECT_TRUE(filesBelow(restoreDir.path()).isEmpty());
     }
 }
 

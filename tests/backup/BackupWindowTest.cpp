@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -213,6 +214,22 @@ TEST(BackupWindowAlone, WithoutADatabaseTheWindowSaysSoAndCloses)
     EXPECT_EQ(w.findChild<hv::ui::StatusPanel*>("PnlMessage")->text(), "Not Ready");
     QTest::qWait(50);
     EXPECT_FALSE(w.isVisible());
+}
+
+TEST(BackupWindowAlone, MessageBoxesCarryTheProgramsTitleAndTheRestoreStepsAreBoldAlike)
+{
+    QTemporaryDir nowhere;
+    TFormBackup w(nowhere.path());
+    // Message boxes without a caption of their own are titled with the application's name.
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Halvern Backup / Restore");
+    EXPECT_EQ(w.windowTitle(), "Halvern Backup / Restore");
+    QWidget* page = w.notebook()->widget(2);
+    QStringList steps;
+    for (const QLabel* l : page->findChildren<QLabel*>())
+        if (QRegularExpression("^[0-9]\\.").match(l->text()).hasMatch())
+            steps << l->text() + (l->font().bold() ? " bold" : " plain");
+    steps.sort();
+    EXPECT_EQ(steps, (QStringList{"2. bold", "3. bold", "4. bold"}));
 }
 
 HV_BOTH_BACKENDS(BackupWindow);

@@ -3,7 +3,10 @@
 // Prints "row" (flushed) each time a meter moves, "table <name>" as each table begins, "done" at the end.
 // Or a backup whose files may grow to at most <bytes> (a disk that fills up):
 //   backup_restore_child backup <work folder> <bytes> <backend> <...> <table> ...
-// Prints the backup's message and exits with 1 when it failed.
+// Prints the backup's message and exits with 1 when it failed. With HV_CHILD_PAUSE set, prints
+// "table <name>" as each table begins and stops for good (until killed) as the second begins.
+// Or an unzip that stops for good (until killed) once done, after printing "unzipped":
+//   backup_restore_child unzip <archive> <restore folder>
 #include "BackupCore.h"
 #include "Messages.h"
 
@@ -11,6 +14,7 @@
 #include <cstdio>
 #include <csignal>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -32,6 +36,13 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QStringList a = app.arguments();
+    if (a.value(1) == QLatin1String("unzip")) {
+        const auto u = hv::backup::UnzipArchive(a.value(2), a.value(3), {}, {});
+        std::printf("%s\n", u.ok ? "unzipped" : qPrintable(u.message));
+        std::fflush(stdout);
+        for (;;)
+            pause();
+    }
     const bool backup = a.value(1) == QLatin1String("backup");
     if (backup)
         a.removeAt(1);
@@ -68,7 +79,14 @@ int main(int argc, char** argv)
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{static_cast<rlim_t>(a[2].toLongLong()), static_cast<rlim_t>(a[2].toLongLong())};
         setrlimit(RLIMIT_FSIZE, &limit);
-        const auto result = hv::backup::RunBackup(conn, list, unzipped.folder);
+        int began = 0;
+        const bool stop = qEnvironmentVariableIsSet("HV_CHILD_PAUSE");
+        const auto result = hv::backup::RunBackup(conn, list, unzipped.folder, {.table = [&](const QString& t) {
+                                                      std::printf("table %s\n", qPrintable(t));
+                                                      std::fflush(stdout);
+                                                      while (stop && ++began >= 2)
+                                                          pause();
+                                                  }});
         std::printf("%s\n", qPrintable(result.ok ? result.value.completeText : result.message + QStringLiteral(" ") + result.detail));
         return result.ok ? 0 : 1;
     }

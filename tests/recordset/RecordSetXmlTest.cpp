@@ -6,8 +6,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <cfloat>
 #include <climits>
+#include <cstring>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 using hv::Money;
@@ -136,7 +141,7 @@ TEST(RecordSetXml, FileIsReplacedOnlyByACompleteWrite)
     const QByteArray before = file.readAll();
     file.close();
     RecordSet broken = original;
-    broken.rows.back()[1] = QString(QChar(0x01));
+    broken.rows.back()[3] = 40000;   // beyond a small integer
     EXPECT_FALSE(writeRecordSetFile(broken, path, &error));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
@@ -400,8 +405,7 @@ TEST(RecordSetXml, WriterRefusesValuesItCannotStore)
         const char* expected;
     };
     const Case cases[] = {
-        {"control character", {QStringLiteral("a\x01") + QStringLiteral("b"), 1, QVariant(), QVariant()}, "U+0001 at position 2"},
-        {"lone surrogate", {QString(QChar(0xD800)), 1, QVariant(), QVariant()}, "U+d800"},
+        {"text longer than a file holds", {QString(kLongestValue + 1, u'x'), 1, QVariant(), QVariant()}, "longer than 16777216 characters"},
         {"small integer too large", {QVariant(), 40000, QVariant(), QVariant()}, "\"40000\" is not a whole number from -32768 to 32767"},
         {"text for a number", {QVariant(), QStringLiteral("many"), QVariant(), QVariant()}, "\"many\" is not a whole number"},
         {"text for bytes", {QVariant(), QVariant(), QStringLiteral("00ff"), QVariant()}, "is not binary"},
@@ -486,4 +490,148 @@ TEST(RecordSetXml, LargeRecordSetsStream)
             EXPECT_TRUE(hvtest::sameValue(rs.rows[i][c], back->rows[i][c])) << "row " << i << " column " << c;
     // Linear work takes well under two seconds here; quadratic work would take minutes.
     EXPECT_LT(elapsed, 15000) << "writing and reading " << count << " rows took " << elapsed << " ms";
+}
+
+TEST(RecordSetXml, TextThatXmlCannotCarryComesBackExactlyAndOrdinaryRowsAreWrittenAsBefore)
+{
+    RecordSet rs;
+    rs.fields = {field("Id", FieldType::Integer), field("Name", FieldType::Text, 8), field("Memo", FieldType::LongText)};
+    QList<char16_t> units;
+    for (char16_t u = 0; u < 0x20; ++u)
+        units << u;
+    units << 0x7F << 0xFFFE << 0xFFFF << 0xD800 << 0xDC00;
+    for (int i = 0; i < units.size(); ++i) {
+        const QString one(QChar(units[i]));
+        // The unit alone, between a backslash and text that looks like an escape, and in a memo.
+        rs.rows.push_back({i, one, QStringLiteral("\\") + one + QStringLiteral("\\u0041\\\\")});
+    }
+    rs.rows.push_back({1000, QStringLiteral("C:\\x"), QStringLiteral("\\u0001 as typed")});   // no character to escape
+    const QByteArray xml = write(rs);
+    QString error;
+    const auto back = read(xml, &error);
+    ASSERT_TRUE(back) << error.toStdString();
+    ASSERT_EQ(back->rows.size(), rs.rows.size());
+    for (size_t r = 0; r < rs.rows.size(); ++r)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(back->rows[r][c], rs.rows[r][c]) << "row " << r << " column " << c;
+
+    // Any XML reader takes the file.
+    QXmlStreamReader plain(xml);
+    while (!plain.atEnd())
+        plain.readNext();
+    EXPECT_FALSE(plain.hasError()) << plain.errorString().toStdString();
+
+    // A row without such text is written as before: no mark, backslashes as they are.
+    RecordSet ordinary;
+    ordinary.fields = rs.fields;
+    ordinary.rows = {rs.rows.back()};
+    const QByteArray before = write(ordinary);
+    EXPECT_FALSE(before.contains("urn:halvern")) << before.toStdString();
+    EXPECT_TRUE(before.contains(R"(<z:row Id="1000" Name="C:\x" Memo="\u0001 as typed"/>)")) << before.toStdString();
+    EXPECT_TRUE(xml.endsWith(before.mid(before.indexOf("<z:row"))));
+
+    // A marked value that is not of the escaped form is refused with its column.
+    QByteArray forged = before;
+    forged.replace(R"(Memo="\u0001 as typed"/>)", R"(Memo="\u00" xmlns:hv="urn:halvern:recordset:escaped" hv:escaped="Memo"/>)");
+    EXPECT_FALSE(read(forged, &error));
+    EXPECT_TRUE(error.contains("\"Memo\"")) << error.toStdString();
+}
+
+namespace {
+
+// A file of any length made on the fly: head, `count` bytes `fill`, tail.
+class GeneratedFile final : public QIODevice {
+public:
+    GeneratedFile(QByteArray head, qint64 count, char fill, QByteArray tail)
+        : head_(std::move(head)), tail_(std::move(tail)), count_(count), fill_(fill)
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    bool atEnd() const override { return pos_ >= size() && QIODevice::bytesAvailable() == 0; }
+    qint64 bytesAvailable() const override { return size() - pos_ + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 size() const override { return head_.size() + count_ + tail_.size(); }
+    qint64 readData(char* data, qint64 max) override
+    {
+        qint64 n = 0;
+        while (n < max && pos_ < size()) {
+            if (pos_ < head_.size()) {
+                data[n++] = head_[pos_++];
+            } else if (pos_ < head_.size() + count_) {
+                const qint64 run = std::min(max - n, head_.size() + count_ - pos_);
+                std::memset(data + n, fill_, static_cast<size_t>(run));
+                n += run;
+                pos_ += run;
+            } else {
+                data[n++] = tail_[pos_++ - head_.size() - count_];
+            }
+        }
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray head_, tail_;
+    qint64 count_;
+    char fill_;
+    qint64 pos_ = 0;
+};
+
+} // namespace
+
+TEST(RecordSetXml, ReadingTakesBoundedMemoryWhateverTheBlanksAndValueLengths)
+{
+    RecordSet rs;
+    rs.fields = {field("Id", FieldType::Integer), field("Name", FieldType::Text, 40), field("Memo", FieldType::LongText)};
+    rs.rows = {{1, QStringLiteral("first"), QStringLiteral("m")}, {2, QStringLiteral("second"), QVariant()}};
+    const QByteArray xml = write(rs);
+    const qsizetype second = xml.indexOf("<z:row Id=\"2\"");
+    ASSERT_GT(second, 0);
+    const qint64 big = 300LL * 1024 * 1024;
+    struct Case {
+        const char* what;
+        QByteArray head;
+        char fill;
+        QByteArray tail;
+        const char* error;   // empty: read in full
+    } cases[] = {
+        {"blanks between rows", xml.left(second), ' ', xml.mid(second), ""},
+        {"line breaks between rows", xml.left(second), '\n', xml.mid(second), ""},
+        {"a value longer than its column", xml.left(second) + "<z:row Id=\"2\" Name=\"", 'x', "\"/></rs:data></xml>", "longer than"},
+        {"a memo longer than a file holds", xml.left(second) + "<z:row Id=\"2\" Memo=\"", 'x', "\"/></rs:data></xml>", "longer than"},
+        {"a long comment", xml.left(second) + "<!--", 'x', "-->" + xml.mid(second), "comment"},
+        {"text between rows", xml.left(second), 'x', xml.mid(second), "text between"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // In a child whose address space may grow by 200 MB only: a reader that holds the run
+        // whole runs out of memory and the child dies.
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            QFile statm(QStringLiteral("/proc/self/statm"));
+            statm.open(QIODevice::ReadOnly);
+            const qint64 pages = statm.readAll().split(' ').value(0).toLongLong();
+            const rlim_t limit = static_cast<rlim_t>(pages * sysconf(_SC_PAGESIZE) + 200LL * 1024 * 1024);
+            const rlimit lim{limit, limit};
+            setrlimit(RLIMIT_AS, &lim);
+            GeneratedFile file(c.head, big, c.fill, c.tail);
+            RecordSetReader reader(file);
+            QVariantList row;
+            int rows = 0;
+            if (reader.open())
+                while (reader.next(row))
+                    ++rows;
+            const bool ok = *c.error ? reader.error().contains(QString::fromLatin1(c.error)) && reader.error().startsWith(u"Line ")
+                                     : reader.error().isEmpty() && rows == 2 && row.value(0) == QVariant(2);
+            if (!ok)
+                std::fprintf(stderr, "rows %d, error: %s\n", rows, qPrintable(reader.error()));
+            _exit(ok ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
 }

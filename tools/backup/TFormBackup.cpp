@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenuBar>
@@ -77,6 +78,8 @@ TFormBackup::TFormBackup(const QString& programFolder, QWidget* parent) : QMainW
 {
     setObjectName(QStringLiteral("TFormBackup"));
     setWindowTitle(QStringLiteral("Halvern Backup / Restore"));
+    // The program's message boxes carry the same title.
+    QGuiApplication::setApplicationDisplayName(windowTitle());
     // This program keeps its program folder with a trailing delimiter.
     rec_.ProgramFolder = WithSlash(QFileInfo(programFolder).absoluteFilePath());
 
@@ -234,7 +237,11 @@ QWidget* TFormBackup::makeRestore1Page()
     locate->addStretch();
     outer->addLayout(locate);
 
-    outer->addWidget(makeText(QStringLiteral("3. Halvern needs to \"unzip\" the contents of the backup file before they can be restored."), page));
+    auto* explain = new QHBoxLayout();
+    explain->addWidget(makeHeading(QStringLiteral("3."), page));
+    explain->addWidget(makeText(QStringLiteral("Halvern needs to \"unzip\" the contents of the backup file before they can be restored."), page));
+    explain->addStretch();
+    outer->addLayout(explain);
     outer->addWidget(makeText(QStringLiteral("Please choose a folder on your hard drive in which Halvern can temporarily unzip these files:"), page));
     auto* dest = new QHBoxLayout();
     BtnRestoreDest_ = makeButton(QStringLiteral("Choose Temporary Folder"), QStringLiteral("BtnRestoreDest"),
@@ -558,8 +565,7 @@ void TFormBackup::BtnRestoreUnzipClick()
     NBook_->setTabEnabled(3, false);
     DisplayMessage(QStringLiteral("Unzipping files ..."), true);
     restoreList_.clear();
-    RemoveUnzipFolder(unzipped_.folder);
-    unzipped_ = {};
+    RemoveUnzipFolder(unzipped_);
     ResultOf<Unzipped> result;
     {
         setup::BusyGuard busy(runControls());
@@ -622,8 +628,7 @@ void TFormBackup::Help1Click()
 
 void TFormBackup::closeEvent(QCloseEvent* event)
 {
-    RemoveUnzipFolder(unzipped_.folder);
-    unzipped_ = {};
+    RemoveUnzipFolder(unzipped_);
     event->accept();
 }
 

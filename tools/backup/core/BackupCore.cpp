@@ -14,8 +14,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
@@ -148,6 +150,10 @@ ResultOf<Startup> LoadStartup(db::Connection& conn, const std::function<void(con
         return ResultOf<Startup>::failure(QStringLiteral("Cannot read the Path table."), conn.lastError());
     s.backupDest = *dest;
     s.backupWork = *work;
+    const QString destFolder = s.backupDest.path.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive)
+        ? QFileInfo(s.backupDest.path).absolutePath()
+        : s.backupDest.path;
+    RemoveLeftovers({s.backupWork.path, destFolder, s.defaultFolder});
     auto control = ReadBackupControl(conn);
     if (!control.ok)
         return ResultOf<Startup>::from(control);
@@ -159,6 +165,40 @@ ResultOf<Startup> LoadStartup(db::Connection& conn, const std::function<void(con
         tell(status, QStringLiteral("Loading backup control %1%...").arg(percentOf(i + 1, n)));
     s.backupList = BuildBackupList(s.backupControl, tables);
     return ResultOf<Startup>::success(std::move(s));
+}
+
+int RemoveLeftovers(const QStringList& folders)
+{
+    const QString backupPrefix = QString::fromLatin1(kBackupFolderPattern).remove(QStringLiteral("XXXXXX"));
+    const QString unzipPrefix = QString::fromLatin1(kUnzipFolderPattern).remove(QStringLiteral("XXXXXX"));
+    int removed = 0;
+    QSet<QString> seen;
+    for (const QString& folder : folders) {
+        if (folder.trimmed().isEmpty() || !QFileInfo(folder).isDir())
+            continue;
+        const QString canonical = QFileInfo(folder).canonicalFilePath();
+        if (seen.contains(canonical))
+            continue;
+        seen.insert(canonical);
+        const QDir dir(canonical);
+        const auto entries = dir.entryInfoList({backupPrefix + u'*', unzipPrefix + u'*'}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+        for (const QFileInfo& leftover : entries) {
+            const qsizetype length = leftover.fileName().size();
+            if (leftover.isSymLink() || (length != backupPrefix.size() + 6 && length != unzipPrefix.size() + 6))
+                continue;
+            const QString lockPath = QDir(leftover.filePath()).filePath(QStringLiteral(".lock"));
+            if (!QFileInfo::exists(lockPath) && leftover.lastModified().secsTo(QDateTime::currentDateTime()) < 60)
+                continue;   // being made now
+            QLockFile lock(lockPath);
+            lock.setStaleLockTime(0);   // only a lock whose process has ended is stale
+            if (!lock.tryLock(0))
+                continue;   // in use by a running program
+            lock.unlock();
+            if (QDir(leftover.filePath()).removeRecursively())
+                ++removed;
+        }
+    }
+    return removed;
 }
 
 void SaveWorkFolder(db::Connection& conn, const QString& folder)
@@ -181,6 +221,24 @@ ResultOf<db::TableDef> BackupTableDef(db::Connection& conn, const QString& table
 }
 
 namespace {
+
+// The message for a value that no table file can hold: the table, the row by its key (by its
+// first column when it has none) and the column.
+QString unwritableValue(const QString& table, const db::TableDef& def, const QStringList& columns, const QVariantList& values,
+                        const QString& column)
+{
+    QStringList key;
+    // A table without a described key is read in the order of its first column: that names the row.
+    for (const QString& k : def.key.isEmpty() ? QStringList{columns.value(0)} : def.key) {
+        const QVariant v = values.value(static_cast<int>(columns.indexOf(k)));
+        key << QStringLiteral("%1 = %2").arg(k, v.isNull() ? QStringLiteral("NULL")
+                                                 : v.typeId() == QMetaType::QString ? u'"' + v.toString() + u'"'
+                                                                                    : v.toString());
+    }
+    const QString row = QStringLiteral("row %1").arg(key.join(QStringLiteral(", ")));
+    return QStringLiteral("The table \"%1\" cannot be backed up: the %2 holds in the column \"%3\" a value that a backup file cannot hold.")
+        .arg(table, row, column);
+}
 
 // Writes one table into its record-set file, row by row, inside the open snapshot.
 Result exportTable(db::Connection& conn, const QString& table, const QString& path, const std::function<void(double)>& within)
@@ -211,16 +269,21 @@ Result exportTable(db::Connection& conn, const QString& table, const QString& pa
         return Result::failure(failed, why);
     qint64 done = 0;
     bool written = true;
+    QString refused;   // the message for a value that cannot be written
     const bool read = conn.forEachRow(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(columns.join(QStringLiteral(", ")), from, orderBy(def.value)),
                                       {}, [&](const QVariantList& values) {
                                           if (!writer.writeRow(values, &why)) {
                                               written = false;
+                                              if (writer.failedField() >= 0)
+                                                  refused = unwritableValue(table, def.value, columns, values, columns.value(writer.failedField()));
                                               return false;
                                           }
                                           if (within && ++done % 1000 == 0 && total > 0)
                                               within(std::min(1.0, double(done) / double(total)));
                                           return true;
                                       });
+    if (!refused.isEmpty())
+        return Result::failure(refused, why);
     if (!read)
         return Result::failure(failed, conn.lastError());
     if (!written || !writer.finish(&why))
@@ -248,9 +311,14 @@ ResultOf<BackupOutcome> RunBackup(db::Connection& conn, const ControlList& list,
     tell(progress.exportMeter, 0);
 
     // The table files live in a folder of their own, removed on every way out.
-    QTemporaryDir files(folder + QStringLiteral(".halvern-backup-XXXXXX"));
+    // The folder is private (0700) and locked while in use: a killed backup leaves it to the next
+    // start-up (RemoveLeftovers).
+    QTemporaryDir files(folder + QString::fromLatin1(kBackupFolderPattern));
     if (!files.isValid())
         return Answer::failure(QStringLiteral("Cannot write in the folder \"%1\".").arg(workFolder), files.errorString());
+    QLockFile inUse(files.filePath(QStringLiteral(".lock")));
+    if (!inUse.tryLock(0))
+        return Answer::failure(QStringLiteral("Cannot write in the folder \"%1\".").arg(workFolder), files.path());
 
     tell(progress.status, QStringLiteral("Exporting files ..."));
     if (!conn.beginReadSnapshot())
@@ -371,6 +439,14 @@ void RemoveUnzipFolder(const QString& folder)
     QDir().rmdir(folder);
 }
 
+void RemoveUnzipFolder(Unzipped& unzipped)
+{
+    if (unzipped.lock)
+        unzipped.lock->unlock();
+    RemoveUnzipFolder(unzipped.folder);
+    unzipped = {};
+}
+
 ResultOf<Unzipped> UnzipArchive(const QString& archivePath, const QString& restoreFolder, const ControlList& backupList,
                                 const ControlList& backupControl, bool* wrongPassword,
                                 const std::function<void(const QString&)>& table)
@@ -394,38 +470,71 @@ ResultOf<Unzipped> UnzipArchive(const QString& archivePath, const QString& resto
         out.prefix = prefix;
         tables << *t;
     }
+    auto damaged = [&](const QString& entry, const QString& detail) {
+        return Answer::failure(QStringLiteral("The backup file is damaged: \"%1\" cannot be unzipped.").arg(entry), detail);
+    };
+    auto noRoom = [&](const QString& entry, qint64 size, qint64 free) {
+        return Answer::failure(QStringLiteral("The entry \"%1\" of the backup file needs %2 bytes, but the folder \"%3\" has only %4 bytes free.")
+                                   .arg(entry)
+                                   .arg(size)
+                                   .arg(restoreFolder)
+                                   .arg(free));
+    };
+    const qint64 freeAtStart = QStorageInfo(restoreFolder).bytesAvailable();
     for (int i = 0; i < entries.size(); ++i) {
+        // Only entries made as the backup makes them: encrypted under the backup's password.
+        if (!zip.isEncryptedAsWritten(i))
+            return Answer::failure(
+                QStringLiteral("The backup file holds the entry \"%1\", which is not encrypted as the entries of a backup are.").arg(entries[i]));
         bool wrong = false;
         const Result r = zip.checkEntry(i, &wrong);
         if (!r.ok) {
             if (wrongPassword)
                 *wrongPassword = wrong;
-            return wrong ? Answer::failure(QStringLiteral("The password for this backup is not correct."), r.detail) : Answer::from(r);
+            return wrong ? Answer::failure(QStringLiteral("The password for this backup is not correct."), r.detail) : damaged(entries[i], r.detail);
         }
+        // The encryption checks one byte of the password: a wrong one that passes it decrypts to
+        // bytes that are not the start of a table file.
+        const auto head = zip.head(i, 4);
+        if (!head || *head != QByteArrayLiteral("<xml")) {
+            if (wrongPassword)
+                *wrongPassword = true;
+            return Answer::failure(QStringLiteral("The password for this backup is not correct."), entries[i]);
+        }
+        const qint64 size = zip.entrySize(i);
+        if (size < 0)
+            return damaged(entries[i], QStringLiteral("The entry does not declare its size."));
+        if (freeAtStart >= 0 && size > freeAtStart)
+            return noRoom(entries[i], size, freeAtStart);
     }
-    QTemporaryDir dir(WithSlash(restoreFolder) + QStringLiteral("HalvernRestore-XXXXXX"));
+    // The folder is private (0700) and locked while in use: a killed unzip leaves it to the next
+    // start-up (RemoveLeftovers).
+    QTemporaryDir dir(WithSlash(restoreFolder) + QString::fromLatin1(kUnzipFolderPattern));
     if (!dir.isValid())
         return Answer::failure(QStringLiteral("The folder destination does not exist."), dir.errorString());
     dir.setAutoRemove(false);
     out.folder = dir.path();
+    out.lock = std::make_shared<QLockFile>(dir.filePath(QStringLiteral(".lock")));
+    if (!out.lock->tryLock(0)) {
+        RemoveUnzipFolder(out);
+        return Answer::failure(QStringLiteral("The folder destination cannot be written."), out.folder);
+    }
     QSet<QString> seen;
     for (int i = 0; i < entries.size(); ++i) {
         if (seen.contains(tables[i].toUpper()))
             continue;   // a table once
         seen.insert(tables[i].toUpper());
         tell(table, tables[i]);
-        if (const Result r = zip.extract(i, dir.filePath(entries[i])); !r.ok) {
-            RemoveUnzipFolder(out.folder);
-            // The traditional encryption checks one byte of the password: a wrong one that passes
-            // it decrypts to data that fails its CRC or does not inflate.
-            static const QStringList wrongKey{QStringLiteral("CRC"), QStringLiteral("password"), QStringLiteral("Compressed data"),
-                                              QStringLiteral("Zlib")};
-            if (std::any_of(wrongKey.begin(), wrongKey.end(), [&](const QString& w) { return r.detail.contains(w, Qt::CaseInsensitive); })) {
-                if (wrongPassword)
-                    *wrongPassword = true;
-                return Answer::failure(QStringLiteral("The password for this backup is not correct."), r.detail);
-            }
-            return Answer::from(r);
+        const qint64 size = zip.entrySize(i);
+        const qint64 free = QStorageInfo(out.folder).bytesAvailable();
+        if (free >= 0 && size > free) {
+            RemoveUnzipFolder(out);
+            return noRoom(entries[i], size, free);
+        }
+        bool unreadable = false;
+        if (const Result r = zip.extract(i, dir.filePath(entries[i]), {}, &unreadable); !r.ok) {
+            RemoveUnzipFolder(out);
+            return unreadable ? damaged(entries[i], r.message + u' ' + r.detail) : Answer::from(r);
         }
         out.restoreList.push_back({tables[i], false, QStringLiteral("F"), true, KeyCountFor(tables[i], backupList, backupControl)});
     }
@@ -644,8 +753,9 @@ Result restoreTable(const TableRun& t)
         if (!conn.exec(insert, bound))
             return Result::failure(cannotWrite(table, record), conn.lastError());
     }
+    // A file that is not well-formed cannot be read; a value that does not fit stops at its record.
     if (!reader.error().isEmpty())
-        return Result::failure(cannotWrite(table, record + 1), reader.error());
+        return Result::failure(reader.unreadable() ? cannotOpen : cannotWrite(table, record + 1), reader.error());
     if (!ResyncIdentity(target, table, conn))
         return Result::failure(cannotWrite(table, record), conn.lastError());
     if (!tx.commit())

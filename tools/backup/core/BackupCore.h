@@ -12,7 +12,10 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <vector>
+
+class QLockFile;
 
 namespace hv::backup {
 
@@ -55,7 +58,9 @@ QString DefaultFolder();
 QString WithSlash(const QString& folder);
 
 // Start-up on the program's connection: BKUPDEST and BKUPWORK (created with the default folder
-// when missing), the database's tables and the backup list. `status` gets the loading texts.
+// when missing), the leftovers of backups and unzips that were killed (RemoveLeftovers) in the
+// folders these name and in the default folder, the database's tables and the backup list.
+// `status` gets the loading texts.
 struct Startup {
     QString defaultFolder;
     PathRow backupDest;
@@ -64,6 +69,16 @@ struct Startup {
     ControlList backupList;
 };
 ResultOf<Startup> LoadStartup(db::Connection& conn, const std::function<void(const QString&)>& status = {});
+
+// The private folders (0700) that hold plain table files while a backup or an unzip runs:
+// ".halvern-backup-XXXXXX" in the work folder and "HalvernRestore-XXXXXX" in the restore folder.
+// Each holds a lock file for as long as the program that made it uses it.
+inline constexpr const char* kBackupFolderPattern = ".halvern-backup-XXXXXX";
+inline constexpr const char* kUnzipFolderPattern = "HalvernRestore-XXXXXX";
+// Removes from each folder the private folders whose program has ended without removing them (a
+// killed backup or unzip): those whose lock no live process holds. A folder without a lock that
+// is younger than a minute may be one being made, and is left. Answers how many were removed.
+int RemoveLeftovers(const QStringList& folders);
 
 // Writes a chosen folder into BKUPWORK (with the run date); a failure is passed over silently.
 void SaveWorkFolder(db::Connection& conn, const QString& folder);
@@ -114,17 +129,23 @@ struct Unzipped {
     QString folder;          // private folder inside the chosen one that holds the table files
     QString prefix;          // the entries' 22-character prefix
     ControlList restoreList; // one row a table, marked, Bkup_Orig "F", with its key count
+    std::shared_ptr<QLockFile> lock;   // held while the folder is in use (RemoveLeftovers)
 };
 
-// Checks the archive's entries (names, then the password of every entry) before extracting
-// anything, then extracts every entry into a new private folder inside `restoreFolder`.
-// `wrongPassword` is set when the password failed. `table` is told each table's name.
+// Checks the archive's entries before extracting anything: their names, that each is encrypted as
+// a backup's entries are, the password, and that each fits the folder's free space by its
+// declared size. Then extracts every entry into a new private folder inside `restoreFolder`, each
+// no further than its declared size. `wrongPassword` is set when the password failed; an entry
+// that does not unzip (CRC or inflate error) says the backup file is damaged. Every refusal
+// names the entry. `table` is told each table's name.
 ResultOf<Unzipped> UnzipArchive(const QString& archivePath, const QString& restoreFolder, const ControlList& backupList,
                                 const ControlList& backupControl, bool* wrongPassword = nullptr,
                                 const std::function<void(const QString& table)>& table = {});
 
 // Removes a private unzip folder (files that cannot be deleted are left).
 void RemoveUnzipFolder(const QString& folder);
+// Removes the unzip's folder and lets go of its lock; `unzipped` is emptied.
+void RemoveUnzipFolder(Unzipped& unzipped);
 
 // ---- Restore ---------------------------------------------------------------------------------
 
