@@ -344,6 +344,8 @@ void TFormInvRec::maintain(PickKind kind)
     // flag, caption and help topic.
     RunInventoryScreen(suppliers ? QStringLiteral("SuppliersScreen") : QStringLiteral("LocationsScreen"), main_, second_, rec_);
     readList(kind);
+    // A number renamed or deleted there is no longer offered.
+    showPicks(kind);
     // The previous choice again; when it is gone (or there was none), what the screen handed back.
     combo->setKey(previous);
     const QString chosen = combo->currentListRow() >= 0 ? previous : TrimTrailingBlanks(rec_.ScreenKey1.str());
@@ -365,7 +367,10 @@ void TFormInvRec::SBLocationsClick()
 void TFormInvRec::SBSaveClick()
 {
     fields_->commit(focusWidget());
-    const ReceiptForm::SaveOutcome out = form_->save();
+    // A number the box's list does not hold shows as empty and counts as empty.
+    const ReceiptForm::SaveOutcome out = form_->save([this](ReceiptForm::Field field, const QString&) {
+        return (field == ReceiptForm::Field::Supplier ? LUInvSuppNo : LUInvLocNo)->currentListRow() >= 0;
+    });
     if (!out.result.ok) {
         ShowStockResult(out.result);
         switch (out.focus) {

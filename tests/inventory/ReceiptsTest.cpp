@@ -381,6 +381,86 @@ TEST_P(ReceiptsTest, SuppliersAndLocationsAddedFromTheReceiveScreenComeBackIntoE
     expectConsistent();
 }
 
+// A supplier renamed in the supplier screen comes back in the quick picks under its new number;
+// a location renamed on another workstation while the screen is open is refused as missing and
+// the screen stays; after the location screen the picks are read again.
+TEST_P(ReceiptsTest, QuickPicksAreReadAgainAndANumberThatIsGoneCountsAsMissing)
+{
+    receive(kItem, QStringLiteral("S2"), QStringLiteral("L1"), 5, QDate(2024, 1, 5));
+    rec.ScreenKey1 = kItem;
+    rec.ScreenNumber = 0;
+    const bool shown = run("AddInventoryScreen", [&](QDialog* w) {
+        auto* supplier = hvtest::child<ui::LookupCombo>(w, QStringLiteral("LUInvSuppNo"));
+        auto* location = hvtest::child<ui::LookupCombo>(w, QStringLiteral("LUInvLocNo"));
+        clickLabel(hvtest::child<QLabel>(w, QStringLiteral("LblQPSupp1")));
+        ASSERT_EQ(supplier->key(), QStringLiteral("S2"));
+        {
+            // S2 becomes S9 in the supplier screen.
+            hvtest::ModalDriver driver([&](QDialog* s) {
+                auto* number = hvtest::child<QLineEdit>(s, QStringLiteral("EFInvSNo"));
+                ASSERT_EQ(number->text(), QStringLiteral("S2"));
+                number->setFocus();
+                number->selectAll();
+                QTest::keyClicks(number, QStringLiteral("S9"));
+                hvtest::child<QAction>(s, QStringLiteral("SBSave"))->trigger();
+                hvtest::child<QAction>(s, QStringLiteral("Exit1"))->trigger();
+            });
+            hvtest::child<QToolButton>(w, QStringLiteral("SBSuppliers"))->click();
+            EXPECT_TRUE(driver.ran());
+        }
+        EXPECT_EQ(supplier->key(), QStringLiteral("S9"));
+        supplier->clearKey();
+        clickLabel(hvtest::child<QLabel>(w, QStringLiteral("LblQPSupp1")));
+        EXPECT_EQ(supplier->key(), QStringLiteral("S9"));
+        EXPECT_EQ(supplier->displayText(), QStringLiteral("Baker Pipe"));
+
+        // L1 becomes L8 on another workstation: its pick and the list still name L1.
+        ASSERT_TRUE(StockMovements(*second).renameLocation(QStringLiteral("L1"), QStringLiteral("L8")).ok);
+        clickLabel(hvtest::child<QLabel>(w, QStringLiteral("LblQPLoc1")));
+        QTest::keyClicks(hvtest::child<QLineEdit>(w, QStringLiteral("EFQty")), QStringLiteral("3"));
+        hvtest::child<QAction>(w, QStringLiteral("SBSave"))->trigger();
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(msgs.texts(), QStringList{QStringLiteral("Missing Location. A Location must be provided.")});
+        EXPECT_EQ(w->focusWidget(), location->comboBox());
+        msgs.clear();
+        {
+            hvtest::ModalDriver driver([&](QDialog* s) { hvtest::child<QAction>(s, QStringLiteral("Exit1"))->trigger(); });
+            hvtest::child<QToolButton>(w, QStringLiteral("SBLocations"))->click();
+        }
+        EXPECT_EQ(hvtest::child<QLabel>(w, QStringLiteral("LblQPLoc1"))->text(), QStringLiteral("01/05/2024 Bay 1"));
+        clickLabel(hvtest::child<QLabel>(w, QStringLiteral("LblQPLoc1")));
+        EXPECT_EQ(location->key(), QStringLiteral("L8"));
+        hvtest::child<QAction>(w, QStringLiteral("SBSave"))->trigger();
+        EXPECT_FALSE(w->isVisible());
+    });
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(msgs.shown.empty()) << qPrintable(msgs.texts().join(u'\n'));
+    EXPECT_EQ(receipt(2), QStringLiteral("S9/L8/3/3/") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00"));
+    expectConsistent();
+}
+
+// A receipt that names a supplier the list does not hold (its row was deleted long ago) shows an
+// empty box, and Save says so.
+TEST_P(ReceiptsTest, EditingAReceiptWhoseSupplierIsGoneAsksForOne)
+{
+    const qint64 n = receive(kItem, QStringLiteral("S3"), QStringLiteral("L1"), 4, QDate(2024, 1, 5));
+    exec(QStringLiteral("DELETE FROM InvenSupp WHERE InvSNo = 'S3'"));
+    rec.ScreenKey1 = kItem;
+    rec.ScreenNumber = n;
+    const bool shown = run("AddInventoryScreen", [&](QDialog* w) {
+        auto* supplier = hvtest::child<ui::LookupCombo>(w, QStringLiteral("LUInvSuppNo"));
+        EXPECT_EQ(supplier->displayText(), QString());
+        hvtest::child<QCalendarWidget>(w, QStringLiteral("EFDate"))->setFocus();
+        hvtest::child<QAction>(w, QStringLiteral("SBSave"))->trigger();
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(msgs.texts(), QStringList{QStringLiteral("Missing Supplier. A Supplier must be provided.")});
+        EXPECT_EQ(w->focusWidget(), supplier->comboBox());
+        w->close();
+    });
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(receipt(n), QStringLiteral("S3/L1/4/4/2024-01-05 00:00"));
+}
+
 HV_BOTH_BACKENDS(ReceiptsTest);
 
 } // namespace
