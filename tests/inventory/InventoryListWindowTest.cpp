@@ -425,6 +425,46 @@ TEST_P(InvWindowTest, PushWindowPages)
     EXPECT_FALSE(shipped.isVisible());
 }
 
+// Enter in a field of the push window presses no button: a typed quantity stays what was typed
+// ("Use 10" is not pressed), and Enter on the second page writes nothing ("+" is not pressed).
+TEST_P(InvWindowTest, EnterInThePushWindowPressesNoButton)
+{
+    rec.ScreenKey1 = QStringLiteral("P1");
+    rec.ScreenKey2 = hvtest::kB1;
+    rec.ScreenNumber = 1;
+    const QString before = text(QStringLiteral("SELECT COUNT(*) FROM CarInfo"));
+    TFormPush w(conn(), *second, rec);
+    w.show();
+    w.activateWindow();
+    QTest::qWait(10);
+    auto* tabs = child<QTabWidget>(&w, "PageControl1");
+    auto* qty = child<QLineEdit>(&w, "EFInvQty");
+    qty->setFocus();
+    qty->clear();
+    QTest::keyClicks(qty, QStringLiteral("1"));
+    QTest::keyClick(qty, Qt::Key_Return);
+    QTest::keyClick(qty, Qt::Key_Enter);
+    EXPECT_EQ(qty->text(), QStringLiteral("1"));
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    auto* hand = child<QLineEdit>(&w, "EFCFPDHandQty");
+    hand->setFocus();
+    QTest::keyClick(hand, Qt::Key_Return);
+    EXPECT_EQ(qty->text(), QStringLiteral("1"));
+    child<QPushButton>(&w, "SBNext")->click();
+    ASSERT_EQ(tabs->currentIndex(), 1);
+    for (const char* field : {"EFCFHandQty", "EFCFPkgQty", "EFCFWeight"}) {
+        auto* edit = child<QLineEdit>(&w, field);
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(tabs->currentIndex(), 1) << field;
+    }
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(text(QStringLiteral("SELECT COUNT(*) FROM CarInfo")), before);
+    for (QPushButton* b : w.findChildren<QPushButton*>())
+        EXPECT_FALSE(b->isDefault() || b->autoDefault()) << qPrintable(b->objectName());
+    EXPECT_TRUE(msgs.shown.empty()) << qPrintable(msgs.texts().join(u'\n'));
+}
+
 // As a new user would: receive is done (the fixture), push 4 onto a new bill, 3 more from its
 // recent entry, 1 onto a non-shipped bill chosen from the list, and preview the item's bill list.
 TEST_P(InvWindowTest, PushThroughTheLibraryAndPreviewTheBillList)
