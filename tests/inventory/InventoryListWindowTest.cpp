@@ -22,6 +22,8 @@
 #include <QAction>
 #include <QCalendarWidget>
 #include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -369,6 +371,32 @@ TEST_P(InvWindowTest, RecentEntriesInThePushMenu)
     w->GetLastBOLs();
     EXPECT_TRUE(e2->isVisible());
     EXPECT_TRUE(e2->icon().isNull());
+}
+
+// The program folder holds the picture of a shipped recent bill, made with the build.
+TEST_P(InvWindowTest, AShippedRecentBillShowsThePictureOfTheProgramFolder)
+{
+    ASSERT_EQ(rec.ProgramFolder, hvtest::programDir());
+    QFile file(QDir(hvtest::programDir()).filePath(QStringLiteral("DoNotUse.bmp")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(file.fileName());
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.startsWith("BM"));
+    const QImage picture = QImage::fromData(bytes, "BMP");
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), QSize(16, 16));
+    // A red sign on a light ground: the ring left of the centre is red, the corner is not.
+    const QColor ring = picture.pixelColor(1, 8);
+    EXPECT_GT(ring.red(), 150);
+    EXPECT_LT(ring.green(), 80);
+    EXPECT_GT(picture.pixelColor(0, 0).green(), 200);
+
+    AddRecentBOL(hvtest::kB2, rec);   // shipped
+    AddRecentBOL(hvtest::kB1, rec);
+    auto w = openList();
+    auto* shipped = child<QAction>(w.get(), "PUInvLastBOL02");
+    EXPECT_FALSE(shipped->isEnabled());
+    EXPECT_FALSE(shipped->icon().isNull());
+    EXPECT_TRUE(child<QAction>(w.get(), "PUInvLastBOL01")->icon().isNull());
 }
 
 // The push window on its own: "Use" and its hint, the quantity checks of Next, Back, the target
