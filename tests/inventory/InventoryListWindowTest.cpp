@@ -5,7 +5,8 @@
 // purge screens opened from the list; a new user's first receipt, pushes and bill list. With
 // HV_SCREENSHOT_DIR set the windows are saved there (docs/screenshots: inventory-list.png,
 // inventory-push.png, inventory-push-quantity.png, inventory-push-menu.png, inventory-bol-list.png,
-// inventory-edit.png, inventory-lookup-supplier.png, inventory-non-shipped-bills.png; the new
+// inventory-edit.png, inventory-lookup-supplier.png, inventory-non-shipped-bills.png,
+// inventory-push-menu-shipped.png; the new
 // user's windows as inventory-new-user-*.png).
 #include "CaptionWalk.h"
 #include "ConnectionSettings.h"
@@ -329,6 +330,22 @@ TEST_P(InvWindowTest, QuestionsAndRefusals)
     EXPECT_TRUE(msgs.shown.empty());
 }
 
+// The expand column "BOLs" of a receipt shows no value (every receipt row holds "*" there), and
+// an item that has had no receipt yet has 0 remaining.
+TEST_P(InvWindowTest, ExpandColumnIsBlankAndANewItemHasNothingRemaining)
+{
+    exec("INSERT INTO CarInfoPD (CFPDNo, CFPDDesc, CFPDHazmat) VALUES (?, ?, ?)", {"P3", "Brass fittings", 0});
+    auto w = openList();
+    EXPECT_EQ(columnValues(w->itemGrid(), "CFPDNo"), (QStringList{"P1", "P2", "P3"}));
+    EXPECT_EQ(columnValues(w->itemGrid(), "CFPDInvRemQty").value(2), QStringLiteral("0"));
+    ASSERT_TRUE(w->itemGrid()->locateKey(QStringLiteral("P1")));
+    const ui::RowsModel* receipts = w->receiptGrid()->rowsModel();
+    ASSERT_GT(receipts->rowCount(), 0);
+    EXPECT_EQ(receipts->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("BOLs"));
+    for (int r = 0; r < receipts->rowCount(); ++r)
+        EXPECT_EQ(receipts->data(receipts->index(r, 0), Qt::DisplayRole).toString(), QString()) << r;
+}
+
 // The recent entries of the receipt menu: a shipped bill shows the picture (when there is one),
 // "BOL HAS BEEN SHIPPED" and cannot be chosen; a deleted bill is not shown; the separator only
 // with an entry; the number travels in the action's data.
@@ -397,6 +414,9 @@ TEST_P(InvWindowTest, AShippedRecentBillShowsThePictureOfTheProgramFolder)
     EXPECT_FALSE(shipped->isEnabled());
     EXPECT_FALSE(shipped->icon().isNull());
     EXPECT_TRUE(child<QAction>(w.get(), "PUInvLastBOL01")->icon().isNull());
+    w->receiptMenu()->popup(w->mapToGlobal(QPoint(200, 400)));
+    screenshot(w->receiptMenu(), QStringLiteral("inventory-push-menu-shipped.png"), backend());
+    w->receiptMenu()->hide();
 }
 
 // The push window on its own: "Use" and its hint, the quantity checks of Next, Back, the target

@@ -2,6 +2,7 @@
 // stock service, an edit of a receipt that is gone, and the screen as the inventory library runs
 // it (with HV_SCREENSHOT_DIR set it is saved as inventory-receive.png).
 #include "CaptionWalk.h"
+#include "DataGrid.h"
 #include "FieldBinder.h"
 #include "LookupCombo.h"
 #include "ReceiptForm.h"
@@ -459,6 +460,34 @@ TEST_P(ReceiptsTest, EditingAReceiptWhoseSupplierIsGoneAsksForOne)
     });
     ASSERT_TRUE(shown);
     EXPECT_EQ(receipt(n), QStringLiteral("S3/L1/4/4/2024-01-05 00:00"));
+}
+
+// The "Lookup Location" dialog shows the whole description of every location.
+TEST_P(ReceiptsTest, TheLocationLookupShowsWholeDescriptions)
+{
+    const QString longest = QStringLiteral("North warehouse, second floor, aisle 14, upper shelves by the loading dock");
+    addLocation(QStringLiteral("L9"), longest);
+    rec.ScreenKey1 = kItem;
+    rec.ScreenNumber = 0;
+    const bool shown = run("AddInventoryScreen", [&](QDialog* w) {
+        auto* location = hvtest::child<ui::LookupCombo>(w, QStringLiteral("LUInvLocNo"));
+        hvtest::ModalDriver driver([&](QDialog* d) {
+            EXPECT_EQ(d->windowTitle(), QStringLiteral("Lookup Location"));
+            auto* grid = d->findChild<ui::DataGrid*>(QStringLiteral("grid"));
+            ASSERT_TRUE(grid);
+            const int c = grid->rowsModel()->columnOf(u"InvLDesc");
+            ASSERT_GE(c, 0);
+            EXPECT_FALSE(grid->isColumnHidden(c));
+            EXPECT_GE(grid->columnWidth(c), grid->fontMetrics().horizontalAdvance(longest) + 6);
+            EXPECT_GE(grid->viewport()->width(), grid->columnViewportPosition(c) + grid->columnWidth(c));
+            screenshot(d, QStringLiteral("inventory-lookup-location.png"));
+            d->reject();
+        });
+        location->searchButton()->click();
+        EXPECT_TRUE(driver.ran());
+        w->close();
+    });
+    ASSERT_TRUE(shown);
 }
 
 HV_BOTH_BACKENDS(ReceiptsTest);
