@@ -79,10 +79,40 @@ struct StockMovements::Reference {
     QString inventory;    // InvSuppNo, InvLocNo
 };
 
+StockMovements::Reference StockMovements::supplierRef()
+{
+    return {QStringLiteral("InvenSupp"), QStringLiteral("InvSNo"), QStringLiteral("InvSuppNo")};
+}
+
+StockMovements::Reference StockMovements::locationRef()
+{
+    return {QStringLiteral("InvenLoc"), QStringLiteral("InvLNo"), QStringLiteral("InvLocNo")};
+}
+
 StockResult StockMovements::failed(const QString& text) const
 {
     const QString error = conn_.lastError();
     return refused(text.contains(QStringLiteral("%1")) ? text.arg(error) : text, error);
+}
+
+std::optional<QString> StockMovements::holdReference(const Reference& ref, const QString& number, const QString& missing,
+                                                    StockResult* refusal)
+{
+    // Inside the movement's transaction: the row is held until it ends, so that a rename or a
+    // delete of it on another workstation waits for the receipt that names it (and a receipt
+    // waits for a rename or delete under way, then finds the number gone).
+    const auto rows = conn_.query(QStringLiteral("SELECT %1 FROM %2 WHERE %1 = ?").arg(ref.key, ref.table)
+                                      + conn_.dialect().lockRowsSql(),
+                                  {number});
+    if (!rows) {
+        *refusal = failed(kStockFailed);
+        return std::nullopt;
+    }
+    if (rows->empty()) {
+        *refusal = refused(missing);
+        return std::nullopt;
+    }
+    return rows->first().text(ref.key);
 }
 
 StockResult StockMovements::run(const QString& failText, const std::function<StockResult()>& body)
@@ -157,7 +187,15 @@ StockResult StockMovements::receive(const ReceiptInput& input)
     if (!input.received.isValid())
         return refused(kCouldNotAdd, QStringLiteral("The date received is missing."));
     return run(kCouldNotAdd, [&]() -> StockResult {
-        // The item's row first: changing it holds every other receipt of the same item back until
+        // The supplier and location must exist, as their rows spell them.
+        StockResult refusal;
+        const auto supplierNo = holdReference(supplierRef(), supplier, kMissingSupplier, &refusal);
+        if (!supplierNo)
+            return refusal;
+        const auto locationNo = holdReference(locationRef(), location, kMissingLocation, &refusal);
+        if (!locationNo)
+            return refusal;
+        // The item's row next: changing it holds every other receipt of the same item back until
         // this transaction ends, so the number taken below is taken once.
         bool found = false;
         if (auto f = addToItemTotal(item, input.quantity, &found, kCouldNotAdd))
@@ -180,7 +218,7 @@ StockResult StockMovements::receive(const ReceiptInput& input)
         const qint64 number = highest + 1;
         if (!conn_.exec(QStringLiteral("INSERT INTO Inventory (InvItemNo, InvNo, InvLaNo, InvSuppNo, InvLocNo, InvOrigQty, "
                                        "InvRemQty, InvDateRecd) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                        {itemNo, number, kReceiptMark, supplier, location, input.quantity, input.quantity, input.received}))
+                        {itemNo, number, kReceiptMark, *supplierNo, *locationNo, input.quantity, input.quantity, input.received}))
             return refused(kCouldNotAdd, conn_.lastError());
         return done(number);
     });
@@ -197,9 +235,16 @@ StockResult StockMovements::editReceipt(const QString& itemIn, qint64 receipt, c
     if (location.trimmed().isEmpty())
         return refused(kMissingLocation);
     return run(kEditFailed, [&]() -> StockResult {
+        StockResult refusal;
+        const auto supplierNo = holdReference(supplierRef(), supplier, kMissingSupplier, &refusal);
+        if (!supplierNo)
+            return refusal;
+        const auto locationNo = holdReference(locationRef(), location, kMissingLocation, &refusal);
+        if (!locationNo)
+            return refusal;
         if (!conn_.exec(QStringLiteral("UPDATE Inventory SET InvSuppNo = ?, InvLocNo = ?, InvDateRecd = ? "
                                        "WHERE InvItemNo = ? AND InvNo = ? AND InvLaNo = ?"),
-                        {supplier, location, received.isValid() ? QVariant(received) : QVariant(QMetaType(QMetaType::QDate)),
+                        {*supplierNo, *locationNo, received.isValid() ? QVariant(received) : QVariant(QMetaType(QMetaType::QDate)),
                          item, receipt, kReceiptMark}))
             return failed(kEditFailed);
         if (conn_.rowsAffected() != 1)
@@ -465,22 +510,22 @@ StockResult StockMovements::deleteItem(const QString& itemIn)
 
 StockResult StockMovements::renameSupplier(const QString& from, const QString& to)
 {
-    return renameReference({QStringLiteral("InvenSupp"), QStringLiteral("InvSNo"), QStringLiteral("InvSuppNo")}, from, to);
+    return renameReference(supplierRef(), from, to);
 }
 
 StockResult StockMovements::renameLocation(const QString& from, const QString& to)
 {
-    return renameReference({QStringLiteral("InvenLoc"), QStringLiteral("InvLNo"), QStringLiteral("InvLocNo")}, from, to);
+    return renameReference(locationRef(), from, to);
 }
 
 StockResult StockMovements::deleteSupplier(const QString& supplier)
 {
-    return deleteReference({QStringLiteral("InvenSupp"), QStringLiteral("InvSNo"), QStringLiteral("InvSuppNo")}, supplier);
+    return deleteReference(supplierRef(), supplier);
 }
 
 StockResult StockMovements::deleteLocation(const QString& location)
 {
-    return deleteReference({QStringLiteral("InvenLoc"), QStringLiteral("InvLNo"), QStringLiteral("InvLocNo")}, location);
+    return deleteReference(locationRef(), location);
 }
 
 StockResult StockMovements::renameReference(const Reference& ref, const QString& fromIn, const QString& toIn)
@@ -494,7 +539,9 @@ StockResult StockMovements::renameReference(const Reference& ref, const QString&
     // Identifiers below come from the fixed Reference values only.
     const QString find = QStringLiteral("SELECT %1 FROM %2 WHERE %1 = ?").arg(ref.key, ref.table);
     return run(kRenameFailed, [&]() -> StockResult {
-        const auto own = conn_.query(find, {from});
+        // The row is held first: a receipt naming it on another workstation is waited for, and
+        // then renamed with the others.
+        const auto own = conn_.query(find + conn_.dialect().lockRowsSql(), {from});
         const auto taken = conn_.query(find, {to});
         if (!own || !taken)
             return failed(kRenameFailed);
@@ -515,6 +562,11 @@ StockResult StockMovements::deleteReference(const Reference& ref, const QString&
 {
     const QString number = keyText(numberIn);
     return run(kDeleteFailed, [&]() -> StockResult {
+        // The row is held before its references are counted: a receipt naming it that another
+        // workstation has not committed yet is waited for, and then refuses the delete.
+        if (!conn_.query(QStringLiteral("SELECT %1 FROM %2 WHERE %1 = ?").arg(ref.key, ref.table) + conn_.dialect().lockRowsSql(),
+                         {number}))
+            return failed(kDeleteFailed);
         const auto users = conn_.query(QStringLiteral("SELECT InvItemNo FROM Inventory WHERE %1 = ? ORDER BY InvItemNo, InvNo, InvLaNo")
                                            .arg(ref.inventory),
                                        {number});

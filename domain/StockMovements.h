@@ -61,6 +61,9 @@ public:
     // while anything still refers to it. Raises the item's remaining quantity by the quantity.
     StockResult receive(const ReceiptInput& input);
     // Changes the supplier, location and date of a receipt; never its quantities.
+    // Both refuse a supplier or location that does not exist as if none were given ("Missing
+    // Supplier. ...", "Missing Location. ..."), and hold its row until they end, so that a rename
+    // or delete of it on another workstation waits for them (a delete is then refused).
     StockResult editReceipt(const QString& item, qint64 receipt, const QString& supplier, const QString& location,
                             const QDate& received);
 
@@ -106,6 +109,12 @@ public:
 private:
     enum class Take { Pull, Push };
     struct Reference;
+    static Reference supplierRef();
+    static Reference locationRef();
+    // Holds the supplier or location row `number` names until the transaction ends; its number as
+    // the row spells it, or nothing with `refusal` set (`missing` when there is no such row).
+    std::optional<QString> holdReference(const Reference& ref, const QString& number, const QString& missing,
+                                         StockResult* refusal);
     StockResult take(Take kind, const CarrierLineRef& line, const QString& item, qint64 receipt, int quantity);
     StockResult renameReference(const Reference& ref, const QString& from, const QString& to);
     StockResult deleteReference(const Reference& ref, const QString& number);

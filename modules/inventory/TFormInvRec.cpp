@@ -29,6 +29,8 @@ namespace {
 const QString kAddCaption = QStringLiteral("Halvern Add Inventory");
 const QString kEditCaption = QStringLiteral("Halvern Edit Existing Inventory");
 constexpr int kHelpTopic = 280;
+// The narrowest width of the look-up dialogs' name and description columns, in characters.
+constexpr int kNameChars = 30;
 
 QLabel* caption(QWidget* parent, const QString& text, QWidget* buddy = nullptr)
 {
@@ -68,7 +70,8 @@ ui::RowsModel* listModel(QObject* parent, const char* name, LookupList list, con
         ui::GridColumn g;
         g.key = keys[i];
         g.title = titles.value(i);
-        g.widthChars = i == 0 ? 30 : 12;
+        // The numbers 12 characters; the name or description as wide as readList finds it.
+        g.widthChars = keys[i].endsWith(u"No") ? 12 : kNameChars;
         columns << g;
     }
     m->setColumns(columns);
@@ -283,10 +286,24 @@ void TFormInvRec::readList(PickKind kind)
 {
     const LookupList list = kind == PickKind::Suppliers ? LookupList::Suppliers : LookupList::Locations;
     LookupSource source(main_);
-    if (const auto rows = source.read(list))
-        (kind == PickKind::Suppliers ? SuppliersLU : LocationsLU)->setRows(*rows);
-    else
+    if (const auto rows = source.read(list)) {
+        ui::RowsModel* model = kind == PickKind::Suppliers ? SuppliersLU : LocationsLU;
+        // The look-up dialog shows every name or description whole.
+        QList<ui::GridColumn> columns = model->columns();
+        for (ui::GridColumn& c : columns) {
+            if (c.key.endsWith(u"No"))
+                continue;
+            const int charWidth = std::max(1, fontMetrics().averageCharWidth());
+            int widest = 0;
+            for (const db::Row r : *rows)
+                widest = std::max(widest, fontMetrics().horizontalAdvance(r.text(c.key)));
+            c.widthChars = std::max(kNameChars, (widest + charWidth - 1) / charWidth + 1);
+        }
+        model->setColumns(columns);
+        model->setRows(*rows);
+    } else {
         showError(QStringLiteral("The list could not be read.\n%1").arg(source.lastError()));
+    }
 }
 
 void TFormInvRec::showPicks(PickKind kind)
@@ -344,6 +361,8 @@ void TFormInvRec::maintain(PickKind kind)
     // flag, caption and help topic.
     RunInventoryScreen(suppliers ? QStringLiteral("SuppliersScreen") : QStringLiteral("LocationsScreen"), main_, second_, rec_);
     readList(kind);
+    // A number renamed or deleted there is no longer offered.
+    showPicks(kind);
     // The previous choice again; when it is gone (or there was none), what the screen handed back.
     combo->setKey(previous);
     const QString chosen = combo->currentListRow() >= 0 ? previous : TrimTrailingBlanks(rec_.ScreenKey1.str());
@@ -365,7 +384,10 @@ void TFormInvRec::SBLocationsClick()
 void TFormInvRec::SBSaveClick()
 {
     fields_->commit(focusWidget());
-    const ReceiptForm::SaveOutcome out = form_->save();
+    // A number the box's list does not hold shows as empty and counts as empty.
+    const ReceiptForm::SaveOutcome out = form_->save([this](ReceiptForm::Field field, const QString&) {
+        return (field == ReceiptForm::Field::Supplier ? LUInvSuppNo : LUInvLocNo)->currentListRow() >= 0;
+    });
     if (!out.result.ok) {
         ShowStockResult(out.result);
         switch (out.focus) {

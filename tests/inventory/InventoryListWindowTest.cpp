@@ -5,7 +5,8 @@
 // purge screens opened from the list; a new user's first receipt, pushes and bill list. With
 // HV_SCREENSHOT_DIR set the windows are saved there (docs/screenshots: inventory-list.png,
 // inventory-push.png, inventory-push-quantity.png, inventory-push-menu.png, inventory-bol-list.png,
-// inventory-edit.png, inventory-lookup-supplier.png, inventory-non-shipped-bills.png; the new
+// inventory-edit.png, inventory-lookup-supplier.png, inventory-non-shipped-bills.png,
+// inventory-push-menu-shipped.png; the new
 // user's windows as inventory-new-user-*.png).
 #include "CaptionWalk.h"
 #include "ConnectionSettings.h"
@@ -22,6 +23,8 @@
 #include <QAction>
 #include <QCalendarWidget>
 #include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -327,6 +330,22 @@ TEST_P(InvWindowTest, QuestionsAndRefusals)
     EXPECT_TRUE(msgs.shown.empty());
 }
 
+// The expand column "BOLs" of a receipt shows no value (every receipt row holds "*" there), and
+// an item that has had no receipt yet has 0 remaining.
+TEST_P(InvWindowTest, ExpandColumnIsBlankAndANewItemHasNothingRemaining)
+{
+    exec("INSERT INTO CarInfoPD (CFPDNo, CFPDDesc, CFPDHazmat) VALUES (?, ?, ?)", {"P3", "Brass fittings", 0});
+    auto w = openList();
+    EXPECT_EQ(columnValues(w->itemGrid(), "CFPDNo"), (QStringList{"P1", "P2", "P3"}));
+    EXPECT_EQ(columnValues(w->itemGrid(), "CFPDInvRemQty").value(2), QStringLiteral("0"));
+    ASSERT_TRUE(w->itemGrid()->locateKey(QStringLiteral("P1")));
+    const ui::RowsModel* receipts = w->receiptGrid()->rowsModel();
+    ASSERT_GT(receipts->rowCount(), 0);
+    EXPECT_EQ(receipts->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("BOLs"));
+    for (int r = 0; r < receipts->rowCount(); ++r)
+        EXPECT_EQ(receipts->data(receipts->index(r, 0), Qt::DisplayRole).toString(), QString()) << r;
+}
+
 // The recent entries of the receipt menu: a shipped bill shows the picture (when there is one),
 // "BOL HAS BEEN SHIPPED" and cannot be chosen; a deleted bill is not shown; the separator only
 // with an entry; the number travels in the action's data.
@@ -369,6 +388,35 @@ TEST_P(InvWindowTest, RecentEntriesInThePushMenu)
     w->GetLastBOLs();
     EXPECT_TRUE(e2->isVisible());
     EXPECT_TRUE(e2->icon().isNull());
+}
+
+// The program folder holds the picture of a shipped recent bill, made with the build.
+TEST_P(InvWindowTest, AShippedRecentBillShowsThePictureOfTheProgramFolder)
+{
+    ASSERT_EQ(rec.ProgramFolder, hvtest::programDir());
+    QFile file(QDir(hvtest::programDir()).filePath(QStringLiteral("DoNotUse.bmp")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(file.fileName());
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.startsWith("BM"));
+    const QImage picture = QImage::fromData(bytes, "BMP");
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), QSize(16, 16));
+    // A red sign on a light ground: the ring left of the centre is red, the corner is not.
+    const QColor ring = picture.pixelColor(1, 8);
+    EXPECT_GT(ring.red(), 150);
+    EXPECT_LT(ring.green(), 80);
+    EXPECT_GT(picture.pixelColor(0, 0).green(), 200);
+
+    AddRecentBOL(hvtest::kB2, rec);   // shipped
+    AddRecentBOL(hvtest::kB1, rec);
+    auto w = openList();
+    auto* shipped = child<QAction>(w.get(), "PUInvLastBOL02");
+    EXPECT_FALSE(shipped->isEnabled());
+    EXPECT_FALSE(shipped->icon().isNull());
+    EXPECT_TRUE(child<QAction>(w.get(), "PUInvLastBOL01")->icon().isNull());
+    w->receiptMenu()->popup(w->mapToGlobal(QPoint(200, 400)));
+    screenshot(w->receiptMenu(), QStringLiteral("inventory-push-menu-shipped.png"), backend());
+    w->receiptMenu()->hide();
 }
 
 // The push window on its own: "Use" and its hint, the quantity checks of Next, Back, the target
@@ -423,6 +471,46 @@ TEST_P(InvWindowTest, PushWindowPages)
     QTest::qWait(30);
     EXPECT_EQ(msgs.texts(), QStringList{QStringLiteral("BOL \"%1\" has already shipped.").arg(hvtest::kB2)});
     EXPECT_FALSE(shipped.isVisible());
+}
+
+// Enter in a field of the push window presses no button: a typed quantity stays what was typed
+// ("Use 10" is not pressed), and Enter on the second page writes nothing ("+" is not pressed).
+TEST_P(InvWindowTest, EnterInThePushWindowPressesNoButton)
+{
+    rec.ScreenKey1 = QStringLiteral("P1");
+    rec.ScreenKey2 = hvtest::kB1;
+    rec.ScreenNumber = 1;
+    const QString before = text(QStringLiteral("SELECT COUNT(*) FROM CarInfo"));
+    TFormPush w(conn(), *second, rec);
+    w.show();
+    w.activateWindow();
+    QTest::qWait(10);
+    auto* tabs = child<QTabWidget>(&w, "PageControl1");
+    auto* qty = child<QLineEdit>(&w, "EFInvQty");
+    qty->setFocus();
+    qty->clear();
+    QTest::keyClicks(qty, QStringLiteral("1"));
+    QTest::keyClick(qty, Qt::Key_Return);
+    QTest::keyClick(qty, Qt::Key_Enter);
+    EXPECT_EQ(qty->text(), QStringLiteral("1"));
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    auto* hand = child<QLineEdit>(&w, "EFCFPDHandQty");
+    hand->setFocus();
+    QTest::keyClick(hand, Qt::Key_Return);
+    EXPECT_EQ(qty->text(), QStringLiteral("1"));
+    child<QPushButton>(&w, "SBNext")->click();
+    ASSERT_EQ(tabs->currentIndex(), 1);
+    for (const char* field : {"EFCFHandQty", "EFCFPkgQty", "EFCFWeight"}) {
+        auto* edit = child<QLineEdit>(&w, field);
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(tabs->currentIndex(), 1) << field;
+    }
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(text(QStringLiteral("SELECT COUNT(*) FROM CarInfo")), before);
+    for (QPushButton* b : w.findChildren<QPushButton*>())
+        EXPECT_FALSE(b->isDefault() || b->autoDefault()) << qPrintable(b->objectName());
+    EXPECT_TRUE(msgs.shown.empty()) << qPrintable(msgs.texts().join(u'\n'));
 }
 
 // As a new user would: receive is done (the fixture), push 4 onto a new bill, 3 more from its

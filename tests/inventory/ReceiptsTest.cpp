@@ -2,6 +2,7 @@
 // stock service, an edit of a receipt that is gone, and the screen as the inventory library runs
 // it (with HV_SCREENSHOT_DIR set it is saved as inventory-receive.png).
 #include "CaptionWalk.h"
+#include "DataGrid.h"
 #include "FieldBinder.h"
 #include "LookupCombo.h"
 #include "ReceiptForm.h"
@@ -379,6 +380,114 @@ TEST_P(ReceiptsTest, SuppliersAndLocationsAddedFromTheReceiveScreenComeBackIntoE
     EXPECT_EQ(text(QStringLiteral("SELECT InvSuppNo FROM Inventory WHERE InvItemNo = ? AND InvNo = 1"), {kItem}), QStringLiteral("New"));
     EXPECT_EQ(text(QStringLiteral("SELECT InvLocNo FROM Inventory WHERE InvItemNo = ? AND InvNo = 1"), {kItem}), QStringLiteral("L3"));
     expectConsistent();
+}
+
+// A supplier renamed in the supplier screen comes back in the quick picks under its new number;
+// a location renamed on another workstation while the screen is open is refused as missing and
+// the screen stays; after the location screen the picks are read again.
+TEST_P(ReceiptsTest, QuickPicksAreReadAgainAndANumberThatIsGoneCountsAsMissing)
+{
+    receive(kItem, QStringLiteral("S2"), QStringLiteral("L1"), 5, QDate(2024, 1, 5));
+    rec.ScreenKey1 = kItem;
+    rec.ScreenNumber = 0;
+    const bool shown = run("AddInventoryScreen", [&](QDialog* w) {
+        auto* supplier = hvtest::child<ui::LookupCombo>(w, QStringLiteral("LUInvSuppNo"));
+        auto* location = hvtest::child<ui::LookupCombo>(w, QStringLiteral("LUInvLocNo"));
+        clickLabel(hvtest::child<QLabel>(w, QStringLiteral("LblQPSupp1")));
+        ASSERT_EQ(supplier->key(), QStringLiteral("S2"));
+        {
+            // S2 becomes S9 in the supplier screen.
+            hvtest::ModalDriver driver([&](QDialog* s) {
+                auto* number = hvtest::child<QLineEdit>(s, QStringLiteral("EFInvSNo"));
+                ASSERT_EQ(number->text(), QStringLiteral("S2"));
+                number->setFocus();
+                number->selectAll();
+                QTest::keyClicks(number, QStringLiteral("S9"));
+                hvtest::child<QAction>(s, QStringLiteral("SBSave"))->trigger();
+                hvtest::child<QAction>(s, QStringLiteral("Exit1"))->trigger();
+            });
+            hvtest::child<QToolButton>(w, QStringLiteral("SBSuppliers"))->click();
+            EXPECT_TRUE(driver.ran());
+        }
+        EXPECT_EQ(supplier->key(), QStringLiteral("S9"));
+        supplier->clearKey();
+        clickLabel(hvtest::child<QLabel>(w, QStringLiteral("LblQPSupp1")));
+        EXPECT_EQ(supplier->key(), QStringLiteral("S9"));
+        EXPECT_EQ(supplier->displayText(), QStringLiteral("Baker Pipe"));
+
+        // L1 becomes L8 on another workstation: its pick and the list still name L1.
+        ASSERT_TRUE(StockMovements(*second).renameLocation(QStringLiteral("L1"), QStringLiteral("L8")).ok);
+        clickLabel(hvtest::child<QLabel>(w, QStringLiteral("LblQPLoc1")));
+        QTest::keyClicks(hvtest::child<QLineEdit>(w, QStringLiteral("EFQty")), QStringLiteral("3"));
+        hvtest::child<QAction>(w, QStringLiteral("SBSave"))->trigger();
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(msgs.texts(), QStringList{QStringLiteral("Missing Location. A Location must be provided.")});
+        EXPECT_EQ(w->focusWidget(), location->comboBox());
+        msgs.clear();
+        {
+            hvtest::ModalDriver driver([&](QDialog* s) { hvtest::child<QAction>(s, QStringLiteral("Exit1"))->trigger(); });
+            hvtest::child<QToolButton>(w, QStringLiteral("SBLocations"))->click();
+        }
+        EXPECT_EQ(hvtest::child<QLabel>(w, QStringLiteral("LblQPLoc1"))->text(), QStringLiteral("01/05/2024 Bay 1"));
+        clickLabel(hvtest::child<QLabel>(w, QStringLiteral("LblQPLoc1")));
+        EXPECT_EQ(location->key(), QStringLiteral("L8"));
+        hvtest::child<QAction>(w, QStringLiteral("SBSave"))->trigger();
+        EXPECT_FALSE(w->isVisible());
+    });
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(msgs.shown.empty()) << qPrintable(msgs.texts().join(u'\n'));
+    EXPECT_EQ(receipt(2), QStringLiteral("S9/L8/3/3/") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00"));
+    expectConsistent();
+}
+
+// A receipt that names a supplier the list does not hold (its row was deleted long ago) shows an
+// empty box, and Save says so.
+TEST_P(ReceiptsTest, EditingAReceiptWhoseSupplierIsGoneAsksForOne)
+{
+    const qint64 n = receive(kItem, QStringLiteral("S3"), QStringLiteral("L1"), 4, QDate(2024, 1, 5));
+    exec(QStringLiteral("DELETE FROM InvenSupp WHERE InvSNo = 'S3'"));
+    rec.ScreenKey1 = kItem;
+    rec.ScreenNumber = n;
+    const bool shown = run("AddInventoryScreen", [&](QDialog* w) {
+        auto* supplier = hvtest::child<ui::LookupCombo>(w, QStringLiteral("LUInvSuppNo"));
+        EXPECT_EQ(supplier->displayText(), QString());
+        hvtest::child<QCalendarWidget>(w, QStringLiteral("EFDate"))->setFocus();
+        hvtest::child<QAction>(w, QStringLiteral("SBSave"))->trigger();
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(msgs.texts(), QStringList{QStringLiteral("Missing Supplier. A Supplier must be provided.")});
+        EXPECT_EQ(w->focusWidget(), supplier->comboBox());
+        w->close();
+    });
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(receipt(n), QStringLiteral("S3/L1/4/4/2024-01-05 00:00"));
+}
+
+// The "Lookup Location" dialog shows the whole description of every location.
+TEST_P(ReceiptsTest, TheLocationLookupShowsWholeDescriptions)
+{
+    const QString longest = QStringLiteral("North warehouse, second floor, aisle 14, upper shelves by the loading dock");
+    addLocation(QStringLiteral("L9"), longest);
+    rec.ScreenKey1 = kItem;
+    rec.ScreenNumber = 0;
+    const bool shown = run("AddInventoryScreen", [&](QDialog* w) {
+        auto* location = hvtest::child<ui::LookupCombo>(w, QStringLiteral("LUInvLocNo"));
+        hvtest::ModalDriver driver([&](QDialog* d) {
+            EXPECT_EQ(d->windowTitle(), QStringLiteral("Lookup Location"));
+            auto* grid = d->findChild<ui::DataGrid*>(QStringLiteral("grid"));
+            ASSERT_TRUE(grid);
+            const int c = grid->rowsModel()->columnOf(u"InvLDesc");
+            ASSERT_GE(c, 0);
+            EXPECT_FALSE(grid->isColumnHidden(c));
+            EXPECT_GE(grid->columnWidth(c), grid->fontMetrics().horizontalAdvance(longest) + 6);
+            EXPECT_GE(grid->viewport()->width(), grid->columnViewportPosition(c) + grid->columnWidth(c));
+            screenshot(d, QStringLiteral("inventory-lookup-location.png"));
+            d->reject();
+        });
+        location->searchButton()->click();
+        EXPECT_TRUE(driver.ran());
+        w->close();
+    });
+    ASSERT_TRUE(shown);
 }
 
 HV_BOTH_BACKENDS(ReceiptsTest);

@@ -5,6 +5,7 @@
 #include "CaptionWalk.h"
 #include "DataGrid.h"
 #include "ListEditController.h"
+#include "ListEditScreen.h"
 #include "ReceiptsFixture.h"
 #include "SuppLocTables.h"
 
@@ -244,6 +245,43 @@ TEST_P(SuppliersLocationsTest, TheScreensHandBackTheNumberShownLast)
         EXPECT_EQ(rec.ScreenKey1, QStringLiteral("S1"));
     }
     EXPECT_EQ(text(QStringLiteral("SELECT InvSState FROM InvenSupp WHERE InvSNo = 'S2'")), QStringLiteral("WI"));
+    EXPECT_TRUE(msgs.shown.empty()) << qPrintable(msgs.texts().join(u'\n'));
+}
+
+// Enter in a field of the supplier screen presses no button: it neither writes an e-mail nor
+// opens a link; the buttons still work when clicked.
+TEST_P(SuppliersLocationsTest, EnterInAFieldPressesNoButton)
+{
+    exec(QStringLiteral("UPDATE InvenSupp SET InvSEMail = ?, InvSWeb = ? WHERE InvSNo = 'S1'"),
+         {QStringLiteral("orders@acme.example"), QStringLiteral("acme.example")});
+    rec.ScreenKey1 = QStringLiteral("S1");
+    QStringList opened;
+    const bool shown = run("SuppliersScreen", [&](QDialog* w) {
+        auto* screen = qobject_cast<modules::ListEditScreen*>(w);
+        ASSERT_TRUE(screen);
+        screen->setLauncher([&opened](const QString& link) {
+            opened << link;
+            return true;
+        });
+        w->activateWindow();
+        for (const char* field : {"EFInvSName", "EFInvSCity", "EFInvSEMail", "EFInvSWeb"}) {
+            SCOPED_TRACE(field);
+            auto* edit = hvtest::child<QLineEdit>(w, QLatin1String(field));
+            edit->setFocus();
+            QTest::keyClick(edit, Qt::Key_Return);
+            QTest::keyClick(edit, Qt::Key_Enter);
+            EXPECT_EQ(opened, QStringList());
+            EXPECT_TRUE(w->isVisible());
+        }
+        for (const char* button : {"BtnSuppEMail", "BtnSuppWeb", "BtnSuppNotes"}) {
+            auto* b = hvtest::child<QPushButton>(w, QLatin1String(button));
+            EXPECT_FALSE(b->isDefault() || b->autoDefault()) << button;
+        }
+        hvtest::child<QPushButton>(w, QStringLiteral("BtnSuppEMail"))->click();
+        EXPECT_EQ(opened, QStringList{QStringLiteral("mailto:orders@acme.example")});
+        hvtest::child<QAction>(w, QStringLiteral("Exit1"))->trigger();
+    });
+    ASSERT_TRUE(shown);
     EXPECT_TRUE(msgs.shown.empty()) << qPrintable(msgs.texts().join(u'\n'));
 }
 

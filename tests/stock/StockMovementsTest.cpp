@@ -606,6 +606,95 @@ TEST_P(StockTest, SupplierAndLocationNumbersFollowTheReceipts)
     expectConsistent();
 }
 
+// Every receipt names a supplier and a location that exist. A receipt or an edit naming one that
+// does not is refused as if none were given.
+TEST_P(StockTest, ReceiptsNameOnlySuppliersAndLocationsThatExist)
+{
+    addItem(kItem);
+    StockMovements stock(conn());
+    ASSERT_TRUE(receive(kItem, 10));
+    const QString missingSupplier = QStringLiteral("Missing Supplier. A Supplier must be provided.");
+    const QString missingLocation = QStringLiteral("Missing Location. A Location must be provided.");
+    const QString before = snapshot();
+    EXPECT_EQ(stock.receive({kItem, QStringLiteral("S7"), QStringLiteral("L1"), 3, QDate(2024, 1, 1)}).message, missingSupplier);
+    EXPECT_EQ(stock.receive({kItem, QStringLiteral("S1"), QStringLiteral("L7"), 3, QDate(2024, 1, 1)}).message, missingLocation);
+    EXPECT_EQ(stock.editReceipt(kItem, 1, QStringLiteral("S7"), QStringLiteral("L1"), QDate(2024, 1, 1)).message, missingSupplier);
+    EXPECT_EQ(stock.editReceipt(kItem, 1, QStringLiteral("S1"), QStringLiteral("L7"), QDate(2024, 1, 1)).message, missingLocation);
+    EXPECT_EQ(snapshot(), before);
+    // Another spelling of an existing number is the number as its row spells it.
+    const StockResult other = stock.receive({kItem, QStringLiteral("s1"), QStringLiteral("l1"), 3, QDate(2024, 1, 1)});
+    ASSERT_TRUE(other.ok) << qPrintable(other.message);
+    const auto stored = conn().query(QStringLiteral("SELECT InvSuppNo, InvLocNo FROM Inventory WHERE InvItemNo = ? AND InvNo = 2"), {kItem});
+    ASSERT_TRUE(stored && stored->size() == 1);
+    EXPECT_EQ(stored->first().text(u"InvSuppNo") + u'/' + stored->first().text(u"InvLocNo"), QStringLiteral("S1/L1"));
+    expectConsistent();
+}
+
+// One workstation renames or deletes a supplier or location while another records or edits a
+// receipt that names it, or the other way round: the second waits for the first, and no receipt
+// is left naming a row that no longer exists.
+TEST_P(StockTest, ReceiptsAndSupplierOrLocationChangesAtOnceLeaveNoDanglingNumber)
+{
+    const QString missingSupplier = QStringLiteral("Missing Supplier. A Supplier must be provided.");
+    const QString missingLocation = QStringLiteral("Missing Location. A Location must be provided.");
+    struct Case {
+        const char* what;
+        std::function<StockResult(StockMovements&)> first;    // left open on this workstation
+        std::function<StockResult(StockMovements&)> second;   // on the other, until the first commits
+        QString secondMessage;                                // empty: the second succeeds
+    };
+    const ReceiptInput fromS2{kItem, QStringLiteral("S2"), QStringLiteral("L1"), 5, QDate(2024, 2, 1)};
+    const Case cases[] = {
+        {"a rename of the supplier, then a receipt naming its old number",
+         [](StockMovements& s) { return s.renameSupplier(QStringLiteral("S2"), QStringLiteral("S9")); },
+         [&](StockMovements& s) { return s.receive(fromS2); }, missingSupplier},
+        {"a delete of the supplier, then a receipt naming it", [](StockMovements& s) { return s.deleteSupplier(QStringLiteral("S2")); },
+         [&](StockMovements& s) { return s.receive(fromS2); }, missingSupplier},
+        {"a delete of the location, then an edit naming it", [](StockMovements& s) { return s.deleteLocation(QStringLiteral("L2")); },
+         [](StockMovements& s) { return s.editReceipt(kItem, 1, QStringLiteral("S1"), QStringLiteral("L2"), QDate(2024, 2, 1)); },
+         missingLocation},
+        {"a receipt, then a delete of its supplier", [&](StockMovements& s) { return s.receive(fromS2); },
+         [](StockMovements& s) { return s.deleteSupplier(QStringLiteral("S2")); },
+         QStringLiteral("Delete Not Allowed. \"S2\" is referenced by \"WIDGET\".")},
+        {"an edit, then a delete of its new location",
+         [](StockMovements& s) { return s.editReceipt(kItem, 1, QStringLiteral("S1"), QStringLiteral("L2"), QDate(2024, 2, 1)); },
+         [](StockMovements& s) { return s.deleteLocation(QStringLiteral("L2")); },
+         QStringLiteral("Delete Not Allowed. \"L2\" is referenced by \"WIDGET\".")},
+        {"an edit, then a rename of its new location (the receipt follows)",
+         [](StockMovements& s) { return s.editReceipt(kItem, 1, QStringLiteral("S1"), QStringLiteral("L2"), QDate(2024, 2, 1)); },
+         [](StockMovements& s) { return s.renameLocation(QStringLiteral("L2"), QStringLiteral("L9")); }, QString()},
+    };
+    auto observer = connect(QStringLiteral("observer"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* table : {"Inventory", "CarInfoPD", "InvenSupp", "InvenLoc"})
+            run(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+        addItem(kItem);
+        addSupplierAndLocation(QStringLiteral("S1"), QStringLiteral("L1"));
+        addSupplierAndLocation(QStringLiteral("S2"), QStringLiteral("L2"));
+        ASSERT_EQ(receive(kItem, 10).value, 1);
+        ASSERT_TRUE(conn().begin());
+        StockMovements mine(conn());
+        const StockResult first = c.first(mine);
+        ASSERT_TRUE(first.ok) << qPrintable(first.message);
+        StockResult second;
+        std::thread other = hvtest::onOwnConnection(database().params(), QStringLiteral("other"),
+                                                    [&](db::Connection& oc) {
+                                                        StockMovements theirs(oc);
+                                                        second = c.second(theirs);
+                                                    });
+        EXPECT_TRUE(hvtest::waitUntilAnotherWaitsForALock(*observer));
+        ASSERT_TRUE(conn().commit()) << qPrintable(conn().lastError());
+        other.join();
+        EXPECT_EQ(second.ok, c.secondMessage.isEmpty()) << qPrintable(second.message);
+        EXPECT_EQ(second.message, c.secondMessage);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Inventory WHERE InvLaNo = '*' AND "
+                                       "(InvSuppNo NOT IN (SELECT InvSNo FROM InvenSupp) OR InvLocNo NOT IN (SELECT InvLNo FROM InvenLoc))")),
+                  0);
+        expectConsistent();
+    }
+}
+
 TEST_P(StockTest, PushNeedsAnOpenBill)
 {
     addItem(kItem);

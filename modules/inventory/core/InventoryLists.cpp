@@ -53,7 +53,9 @@ std::optional<db::Rows> InventoryLevels::items(const QString& sortIn)
     QString order = d.orderTerm(sort);
     if (sort != QLatin1String("CFPDNo"))
         order += QStringLiteral(", ") + d.orderTerm(u"CFPDNo");
-    return read(QStringLiteral("SELECT CFPDNo, CFPDDesc, CFPDInvRemQty FROM CarInfoPD ORDER BY ") + order, {});
+    // An item without a receipt yet has nothing remaining: 0, not an empty value.
+    return read(QStringLiteral("SELECT CFPDNo, CFPDDesc, COALESCE(CFPDInvRemQty, 0) AS CFPDInvRemQty FROM CarInfoPD ORDER BY ") + order,
+                {});
 }
 
 std::optional<db::Rows> InventoryLevels::receipts(const QString& item, const QString& sortIn)
@@ -73,7 +75,9 @@ std::optional<db::Rows> InventoryLevels::receipts(const QString& item, const QSt
         order = d.orderTerm(QStringLiteral("Inventory.") + sort);
     // Newest receipt first, and so among equal values of any other sort.
     order += (order.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("Inventory.InvNo DESC");
-    return read(QStringLiteral("SELECT Inventory.InvItemNo, Inventory.InvNo, Inventory.InvLaNo, Inventory.InvRemQty, Inventory.InvOrigQty, "
+    // InvLaNo is "*" on every receipt row; it is not read, so that the expand column "BOLs" stays
+    // blank.
+    return read(QStringLiteral("SELECT Inventory.InvItemNo, Inventory.InvNo, Inventory.InvRemQty, Inventory.InvOrigQty, "
                                "Inventory.InvDateRecd, Inventory.InvLocNo, InvenLoc.InvLDesc, Inventory.InvSuppNo, InvenSupp.InvSName "
                                "FROM ((Inventory LEFT OUTER JOIN InvenLoc ON Inventory.InvLocNo = InvenLoc.InvLNo) "
                                "LEFT OUTER JOIN InvenSupp ON Inventory.InvSuppNo = InvenSupp.InvSNo) "

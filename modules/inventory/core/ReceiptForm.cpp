@@ -94,26 +94,35 @@ RowSource& ReceiptForm::row()
     return fresh_;
 }
 
-ReceiptForm::SaveOutcome ReceiptForm::save()
+ReceiptForm::SaveOutcome ReceiptForm::save(const Listed& listed)
 {
     const RowSource& r = row();
     const QString supplier = r.value(kSupplier).toString();
     const QString location = r.value(kLocation).toString();
-    if (supplier.trimmed().isEmpty())
+    if (supplier.trimmed().isEmpty() || (listed && !listed(Field::Supplier, supplier)))
         return {refusal(kMissingSupplier), Field::Supplier, false};
-    if (location.trimmed().isEmpty())
+    if (location.trimmed().isEmpty() || (listed && !listed(Field::Location, location)))
         return {refusal(kMissingLocation), Field::Location, false};
     const int quantity = r.value(kQuantity).toInt();
     if (quantity == 0)
         return {refusal(kZero), Field::Quantity, false};
     const QDate received = dateOf(r.value(kDate));
     StockMovements stock(main_);
+    // A supplier or location gone meanwhile (renamed or deleted on another workstation) is
+    // missing: the screen stays open on its box.
+    const auto outcome = [](const StockResult& written, bool close) -> SaveOutcome {
+        if (!written.ok && written.message == kMissingSupplier)
+            return {written, Field::Supplier, false};
+        if (!written.ok && written.message == kMissingLocation)
+            return {written, Field::Location, false};
+        return {written, Field::None, close};
+    };
     if (editing_) {
         // Only supplier, location and date; a failure keeps the screen open.
         const StockResult edited = stock.editReceipt(item_, receipt_, supplier, location, received);
-        return {edited, Field::None, edited.ok};
+        return outcome(edited, edited.ok);
     }
-    return {stock.receive({item_, supplier, location, quantity, received}), Field::None, true};
+    return outcome(stock.receive({item_, supplier, location, quantity, received}), true);
 }
 
 } // namespace hv::inventory

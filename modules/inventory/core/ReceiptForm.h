@@ -9,6 +9,7 @@
 
 #include <QDate>
 #include <QList>
+#include <functional>
 
 namespace hv::inventory {
 
@@ -51,9 +52,12 @@ public:
     RowSource& row();
     static const db::TableDef& table();
 
+    // Whether the screen's list of suppliers (Field::Supplier) or locations holds a number.
+    using Listed = std::function<bool(Field, const QString&)>;
     // The checks (supplier, location, a quantity other than 0), then the receipt recorded or the
-    // edit's supplier, location and date written.
-    SaveOutcome save();
+    // edit's supplier, location and date written. A supplier or location that `listed` does not
+    // hold, or that no longer exists when it is written, counts as missing.
+    SaveOutcome save(const Listed& listed = {});
 
 private:
     db::Connection& main_;
