@@ -1,8 +1,14 @@
 // Times a real file import of 10,000 bill lines (2,500 bills of four lines, each line an order
-// line and a carrier line) on an embedded (SQLite) database: the work copy, the bill pass with
-// its parties, lines and look-up values, and the messages. The floor is the same rows (work copy,
-// messages, bills, lines) written by bare Connection::exec calls, a transaction per bill,
-// measured in the same run on a database of its own. Goal: ratio <= 3.
+// line and a carrier line): the work copy, the bill pass with its parties, lines and look-up
+// values, and the messages. The floor is the same rows (work copy, messages, bills, lines, look-up
+// values) written by bare Connection::exec calls, a transaction per bill, measured in the same run
+// on a database of its own. On the embedded database, and on PostgreSQL too when HV_BENCH_PG_DIR
+// names the state folder of a running test cluster (scripts/test-postgres.sh start DIR).
+// Goal: ratio <= 3. With "distinct", every line has a description of its own, so that look-up
+// learning meets a new value on every line (goal: 100,000 lines within 12x of 10,000).
+//
+//   bench_import [lines] [distinct]  (default 10000, three descriptions)
+#include "BenchPostgres.h"
 #include "CreateTables.h"
 #include "ImportCatalogue.h"
 #include "ImportMessages.h"
@@ -16,15 +22,18 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <set>
 
 using namespace hv;
 using namespace hv::import;
 
 namespace {
 
-constexpr int kBills = 2500;
+int kBills = 2500;
 constexpr int kLinesPerBill = 4;
+bool g_distinct = false;   // a description of its own on every line
 
 // Answers Yes to the run's question.
 class Yes final : public MessageService {
@@ -47,7 +56,7 @@ QString line(int bill, int n)
         .arg(10000 + bill % 50)
         .arg(n)
         .arg(n + 1)
-        .arg(n % 3)
+        .arg(g_distinct ? QStringLiteral("%1-%2").arg(bill).arg(n) : QString::number(n % 3))
         .arg(100 + n);
 }
 
@@ -83,13 +92,18 @@ struct Open {
     QTemporaryDir dir;
     db::Connection main{QStringLiteral("ADOConn")};
     db::Connection second{QStringLiteral("ADOConn2")};
-    Open()
+    // On a new embedded database, or on the PostgreSQL database `pg` when given.
+    explicit Open(const db::ConnectParams* pg)
     {
-        const QString file = dir.filePath(QStringLiteral("bench.db"));
-        QFile(file).open(QIODevice::WriteOnly);
         db::ConnectParams params;
-        params.sqliteFile = file;
-        if (!main.open(params) || !second.open(params))
+        if (pg) {
+            params = *pg;
+        } else {
+            const QString file = dir.filePath(QStringLiteral("bench.db"));
+            QFile(file).open(QIODevice::WriteOnly);
+            params.sqliteFile = file;
+        }
+        if (!main.open(params) || !second.open(params) || !PrepareDatabase(main))
             fatal("open", main.lastError());
         prepare(main);
     }
@@ -97,9 +111,9 @@ struct Open {
 
 // The same rows by bare exec calls: the work copy, the bills with their lines (a transaction a
 // bill), the messages.
-double floorRun(int messages)
+double floorRun(int messages, const db::ConnectParams* pg)
 {
-    Open db;
+    Open db(pg);
     QElapsedTimer t;
     t.start();
     QString work;
@@ -118,6 +132,7 @@ double floorRun(int messages)
                 fatal("work", db.second.lastError());
         }
     db.second.commit();
+    std::set<QString> lookups;
     for (int b = 0; b < kBills; ++b) {
         const QString no = QStringLiteral("0614141%1").arg(b, 10, 10, QLatin1Char('0'));
         db.second.begin();
@@ -126,6 +141,9 @@ double floorRun(int messages)
                        {no, QDateTime::currentDateTime(), QStringLiteral("C%1").arg(b % 50), "CA1", "O1", 1});
         for (int n = 1; n <= kLinesPerBill; ++n) {
             const QStringList v = line(b, n).split(',');
+            for (const auto& [table, value] : {std::pair{"LookCarType", v[7]}, std::pair{"LookCarDesc", v[8]}})
+                if (lookups.insert(QString::fromLatin1(table) + u'|' + value.toCaseFolded()).second)
+                    db.second.exec(QStringLiteral("INSERT INTO %1 VALUES (?)").arg(QLatin1String(table)), {value});
             db.second.exec(QStringLiteral("INSERT INTO CustOrderInfo (CILaNo, CISubNo, CIOrderNo, CIPkgs, CIPallet) VALUES (?, ?, ?, ?, ?)"),
                            {no, n, v[4], v[5].toInt(), false});
             db.second.exec(QStringLiteral("INSERT INTO CarInfo (CFLaNo, CFSubNo, CFHandQty, CFHandType, CFDesc, CFWeight, CFHazmat) "
@@ -145,27 +163,10 @@ double floorRun(int messages)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+void runBoth(const QString& path, const QByteArray& bytes, const char* title, const db::ConnectParams* importDb,
+             const db::ConnectParams* floorDb)
 {
-    QCoreApplication app(argc, argv);
-    Yes yes;
-    setMessageService(&yes);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("bills.csv"));
-    {
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        for (int b = 0; b < kBills; ++b)
-            for (int n = 1; n <= kLinesPerBill; ++n)
-                f.write((line(b, n) + QStringLiteral("\r\n")).toUtf8());
-    }
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    const QByteArray bytes = f.readAll();
-
-    Open db;
+    Open db(importDb);
     const auto catalogue = ImportCatalogue::read(db.main);
     ImportDefinition def;
     def.fields = fields();
@@ -183,11 +184,46 @@ int main(int argc, char** argv)
     const int bills = db.main.scalar(QStringLiteral("SELECT COUNT(*) FROM Lading")).toInt();
     if (bills != kBills)
         fatal("import", QStringLiteral("%1 bills instead of %2").arg(bills).arg(kBills));
+    const int descriptions = db.main.scalar(QStringLiteral("SELECT COUNT(*) FROM LookCarDesc")).toInt();
+    if (descriptions != (g_distinct ? kBills * kLinesPerBill : 3))
+        fatal("import", QStringLiteral("%1 descriptions learned").arg(descriptions));
 
-    const double floorMs = floorRun(messages);
-    std::printf("file import of %d bill lines (%d bills, %d messages), embedded database (SQLite)\n", kBills * kLinesPerBill,
-                kBills, messages);
-    std::printf("  import  %9.1f ms\n  floor   %9.1f ms (bare exec calls, a transaction a bill)\n  ratio   %9.2f (goal <= 3)\n",
+    const double floorMs = floorRun(messages, floorDb);
+    std::printf("file import of %d bill lines (%d bills, %d messages, %s), %s\n", kBills * kLinesPerBill, kBills, messages,
+                g_distinct ? "a description of its own each" : "three descriptions", title);
+    std::printf("  import  %9.1f ms\n  floor   %9.1f ms (bare exec calls, a transaction a bill)\n  ratio   %9.2f (goal <= 3)\n\n",
                 importMs, floorMs, importMs / floorMs);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc > 1)
+        kBills = std::max(1, QString::fromLocal8Bit(argv[1]).toInt() / kLinesPerBill);
+    g_distinct = argc > 2 && QString::fromLocal8Bit(argv[2]) == QLatin1String("distinct");
+    Yes yes;
+    setMessageService(&yes);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bills.csv"));
+    {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        for (int b = 0; b < kBills; ++b)
+            for (int n = 1; n <= kLinesPerBill; ++n)
+                f.write((line(b, n) + QStringLiteral("\r\n")).toUtf8());
+    }
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    const QByteArray bytes = f.readAll();
+
+    runBoth(path, bytes, "embedded database (SQLite)", nullptr, nullptr);
+    const QString pgDir = qEnvironmentVariable("HV_BENCH_PG_DIR");
+    if (!pgDir.isEmpty()) {
+        const hvbench::PostgresBenchDatabase importDb(pgDir, "importrun"), floorDb(pgDir, "importfloor");
+        const db::ConnectParams importParams = importDb.params(), floorParams = floorDb.params();
+        runBoth(path, bytes, "PostgreSQL on loopback", &importParams, &floorParams);
+    }
     return 0;
 }

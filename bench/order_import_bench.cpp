@@ -1,9 +1,13 @@
-// The order file import of 10,000 orders (one line each) on the embedded database, against the
-// same rows (bills, new masters, new predefined carrier information, carrier lines, new look-up
-// values, the counter) inserted by bare Connection::exec calls, a transaction per order. Both
-// start from the same stored masters. The goal: at most 3x.
+// The order file import of 10,000 orders (one line each) against the same rows (bills, new
+// masters, new predefined carrier information, carrier lines, new look-up values, the counter)
+// inserted by bare Connection::exec calls, a transaction per order. Both start from the same
+// stored masters. On the embedded database, and on PostgreSQL too when HV_BENCH_PG_DIR names the
+// state folder of a running test cluster (scripts/test-postgres.sh start DIR). The goal: at most 3x.
+// With "distinct", every order has a description of its own, so that look-up learning meets a
+// new value on every line (goal: 100,000 orders within 12x of 10,000, and still at most 3x).
 //
-//   bench_order_import [orders]  (default 10000)
+//   bench_order_import [orders] [distinct]  (default 10000, 50 descriptions)
+#include "BenchPostgres.h"
 #include "BillNumbering.h"
 #include "CreateTables.h"
 #include "OrderImport.h"
@@ -16,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <functional>
 
 using namespace hv;
 
@@ -26,6 +31,7 @@ constexpr int kConsignees = 1000;   // the first order of each adds it
 constexpr int kCarriers = 20;
 constexpr int kPredefined = 200;    // the first order of each adds it
 constexpr int kDescriptions = 50;
+bool g_distinct = false;   // a description of its own on every order
 
 QStringList orderValues(int i)
 {
@@ -46,7 +52,7 @@ QStringList orderValues(int i)
     v[11] = QStringLiteral("OH");
     v[12] = QStringLiteral("44301");
     v[14] = QStringLiteral("PD%1").arg(p);
-    v[15] = QStringLiteral("Widget %1").arg(i % kDescriptions);
+    v[15] = QStringLiteral("Widget %1").arg(g_distinct ? i : i % kDescriptions);
     v[16] = QStringLiteral("Spare parts");
     v[21] = QStringLiteral("3");
     v[22] = QStringLiteral("PLT");
@@ -159,22 +165,39 @@ qint64 count(db::Connection& c, const char* table)
         .toLongLong();
 }
 
+// Runs the bare inserts and the import on two fresh databases that `open` makes and prints the
+// figures.
+void runBoth(const char* title, int orders, const std::vector<import::OrderFileLine>& lines, double prescanMs,
+             const std::function<void(const QString& name, db::Connection& c)>& open)
+{
+    db::Connection bare(QStringLiteral("bare"));
+    open(QStringLiteral("bare"), bare);
+    const double bareMs = timeBare(bare, orders);
+
+    db::Connection main(QStringLiteral("main"));
+    open(QStringLiteral("import"), main);
+    int made = 0;
+    const double importMs = timeImport(main, lines, made);
+
+    for (const char* table : {"Lading", "Cons", "CarInfoPD", "CarInfo", "LookCarType", "LookCarDesc"})
+        if (count(main, table) != count(bare, table))
+            qFatal("%s: %lld rows imported, %lld bare", table, count(main, table), count(bare, table));
+    std::printf("%s\n", title);
+    std::printf("orders: %d (%s), bills made: %d\n", orders, g_distinct ? "a description of its own each" : "50 descriptions",
+                made);
+    std::printf("prescan:              %9.1f ms\n", prescanMs);
+    std::printf("bare Connection::exec %9.1f ms\n", bareMs);
+    std::printf("order import          %9.1f ms\n", importMs);
+    std::printf("ratio import / bare:  %9.2fx (goal <= 3x)\n\n", importMs / bareMs);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int orders = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
-    QTemporaryDir dir;
-    auto open = [&](const QString& name, db::Connection& c) {
-        const QString file = dir.filePath(name);
-        QFile(file).open(QIODevice::WriteOnly);
-        db::ConnectParams params;
-        params.sqliteFile = file;
-        if (!c.open(params))
-            qFatal("open %s", qPrintable(file));
-        prepare(c);
-    };
+    g_distinct = argc > 2 && QString::fromLocal8Bit(argv[2]) == QLatin1String("distinct");
 
     QStringList fileLines;
     for (int i = 0; i < orders; ++i)
@@ -185,23 +208,28 @@ int main(int argc, char** argv)
     const double prescanMs = t.nsecsElapsed() / 1e6;
     if (!pre)
         qFatal("prescan: %s", qPrintable(pre.message));
+    fileLines.clear();
 
-    db::Connection bare(QStringLiteral("bare"));
-    open(QStringLiteral("bare.db"), bare);
-    const double bareMs = timeBare(bare, orders);
-
-    db::Connection main(QStringLiteral("main"));
-    open(QStringLiteral("import.db"), main);
-    int made = 0;
-    const double importMs = timeImport(main, pre.value, made);
-
-    for (const char* table : {"Lading", "Cons", "CarInfoPD", "CarInfo", "LookCarType", "LookCarDesc"})
-        if (count(main, table) != count(bare, table))
-            qFatal("%s: %lld rows imported, %lld bare", table, count(main, table), count(bare, table));
-    std::printf("orders: %d, bills made: %d\n", orders, made);
-    std::printf("prescan:              %9.1f ms\n", prescanMs);
-    std::printf("bare Connection::exec %9.1f ms\n", bareMs);
-    std::printf("order import          %9.1f ms\n", importMs);
-    std::printf("ratio import / bare:  %9.2fx (goal <= 3x)\n", importMs / bareMs);
+    {
+        QTemporaryDir dir;
+        runBoth("embedded database (SQLite)", orders, pre.value, prescanMs, [&](const QString& name, db::Connection& c) {
+            const QString file = dir.filePath(name + QStringLiteral(".db"));
+            QFile(file).open(QIODevice::WriteOnly);
+            db::ConnectParams params;
+            params.sqliteFile = file;
+            if (!c.open(params))
+                qFatal("open %s", qPrintable(file));
+            prepare(c);
+        });
+    }
+    const QString pgDir = qEnvironmentVariable("HV_BENCH_PG_DIR");
+    if (!pgDir.isEmpty()) {
+        const hvbench::PostgresBenchDatabase bareDb(pgDir, "orderbare"), importDb(pgDir, "orderimport");
+        runBoth("PostgreSQL on loopback", orders, pre.value, prescanMs, [&](const QString& name, db::Connection& c) {
+            if (!c.open(name == u"bare" ? bareDb.params() : importDb.params()) || !PrepareDatabase(c))
+                qFatal("open %s: %s", qPrintable(name), qPrintable(c.lastError()));
+            prepare(c);
+        });
+    }
     return 0;
 }

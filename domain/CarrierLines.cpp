@@ -110,39 +110,73 @@ bool CarrierLines::learn(const CarrierLookup& lookup, const QString& text)
 
 CarrierLines::Learned CarrierLines::learnValue(const CarrierLookup& lookup, const QString& text)
 {
-    const QString value = withoutTrailingBlanks(text);
+    LookupLearner learner(conn_);
+    const Learned learned = learner.learn(lookup, text);
+    if (learned == Learned::Failed)
+        lastError_ = learner.lastError();
+    return learned;
+}
+
+QString LookupLearner::storedText(const QString& text)
+{
+    return withoutTrailingBlanks(text);
+}
+
+CarrierLines::Learned LookupLearner::learn(const CarrierLookup& lookup, const QString& text)
+{
+    using Learned = CarrierLines::Learned;
+    const QString value = storedText(text);
     if (value.trimmed().isEmpty() || value.size() > lookup.width)
         return Learned::NotNeeded;
     const db::TableDef& def = schema::requireTable(QString::fromLatin1(lookup.table));
-    const QString table = def.name;
     const QString column = def.requireColumn(QString::fromLatin1(lookup.column)).name;
-    // The lists are short; comparing here ignores letter case beyond ASCII too.
-    const auto rows = conn_.query(QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(column, table));
-    if (!rows) {
-        lastError_ = conn_.lastError();
-        return Learned::Failed;
+    // Case folding maps each character to one, exactly as a comparison without regard to case
+    // folds it, so two values are equal in that comparison when their folded forms are equal.
+    const QString key = value.toCaseFolded();
+    auto known = known_.find(def.name);
+    if (known == known_.end()) {
+        QSet<QString> values;
+        const bool read = conn_.forEachRow(QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(column, def.name), {},
+                                           [&](const QVariantList& row) {
+                                               values.insert(storedText(row.value(0).toString()).toCaseFolded());
+                                               return true;
+                                           });
+        if (!read) {
+            lastError_ = conn_.lastError();
+            return Learned::Failed;
+        }
+        known = known_.insert(def.name, std::move(values));
     }
-    for (const db::Row r : *rows)
-        if (withoutTrailingBlanks(r.text(column)).compare(value, Qt::CaseInsensitive) == 0)
-            return Learned::NotNeeded;
+    if (known->contains(key))
+        return Learned::NotNeeded;
     db::Transaction t(conn_);
-    if (t.ok() && conn_.exec(db::Dialect::insertSql(def, {column}), {value}) && t.commit())
+    if (t.ok() && conn_.exec(db::Dialect::insertSql(def, {column}), {value}) && t.commit()) {
+        known->insert(key);
         return Learned::Added;
+    }
     lastError_ = conn_.lastError();
     t.rollback();
+    // Another workstation may have added the value meanwhile: read the table again next time, as
+    // a learner of one value would.
+    known_.remove(def.name);
     return Learned::Failed;
 }
 
 QStringList CarrierLines::learnLookups(const CarrierLineValues& v)
 {
     QStringList learned;
+    LookupLearner learner(conn_);
     const std::pair<const CarrierLookup*, const QString*> order[] = {
         {&CarrierLookup::types(), &v.handType},   {&CarrierLookup::types(), &v.pkgType}, {&CarrierLookup::descriptions(), &v.desc},
         {&CarrierLookup::nmfc(), &v.nmfc},        {&CarrierLookup::classes(), &v.ltlClass},
     };
-    for (const auto& [lookup, text] : order)
-        if (learn(*lookup, *text))
-            learned << withoutTrailingBlanks(*text);
+    for (const auto& [lookup, text] : order) {
+        const Learned result = learner.learn(*lookup, *text);
+        if (result == Learned::Added)
+            learned << LookupLearner::storedText(*text);
+        else if (result == Learned::Failed)
+            lastError_ = learner.lastError();
+    }
     return learned;
 }
 

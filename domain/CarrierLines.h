@@ -15,6 +15,8 @@
 #include "OrderLines.h"
 #include "StockMovements.h"
 
+#include <QHash>
+#include <QSet>
 #include <QStringList>
 #include <functional>
 
@@ -117,6 +119,32 @@ public:
 
 private:
     db::Connection& conn_;
+    QString lastError_;
+};
+
+// Look-up learning of many values in a row (an import run, the five values of a save): each
+// look-up table is read once, at its first value, and its values are kept as a set; every value
+// after that is looked up in the set and joins it when it is added. The answers are those of
+// CarrierLines::learnValue for each value alone. The set holds what the learner read and added:
+// keep a learner for one run only, and call forget() after rolling back a transaction in which
+// it added values (the tables are then read again at their next value).
+class LookupLearner {
+public:
+    explicit LookupLearner(db::Connection& conn) : conn_(conn) {}
+
+    // As CarrierLines::learnValue: trailing blanks are not stored; a value the table holds without
+    // regard to letter case (beyond ASCII too) and trailing blanks, an empty one or one wider
+    // than the column is not needed; a failed insert undoes only itself (lastError() holds why).
+    CarrierLines::Learned learn(const CarrierLookup& lookup, const QString& text);
+    void forget() { known_.clear(); }
+    const QString& lastError() const { return lastError_; }
+
+    // The text as a look-up table stores it: without trailing blanks.
+    static QString storedText(const QString& text);
+
+private:
+    db::Connection& conn_;
+    QHash<QString, QSet<QString>> known_;   // per table: its values, trimmed and case-folded
     QString lastError_;
 };
 

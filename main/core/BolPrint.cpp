@@ -539,6 +539,65 @@ std::vector<BolRow> BuildBolPageRows(const BolBill& bill, const BolSettings& set
 
 // ---- The run ------------------------------------------------------------------------------
 
+namespace {
+
+// The page tables: the BOL print table without the width checks of its text columns and with
+// BOLNo written by the job instead of numbered by the table. On PostgreSQL every check and the
+// number sequence are objects of their own that each page table's create and drop would make and
+// remove again, which cost more than the page's rows. The job checks every width itself before
+// anything is written (overlongValue), so a value too long for its column still stops the print.
+const db::TableDef& pageTableDef()
+{
+    static const db::TableDef def = [] {
+        db::TableDef d = schema::bolTable();
+        for (db::ColumnDef& c : d.columns) {
+            if (c.hasWidth())
+                c.type = db::ColumnType::Text;
+            c.identity = false;
+        }
+        return d;
+    }();
+    return def;
+}
+
+const QString kRowNumber = QStringLiteral("BOLNo");
+
+// The first value of the row longer than its column, as the message of the refusal; empty when
+// every value fits. Widths count characters, as the database does.
+QString overlongValue(const BolRow& row)
+{
+    const db::TableDef& table = schema::bolTable();
+    const QStringList& names = BolRow::columns();
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QVariant& v = row.values().at(i);
+        if (v.typeId() != QMetaType::QString)
+            continue;
+        const db::ColumnDef& c = table.requireColumn(names.at(i));
+        const QString text = v.toString();
+        if (c.hasWidth() && text.size() > c.size && text.toUcs4().size() > c.size)
+            return QStringLiteral("The value of %1 is longer than its %2 characters: \"%3\"").arg(c.name).arg(c.size).arg(text);
+    }
+    return {};
+}
+
+// One statement inserting `rows` rows (BOLNo first) into the page table.
+QString pageInsertSql(const QString& table, int rows)
+{
+    static const QStringList columns = QStringList{kRowNumber} + BolRow::columns();
+    const QString one = db::Dialect::insertSql(pageTableDef(), table, columns);
+    const QString marks = one.mid(one.lastIndexOf(QStringLiteral("VALUES")) + 6).trimmed();
+    QString sql = one;
+    for (int i = 1; i < rows; ++i)
+        sql += QStringLiteral(", ") + marks;
+    return sql;
+}
+
+// At most this many values a statement: well within what both backends and Qt's driver bind.
+constexpr int kValuesPerStatement = 16000;
+
+} // namespace
+
+
 BolPrintJob::BolPrintJob(db::Connection& main, db::Connection& second) : main_(main), second_(second) {}
 
 BolPrintJob::~BolPrintJob() { cleanUp(); }
@@ -578,7 +637,7 @@ bool BolPrintJob::create(const BolBill& bill, const BolSettings& settings, const
         QString table;
         bool created = false;
         for (int attempt = 0; attempt < 3 && !created; ++attempt)
-            created = CreateBOLTable(table, true, false, main_, false);
+            created = CreateTable(pageTableDef(), table, true, false, main_, false);
         if (!created)
             return fail(QStringLiteral("The print file of page %1 could not be created.\n\n%2").arg(page).arg(main_.lastError()));
         tables_ << table;
@@ -588,11 +647,10 @@ bool BolPrintJob::create(const BolBill& bill, const BolSettings& settings, const
         return fail(QStringLiteral("The print file of page %1 could not be created.\n\n%2").arg(plan.pageCount()).arg(main_.lastError()));
 
     // Then all rows on the second connection in one bulk transaction: a failure ends the print,
-    // so no statement needs a savepoint of its own. One prepared insert a page, its rows bound
-    // in bulk.
+    // so no statement needs a savepoint of its own. The rows of a page go in a few multi-row
+    // inserts (one for a page of usual size), each row numbered 1, 2, 3 within its page.
     int page = 0;
-    const auto writeFailed = [&] {
-        const QString why = second_.lastError();
+    const auto writeFailed = [&](const QString& why) {
         second_.rollbackIfOpen();
         return fail(QStringLiteral("Page %1 of the bill of lading could not be written, so nothing is printed.\n\n%2")
                         .arg(page)
@@ -600,27 +658,33 @@ bool BolPrintJob::create(const BolBill& bill, const BolSettings& settings, const
     };
     db::Transaction tx(second_, db::TxMode::Bulk);
     if (!tx.ok())
-        return writeFailed();
+        return writeFailed(second_.lastError());
     int written = 0;
-    std::vector<QVariantList> values;
+    const int perStatement = std::max(1, kValuesPerStatement / static_cast<int>(BolRow::columns().size() + 1));
+    QVariantList values;
     for (const BolPrintPage& p : pages_) {
         page = p.page;
         std::vector<BolRow> rows = BuildBolPageRows(bill, settings, codes, plan, page);
-        values.clear();
-        values.reserve(rows.size());
         for (size_t i = 0; i < rows.size(); ++i) {
             if (beforeWrite)
                 beforeWrite(page, static_cast<int>(i) + 1, rows[i]);
-            values.push_back(rows[i].values());
+            if (const QString overlong = overlongValue(rows[i]); !overlong.isEmpty())
+                return writeFailed(overlong);
         }
-        if (!second_.execBatch(db::Dialect::insertSql(schema::bolTable(), p.table, BolRow::columns()), values))
-            return writeFailed();
+        for (size_t first = 0; first < rows.size(); first += perStatement) {
+            const size_t end = std::min(rows.size(), first + perStatement);
+            values.clear();
+            for (size_t i = first; i < end; ++i)
+                values << static_cast<int>(i) + 1 << rows[i].values();
+            if (!second_.exec(pageInsertSql(p.table, static_cast<int>(end - first)), values))
+                return writeFailed(second_.lastError());
+        }
         written += static_cast<int>(rows.size());
         if (progress)
             progress(static_cast<int>(qint64(written) * 100 / plan.totalRows));
     }
     if (!tx.commit())
-        return writeFailed();
+        return writeFailed(second_.lastError());
     return true;
 }
 

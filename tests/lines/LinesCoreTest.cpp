@@ -370,6 +370,67 @@ TEST_P(LinesCoreTest, LookupLearningBindsTheTextAndSkipsVariants)
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM LookCarLTLClass WHERE LUCarLTLClass = ?"), {QStringLiteral("50")}), 1);
 }
 
+TEST_P(LinesCoreTest, ALearnerOfManyValuesAnswersEachAsLearningItAloneWould)
+{
+    using L = CarrierLines::Learned;
+    for (const char* v : {"Straße 1", "ÄPFEL", "Σοφία", "Box"})
+        exec(QStringLiteral("INSERT INTO LookCarDesc (LUCarDesc) VALUES (?)"), {QString::fromUtf8(v)});
+    struct Case {
+        QString text;
+        L expected;
+    };
+    std::vector<Case> cases = {
+        {QStringLiteral("straße 1 "), L::NotNeeded},           // letter case and a trailing blank
+        {QString::fromUtf8("STRA\u1E9EE 1"), L::NotNeeded},    // the capital sharp s
+        {QStringLiteral("STRASSE 1"), L::Added},               // two letters s are not a sharp s
+        {QString::fromUtf8("äpfel\t"), L::NotNeeded},          // a trailing tab
+        {QString::fromUtf8("ΣΟΦΊΑ"), L::NotNeeded},
+        {QString::fromUtf8("οδος"), L::Added},                 // ends in a final sigma
+        {QString::fromUtf8("ΟΔΟΣ"), L::NotNeeded},
+        {QString::fromUtf8("İzmir"), L::Added},                // a dotted capital I is not an i
+        {QString::fromUtf8("izmir"), L::Added},
+        {QString::fromUtf8("İZMIR  "), L::NotNeeded},
+        {QStringLiteral("box"), L::NotNeeded},
+        {QString(41, u'x'), L::NotNeeded},                     // wider than the column
+        {QStringLiteral("   "), L::NotNeeded},
+        {QString(), L::NotNeeded},
+    };
+    // Many distinct values, each followed by a variant of itself, then all of them again.
+    constexpr int kMany = 1500;
+    for (int i = 0; i < kMany; ++i) {
+        cases.push_back({QString::fromUtf8("Part %1 grün").arg(i), L::Added});
+        cases.push_back({QString::fromUtf8("PART %1 GRÜN  ").arg(i), L::NotNeeded});
+    }
+    for (int i = 0; i < kMany; ++i)
+        cases.push_back({QString::fromUtf8("part %1 grün").arg(i), L::NotNeeded});
+
+    LookupLearner learner(session.main);
+    int added = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(qPrintable(k.text));
+        ASSERT_EQ(learner.learn(CarrierLookup::descriptions(), k.text), k.expected) << qPrintable(learner.lastError());
+        added += k.expected == L::Added ? 1 : 0;
+    }
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM LookCarDesc")), 4 + added);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM LookCarDesc WHERE LUCarDesc = ?"), {QString::fromUtf8("Part 1499 grün")}), 1);
+    // Learning one value alone gives the same answers on the table as it now is.
+    CarrierLines c = carriers();
+    EXPECT_EQ(c.learnValue(CarrierLookup::descriptions(), QString::fromUtf8("PART 7 GRÜN")), L::NotNeeded);
+    EXPECT_EQ(c.learnValue(CarrierLookup::descriptions(), QString::fromUtf8("Part 1500 grün")), L::Added);
+    EXPECT_EQ(learner.learn(CarrierLookup::descriptions(), QString::fromUtf8("Part 1500 grün")), L::Failed)
+        << "a value another connection added meanwhile is refused by the table, as before";
+    EXPECT_EQ(learner.learn(CarrierLookup::descriptions(), QString::fromUtf8("part 1500 GRÜN")), L::NotNeeded)
+        << "after a failed insert the learner reads the table again";
+
+    // A value learned inside a transaction that is rolled back is learned again after forget().
+    ASSERT_TRUE(session.main.begin());
+    EXPECT_EQ(learner.learn(CarrierLookup::nmfc(), QStringLiteral("156600")), L::Added);
+    ASSERT_TRUE(session.main.rollback());
+    learner.forget();
+    EXPECT_EQ(learner.learn(CarrierLookup::nmfc(), QStringLiteral("156600 ")), L::Added);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM LookCarLTLNMFC WHERE LUCarLTLNMFC = ?"), {QStringLiteral("156600")}), 1);
+}
+
 // ---- the pick -------------------------------------------------------------------------------------
 
 TEST_P(LinesCoreTest, PickExtendedWeightAndPackages)

@@ -395,6 +395,22 @@ TEST_P(OrderImportTest, ALookUpThatCannotBeAddedSaysSoAndTheOrderStays)
     EXPECT_EQ(column(QStringLiteral("SELECT CFDesc, CFLTLClass FROM CarInfo ORDER BY CFSubNo")), QStringList{QStringLiteral("Crates|85")});
 }
 
+TEST_P(OrderImportTest, ALearnedDescriptionCutToABlankIsShownAsStored)
+{
+    // The 40-character cut of the description ends in a blank, which the look-up does not store;
+    // a later order's case variant of the stored value is not learned again.
+    const QStringList lines = {orderLine({{1, "A"}, {16, "Hex bolts zinc plated M12 for lot 447 A BC"}}),
+                               orderLine({{1, "B"}, {16, "HEX BOLTS ZINC PLATED M12 FOR LOT 447 A"}})};
+    EXPECT_EQ(run(lines, false), import::OrderRunEnd::Completed);
+    EXPECT_EQ(results, (QStringList{QStringLiteral("001 Starting new bill # %1 for order # A").arg(bill(1)),
+                                    QStringLiteral("001   Look-up description \"Hex bolts zinc plated M12 for lot 447 A\" added"),
+                                    QStringLiteral("001   Carrier Info. line added for Hex bolts zinc plated M12 for lot 447 A "),
+                                    QStringLiteral("002 Starting new bill # %1 for order # B").arg(bill(2)),
+                                    QStringLiteral("002   Carrier Info. line added for HEX BOLTS ZINC PLATED M12 FOR LOT 447 A")}));
+    EXPECT_EQ(column(QStringLiteral("SELECT LUCarDesc FROM LookCarDesc ORDER BY LUCarDesc")),
+              QStringList{QStringLiteral("Hex bolts zinc plated M12 for lot 447 A")});
+}
+
 TEST_P(OrderImportTest, NamesWithApostrophesAndQuotesAreMatchedAsValues)
 {
     seed({hvtest::originRow(QStringLiteral("Q1"), {{QStringLiteral("OrName"), QStringLiteral("Bob's ' or '1'='1")},

@@ -575,6 +575,9 @@ struct ImportRun::Impl {
 
     // Look-up values known to be in their tables, per table.
     QHash<QString, QSet<QString>> knownLookups;
+    // Learns the values that are not known yet, reading each table once (again after a bill that
+    // learned values was rolled back).
+    LookupLearner lookupLearner{second};
 
     bool readLookups()
     {
@@ -831,12 +834,12 @@ struct ImportRun::Impl {
                     const QString folded = foldedLookup(value);
                     if (folded.trimmed().isEmpty() || knownLookups[table].contains(folded) || (*learned)[table].contains(folded))
                         continue;
-                    CarrierLines learner(second);
-                    if (learner.learn(*s.lookup, value)) {
+                    const auto result = lookupLearner.learn(*s.lookup, value);
+                    if (result == CarrierLines::Learned::Added) {
                         (*learned)[table].insert(folded);
                         ++*added;
-                        write(0, QString::fromLatin1(s.message) + TrimTrailingBlanks(value));
-                    } else if (learner.lastError().isEmpty()) {
+                        write(0, QString::fromLatin1(s.message) + LookupLearner::storedText(value));
+                    } else if (result == CarrierLines::Learned::NotNeeded) {
                         (*learned)[table].insert(folded);   // already there, or too long to offer
                     }
                 }
@@ -902,6 +905,8 @@ struct ImportRun::Impl {
             const QString error = second.lastError();
             group.rollback();
             nextCounter = keptCounters;
+            if (!learned.isEmpty())
+                lookupLearner.forget();
             write(failedLine, QStringLiteral("*** Bill \"%1\" not imported, nothing of it kept: %2").arg(number, error));
             return true;
         };
@@ -951,6 +956,7 @@ struct ImportRun::Impl {
             if (!afterRow(i, rows.size())) {
                 group.rollback();
                 nextCounter = keptCounters;
+                lookupLearner.forget();
                 return false;
             }
         }

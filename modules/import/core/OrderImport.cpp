@@ -368,7 +368,6 @@ private:
             if (!ok)
                 return dbFailure();
         }
-        CarrierLines lines(conn_);
         const struct {
             const CarrierLookup& lookup;
             const QString& value;
@@ -381,10 +380,10 @@ private:
         for (const auto& l : lookups) {
             if (l.value.trimmed().isEmpty())
                 continue;
-            const auto learned = lines.learnValue(l.lookup, l.value);
+            const auto learned = learner_.learn(l.lookup, l.value);
             if (learned != CarrierLines::Learned::NotNeeded)
                 write(QStringLiteral("   Look-up %1 \"%2\" %3")
-                          .arg(QLatin1String(l.what), l.value,
+                          .arg(QLatin1String(l.what), LookupLearner::storedText(l.value),
                                learned == CarrierLines::Learned::Added ? QStringLiteral("added") : QStringLiteral("not added")));
         }
         write(QStringLiteral("   Carrier Info. line added for %1").arg(c.desc[0]));
@@ -454,6 +453,8 @@ private:
     db::Connection& conn_;
     const std::function<void(const OrderResultLine&)>& write_;
     std::optional<db::Transaction> group_;
+    // The look-up tables, read once a run (a failed run ends with the rollback of its order).
+    LookupLearner learner_{conn_};
     QString order_;
     QString bill_;
     int subNo_ = 0;
