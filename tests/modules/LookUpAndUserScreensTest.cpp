@@ -6,6 +6,7 @@
 #include "DataGrid.h"
 #include "FailureInjection.h"
 #include "HelpService.h"
+#include "LogonCheck.h"
 #include "LookUpLists.h"
 #include "ModuleFixtures.h"
 #include "ModuleRunner.h"
@@ -364,6 +365,11 @@ TEST_P(LookUpAndUserScreensTest, PasswordChecksAndStoresAsTheCasesSay)
         {"TENCHARSXY", "TENCHARSXY", "NEWONE", "NEWONE", nullptr, F::None, "NEWONE"},   // a ten-character password passes
         {"SECRET", "SECRET", "WXYZ  ", "WXYZ", nullptr, F::None, "WXYZ"},   // trailing blanks do not count
         {"SECRET", "SECRET", "WXYZ", "WXYQ", "New password confirmation does not match. Please re-enter new password.", F::New2, "SECRET"},
+        // Typed passwords are taken as the log-on takes them: an apostrophe is a blank.
+        {"AB CD", "AB'CD", "WXYZ", "WXYZ", nullptr, F::None, "WXYZ"},
+        {"SECRET", "SECRET", "AB'CD", "AB'CD", nullptr, F::None, "AB CD"},
+        {"SECRET", "SECRET", "AB'CD", "AB CD", nullptr, F::None, "AB CD"},
+        {"SECRET", "SECRET", "A'B", "A'B", "Password must be at least 4 characters.", F::New1, "SECRET"},
         {"SECRET", "SECRET", "W\u0100XYZ", "W\u0100XYZ", "A password can hold only letters, digits and signs of Western European text.",
          F::New1, "SECRET"},
     };
@@ -459,6 +465,38 @@ TEST_P(LookUpAndUserScreensTest, ThePasswordDialogChangesThePasswordAndLeavesThe
     rec.UserID = QStringLiteral("NOBODY");
     run("PasswordScreen", rec, [&](QDialog* w) { QTRY_VERIFY(!w->isVisible()); });
     EXPECT_EQ(msgs.texts(), QStringList{QStringLiteral("Cannot find Users record.")});
+}
+
+// A password typed with an apostrophe, through the dialog's own fields: the user logs on with it
+// afterwards (typed either way, as the log-on reads it), and the dialog takes it as the current
+// password the next time.
+TEST_P(LookUpAndUserScreensTest, APasswordWithAnApostropheLogsOnAfterTheChange)
+{
+    setUser(QStringLiteral("ANN"), QStringLiteral("old 1"));
+    ASSERT_TRUE(mainprog::CheckLogon(conn(), QStringLiteral("ANN"), QStringLiteral("OLD 1")).ok);
+    rec.UserID = QStringLiteral("ANN");
+    const auto change = [&](const QString& oldText, const QString& newText) {
+        QStringList shown;
+        EXPECT_TRUE(run("PasswordScreen", rec, [&](QDialog* w) {
+            QTest::keyClicks(child<QLineEdit>(w, "EFOldPswd"), oldText);
+            QTest::keyClicks(child<QLineEdit>(w, "EFNewPswd1"), newText);
+            QTest::keyClicks(child<QLineEdit>(w, "EFNewPswd2"), newText);
+            msgs.clear();
+            child<QPushButton>(w, "BtnOK")->click();
+            shown = msgs.texts();
+            if (w->isVisible())
+                child<QPushButton>(w, "BtnCancel")->click();
+        }));
+        return shown;
+    };
+    // The current password typed as the log-on accepts it.
+    EXPECT_EQ(change(QStringLiteral("old'1"), QStringLiteral("ab'cd")), QStringList{});
+    for (const QString& typed : {QStringLiteral("AB'CD"), QStringLiteral("AB CD"), QStringLiteral("ab'cd  ")}) {
+        const auto logon = mainprog::CheckLogon(conn(), QStringLiteral("ANN"), typed);
+        EXPECT_TRUE(logon.ok) << qPrintable(typed) << ": " << qPrintable(logon.message);
+    }
+    EXPECT_EQ(change(QStringLiteral("ab'cd"), QStringLiteral("wxyz")), QStringList{});
+    EXPECT_TRUE(mainprog::CheckLogon(conn(), QStringLiteral("ANN"), QStringLiteral("WXYZ")).ok);
 }
 
 // ---- Preferences ---------------------------------------------------------------------------------
