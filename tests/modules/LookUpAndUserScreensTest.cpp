@@ -200,6 +200,47 @@ TEST_P(LookUpAndUserScreensTest, EachKeyOpensItsOwnListWithItsCaptionLengthAndWi
     EXPECT_TRUE(msgs.shown.empty()) << qPrintable(msgs.texts().join(u'\n'));
 }
 
+// The list shows whole rows, at least ten, however large the window is: maximized, at its own
+// size, and at sizes in between.
+TEST_P(LookUpAndUserScreensTest, TheListShowsWholeRows)
+{
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(conn().exec(QStringLiteral("INSERT INTO LookCarType (LUCarType) VALUES (?)"), {QStringLiteral("Z%1").arg(i)}));
+    rec.ScreenKey1 = QStringLiteral("CarrierTypeCodes1");
+    EXPECT_TRUE(run("LookUpMaintScreen", rec, [&](QDialog* w) {
+        auto* grid = child<ui::DataGrid>(w, "DBGLookUp");
+        ASSERT_TRUE(grid);
+        ASSERT_GT(grid->model()->rowCount(), 50);
+        const int rowHeight = grid->rowHeight(0);
+        const auto check = [&](const char* what) {
+            SCOPED_TRACE(what);
+            QTest::qWait(20);
+            QCoreApplication::processEvents();
+            const int shown = grid->viewport()->height();
+            EXPECT_EQ(shown % rowHeight, 0) << shown << " for rows of " << rowHeight;
+            EXPECT_GE(shown / rowHeight, 10);
+            // No further whole row would fit below the list.
+            const QWidget* body = w->findChild<QWidget*>(QStringLiteral("PnlBody"));
+            ASSERT_TRUE(body);
+            EXPECT_LT(body->height() - grid->geometry().bottom(), rowHeight + 12);
+            // The last row drawn ends inside the list (or the list ends above its bottom).
+            if (const int last = grid->rowAt(shown - 1); last >= 0)
+                EXPECT_LE(grid->visualRect(grid->model()->index(last, 0)).bottom(), shown - 1);
+        };
+        check("maximized");
+        w->showNormal();
+        w->resize(w->sizeHint());
+        check("its own size");
+        for (const int height : {430, 520, 611, 700}) {
+            w->resize(900, height);
+            check(qPrintable(QStringLiteral("900 x %1").arg(height)));
+        }
+        w->resize(w->sizeHint());
+        QTest::qWait(20);
+        screenshot(w, QStringLiteral("lookups-own-size.png"));
+    }));
+}
+
 TEST_P(LookUpAndUserScreensTest, AnUnknownListIsToldAndNoWindowShows)
 {
     // The names compare with case.
