@@ -19,7 +19,12 @@ bool IniFile::load(const QString& path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray bytes = f.readAll();
+    setBytes(f.readAll());
+    return true;
+}
+
+void IniFile::setBytes(const QByteArray& bytes)
+{
     QString text;
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         encoding_ = Encoding::Utf8Bom;
@@ -40,7 +45,6 @@ bool IniFile::load(const QString& path)
         text = QString::fromLatin1(bytes);
     }
     setText(text);
-    return true;
 }
 
 void IniFile::setText(const QString& text)

@@ -15,6 +15,8 @@ public:
     IniFile() = default;
     // False when the file cannot be read; the object is then empty.
     bool load(const QString& path);
+    // The bytes of a settings file, read as load reads the file (its byte-order mark decides).
+    void setBytes(const QByteArray& bytes);
     void setText(const QString& text);
     QString text() const;
     // True when the file has a "[section]" line (compared without regard to case).

@@ -121,6 +121,9 @@ struct ListEditDescription {
     QString webColumn;                    // the "Web" button's column
     QString notesColumn;                  // the "Notes" button's column
     QString keyControl;                   // the key field ("EFOrNo"): focus after Add and on refusal
+    // After Add: false turns the notebook to its first page; true keeps the page it shows (the key
+    // field takes the focus only when it is on that page).
+    bool addKeepsPage = false;
     QStringList focusTargets;             // per notebook page, the control that takes the focus on Save
     QString listHint;                     // the list's hint; empty: none
     QString addHint = QStringLiteral("Add");   // the Add command's hint

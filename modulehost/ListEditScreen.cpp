@@ -236,8 +236,14 @@ void ListEditScreen::SBAddClick()
 {
     if (!controller_.add())
         return;
-    NBook->setCurrentIndex(0);
-    focusControl(controller_.description().keyControl);
+    const ListEditDescription& d = controller_.description();
+    if (!d.addKeepsPage) {
+        NBook->setCurrentIndex(0);
+        focusControl(d.keyControl);
+    } else if (QWidget* key = d.keyControl.isEmpty() ? nullptr : findChild<QWidget*>(d.keyControl);
+               key && NBook->currentWidget() && NBook->currentWidget()->isAncestorOf(key)) {
+        focusControl(d.keyControl);
+    }
 }
 
 void ListEditScreen::SBDeleteClick()

@@ -46,6 +46,7 @@ ListEditDescription CarInfoPDDescription()
     d.deleteThrough = [](db::Connection& main, const QString& key) { return fromStock(StockMovements(main).deleteItem(key)); };
     d.deleteQuestion = QStringLiteral("Delete \"%1\". Are You Sure? All associated inventory will also be deleted.");
     d.afterDelete = ListEditDescription::AfterDelete::FirstRow;
+    d.addKeepsPage = true;
     // Learning failures are passed over: the value is then simply not offered.
     d.afterSave = [](const RowDraft& saved, db::Connection& main) {
         LearnCarInfoPDLookups(saved, main);

@@ -114,8 +114,12 @@ TFormCarInfoPD::TFormCarInfoPD(db::Connection& main, db::Connection& second, Sys
         h->addWidget(desc);
         h->addStretch(1);
         g->addLayout(h, row++, 1);
+        // Lines 2 to 6 take as many characters as the description and are as wide as its box.
+        const int descWidth = desc->sizeHint().width();
+        desc->setFixedWidth(descWidth);
         for (int n = 2; n <= 6; ++n) {
             QLineEdit* more = textField(general, QStringLiteral("CFPDDesc%1").arg(n), 42);
+            more->setFixedWidth(descWidth);
             more->setAccessibleName(QStringLiteral("Commodity Description line %1").arg(n));
             auto* mh = new QHBoxLayout;
             mh->addWidget(more);

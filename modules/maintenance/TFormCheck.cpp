@@ -5,12 +5,16 @@
 #include "UpdateCheck.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QThread>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace hv::maint {
 
@@ -138,13 +142,20 @@ void TFormCheck::SBCheckClick()
     clearPanel();
     SBCheck->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    repaint();
     ResultOf<UpdateInfo> answer;
     const ResultOf<UpdateSettings> settings = ReadUpdateSettings(rec_.SettingsFolder);
-    if (settings)
-        answer = CheckForUpdates(settings.value);
-    else
+    if (settings) {
+        // The check runs on a thread of its own while the window keeps painting; clicks, keys and
+        // the close box wait until it has ended (within its timeout).
+        QEventLoop wait;
+        std::unique_ptr<QThread> worker(QThread::create([&answer, s = settings.value] { answer = CheckForUpdates(s); }));
+        connect(worker.get(), &QThread::finished, &wait, &QEventLoop::quit);
+        worker->start();
+        wait.exec(QEventLoop::ExcludeUserInputEvents);
+        worker->wait();
+    } else {
         answer = ResultOf<UpdateInfo>::failure(settings.message, settings.detail);
+    }
     QApplication::restoreOverrideCursor();
     SBCheck->setEnabled(true);
     if (!answer) {

@@ -1,11 +1,17 @@
 #include "TFormLookUp.h"
 
+#include "DataGrid.h"
 #include "FieldBinder.h"
 #include "Messages.h"
 
+#include <QBoxLayout>
+#include <QEvent>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+
+#include <algorithm>
 
 namespace hv::maint {
 
@@ -27,6 +33,40 @@ TFormLookUp::TFormLookUp(const LookUpList& list, db::Connection& main, db::Conne
     g->addWidget(EFLookUpField, 0, 1, Qt::AlignLeft);
     g->setColumnStretch(2, 1);
     g->setRowStretch(1, 1);
+
+    // The list stands at the top of its column with the space below it left empty, so that its
+    // height can always be whole rows (see fitListToWholeRows).
+    if (auto* row = qobject_cast<QBoxLayout*>(body()->layout())) {
+        const int at = row->indexOf(grid());
+        row->removeWidget(grid());
+        auto* column = new QVBoxLayout;
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(grid(), 1);   // as high as its whole rows allow; the rest stays empty
+        column->addStretch(0);
+        row->insertLayout(at, column);
+    }
+    body()->installEventFilter(this);
+    fitListToWholeRows();
+}
+
+void TFormLookUp::fitListToWholeRows()
+{
+    ui::DataGrid* list = grid();
+    const int rowHeight = std::max(1, list->verticalHeader()->defaultSectionSize());
+    const int chrome = list->horizontalHeader()->sizeHint().height() + 2 * list->frameWidth();
+    int available = body()->contentsRect().height();
+    if (const QLayout* row = body()->layout())
+        available -= row->contentsMargins().top() + row->contentsMargins().bottom();
+    const int rows = std::max(kMinListRows, (available - chrome) / rowHeight);
+    list->setMinimumHeight(chrome + kMinListRows * rowHeight);
+    list->setMaximumHeight(chrome + rows * rowHeight);
+}
+
+bool TFormLookUp::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == body() && event->type() == QEvent::Resize)
+        fitListToWholeRows();
+    return ListEditScreen::eventFilter(watched, event);
 }
 
 void TFormLookUp::FormActivate()

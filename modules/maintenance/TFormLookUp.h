@@ -16,10 +16,16 @@ public:
     TFormLookUp(const LookUpList& list, db::Connection& main, db::Connection& second, SystemRecord& rec,
                 QWidget* parent = nullptr);
 
+    // The list shows at least this many whole rows, and never part of one.
+    static constexpr int kMinListRows = 10;
+
 protected:
     void FormActivate() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void fitListToWholeRows();
+
     QLineEdit* EFLookUpField = nullptr;
 };
 

@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <curl/curl.h>
+#include <algorithm>
 #include <mutex>
 
 namespace hv::ftp {
@@ -101,7 +102,15 @@ FetchResult fetchFile(const FetchRequest& request)
     const QByteArray url = request.url.toUtf8();
     const QByteArray user = request.user.toUtf8();
     const QByteArray password = request.password.toUtf8();
-    const long timeout = request.timeoutSeconds > 0 ? request.timeoutSeconds : 15;
+    // The whole call, every wait included, ends within the timeout and by the deadline.
+    qint64 limitMs = qint64(request.timeoutSeconds > 0 ? request.timeoutSeconds : 15) * 1000;
+    if (!request.deadline.isForever())
+        limitMs = std::min(limitMs, request.deadline.remainingTime());
+    if (limitMs <= 0)
+        return failure(FetchFailure::CannotConnect, QStringLiteral("Operation timed out before connecting."),
+                       QString::fromUtf8(curl_easy_strerror(CURLE_OPERATION_TIMEDOUT)));
+    const long limit = long(limitMs);
+    const long limitSeconds = std::max(1L, long((limitMs + 999) / 1000));
 
     curl_easy_setopt(h, CURLOPT_URL, url.constData());
 #if LIBCURL_VERSION_NUM >= 0x075500
@@ -117,10 +126,11 @@ FetchResult fetchFile(const FetchRequest& request)
     curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, 0L);
     curl_easy_setopt(h, CURLOPT_USERNAME, user.constData());
     curl_easy_setopt(h, CURLOPT_PASSWORD, password.constData());
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, timeout);
-    curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, timeout);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, limit);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, limit);
+    curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, limitSeconds);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, timeout);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, limitSeconds);
     curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.maxBytes));
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Transfer::write);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);

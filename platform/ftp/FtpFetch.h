@@ -3,11 +3,13 @@
 //
 // Only ftp:// addresses ("ftp://host[:port]/path"; port 21 when none is named), over IPv4, never
 // through a proxy (not even one named in the environment), in libcurl's default passive mode and
-// binary. Each call is one connection: connect, log on, fetch, quit. The call blocks; the timeouts
-// bound every wait (connecting, each reply of the server, a transfer that stalls).
+// binary. Each call is one connection: connect, log on, fetch, quit. The call blocks, but never
+// longer than its timeout (or its deadline when that comes first), whatever the server does: a
+// server that sends a byte now and then is cut off as one that sends nothing.
 #include "Result.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QString>
 #include <functional>
 
@@ -27,7 +29,10 @@ struct FetchRequest {
     QString url;                  // ftp://host[:port]/path
     QString user;
     QString password;
-    int timeoutSeconds = 15;      // connecting, each reply, a stalled transfer; <= 0 means 15
+    int timeoutSeconds = 15;      // the whole call, from connecting to the last byte; <= 0 means 15
+    // A limit shared by several calls (a log-on tried with one password after another): the call
+    // ends by then too, and one made after it has passed fails at once as a timeout.
+    QDeadlineTimer deadline{QDeadlineTimer::Forever};
     qint64 maxBytes = 64 * 1024;
     // Asked regularly while the call blocks; true stops the transfer.
     std::function<bool()> stopRequested;

@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 #include <optional>
@@ -39,7 +40,19 @@ using namespace hv::maint;
 
 namespace {
 
-enum class ServerMode { Normal, Silent, Stall };
+enum class ServerMode { Normal, Silent, Stall, Trickle, SlowDeny };
+
+QString modeName(ServerMode mode)
+{
+    switch (mode) {
+    case ServerMode::Normal: return QStringLiteral("normal");
+    case ServerMode::Silent: return QStringLiteral("silent");
+    case ServerMode::Stall: return QStringLiteral("stall");
+    case ServerMode::Trickle: return QStringLiteral("trickle");
+    case ServerMode::SlowDeny: return QStringLiteral("slowdeny");
+    }
+    return {};
+}
 
 class TestFtpServer : public hvtest::ScriptServerProcess {
 public:
@@ -49,10 +62,7 @@ public:
         QDir(dir_.path()).mkdir(QStringLiteral("root"));
         QStringList args{QStringLiteral(HV_FTP_SERVER_SCRIPT), QStringLiteral("--dir"), dir_.path(),
                          QStringLiteral("--root"), root(), QStringLiteral("--lifetime"), QStringLiteral("300"),
-                         QStringLiteral("--mode"),
-                         mode == ServerMode::Silent ? QStringLiteral("silent")
-                         : mode == ServerMode::Stall ? QStringLiteral("stall")
-                                                     : QStringLiteral("normal")};
+                         QStringLiteral("--mode"), modeName(mode)};
         for (const QString& p : passwords)
             args << QStringLiteral("--password") << p;
         start(QStringLiteral("FTP"), QStringLiteral(HV_PYTHON3), args);
@@ -117,6 +127,15 @@ QByteArray updateFile(const QString& version, const std::optional<QString>& date
     if (date)
         b += "3=" + ScrambleText(*date).toLatin1() + "\r\n";
     return b;
+}
+
+// `text` as UTF-16 (little-endian) with its byte-order mark.
+QByteArray utf16le(const QByteArray& text)
+{
+    QByteArray out("\xFF\xFE");
+    for (const char c : text)
+        out.append(c).append('\0');
+    return out;
 }
 
 // The built-in password i (1-based), as the server must accept it.
@@ -281,7 +300,60 @@ TEST(FtpFetch, TellsEachFailureApart)
     }
 }
 
+// A server that sends a byte every quarter second never looks stalled, so only a limit on the
+// whole transfer ends it: within the timeout, as a timeout.
+TEST(FtpFetch, ATrickleEndsWithinTheTimeout)
+{
+    TestFtpServer server({QStringLiteral("pw")}, ServerMode::Trickle);
+    ASSERT_TRUE(server.ok()) << qPrintable(server.error());
+    server.putFile(QByteArray(40, 'x'));
+    QElapsedTimer timer;
+    timer.start();
+    const auto r = ftp::fetchFile(request(server.url(), QStringLiteral("pw")));
+    const qint64 elapsed = timer.elapsed();
+    EXPECT_EQ(r.failure, ftp::FetchFailure::Failed) << qPrintable(r.message);
+    EXPECT_TRUE(r.message.contains(QStringLiteral("timed out"), Qt::CaseInsensitive)) << qPrintable(r.message);
+    EXPECT_LT(elapsed, 2000);
+}
+
 // ---- The check without its window ----------------------------------------------------------------
+
+// The whole check, every password included, ends within its timeout and a small margin, whatever
+// the server does: a download that trickles, refusals that each take most of the timeout.
+TEST(UpdateCheck, TheWholeCheckEndsWithinItsTimeout)
+{
+    struct Case {
+        const char* what;
+        ServerMode mode;
+        QStringList accepted;
+        QString message;   // empty: libcurl's text of a timeout
+    };
+    const Case cases[] = {
+        {"trickled file", ServerMode::Trickle, {builtInPassword(1)}, {}},
+        {"slow refusals", ServerMode::SlowDeny, {QStringLiteral("none of them")}, CannotConnectText()},
+        {"never greets", ServerMode::Silent, {}, CannotConnectText()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFtpServer server(c.accepted, c.mode);
+        ASSERT_TRUE(server.ok()) << qPrintable(server.error());
+        server.putFile(updateFile(QStringLiteral("3.3"), QStringLiteral("06/30/2025")));
+        UpdateSettings s = DefaultUpdateSettings();
+        s.url = server.url();
+        s.timeoutSeconds = 1;
+        QElapsedTimer timer;
+        timer.start();
+        const auto r = CheckForUpdates(s);
+        const qint64 elapsed = timer.elapsed();
+        EXPECT_FALSE(r.ok);
+        if (c.message.isEmpty())
+            EXPECT_TRUE(r.message.contains(QStringLiteral("timed out"), Qt::CaseInsensitive)) << qPrintable(r.message);
+        else
+            EXPECT_EQ(r.message, c.message);
+        EXPECT_LT(elapsed, 1700);
+        EXPECT_GE(elapsed, 900);
+    }
+}
 
 TEST(UpdateCheck, AnUnreachableServerIsToldAfterOneAttempt)
 {
@@ -318,12 +390,18 @@ TEST(UpdateCheck, TheFilesValuesAreShownAsPlainShortText)
         QString date;
     };
     const QString longVersion = QStringLiteral("Release 3.3 of the Halvern system, 2025 edition");
+    // Section "2" first, where a byte-order mark read as text would hide it.
+    const QByteArray dated = "[2]\r\n1=" + ScrambleText(QStringLiteral("3.3")).toLatin1() + "\r\n3="
+        + ScrambleText(QStringLiteral("06/30/2025")).toLatin1() + "\r\n";
     const Case cases[] = {
         {updateFile(QStringLiteral("3.3"), QStringLiteral("06/30/2025")), true, QStringLiteral("3.3"), QStringLiteral("06/30/2025")},
         {updateFile(QStringLiteral("3.\t3\x07"), QStringLiteral("06/30/\n2025")), true, QStringLiteral("3.3"), QStringLiteral("06/30/2025")},
         {updateFile(longVersion), true, longVersion.left(30), {}},
         {"[2]\n3=" + ScrambleText(QStringLiteral("06/30/2025")).toLatin1() + "\n", true, {}, {}},
         {"[2]\n1=" + ScrambleText(QStringLiteral("3.3")).toLatin1() + "\n3=12ab\n", true, QStringLiteral("3.3"), {}},
+        // A byte-order mark is read as the settings files' reader reads it.
+        {"\xEF\xBB\xBF" + dated, true, QStringLiteral("3.3"), QStringLiteral("06/30/2025")},
+        {utf16le(dated), true, QStringLiteral("3.3"), QStringLiteral("06/30/2025")},
         {QByteArray(64 * 1024 + 1, ' '), false, {}, {}},
         {QByteArray("[2]\n1=x\0\n", 9), false, {}, {}},
     };
@@ -424,6 +502,8 @@ TEST(CheckForUpdatesScreen, ShowsWhatTheServerOffers)
     const Case cases[] = {
         {"version and date", updateFile(QStringLiteral("3.3"), QStringLiteral("06/30/2025")), first, ServerMode::Normal,
          Shows::Panel, QStringLiteral("3.3"), QStringLiteral("06/30/2025"), {QStringLiteral("ok")}, "check-for-updates.png"},
+        {"UTF-8 byte-order mark", "\xEF\xBB\xBF[2]\r\n1=" + ScrambleText(QStringLiteral("3.3")).toLatin1() + "\r\n", first,
+         ServerMode::Normal, Shows::Panel, QStringLiteral("3.3"), {}, {QStringLiteral("ok")}},
         {"no section 2", QByteArray("[1]\n1=") + ScrambleText(QStringLiteral("3.3")).toLatin1() + "\n", first,
          ServerMode::Normal, Shows::NoUpdates, {}, {}, {QStringLiteral("ok")}, "check-for-updates-none.png"},
         {"key 1 empty", QByteArray("[2]\n1=\n3=") + ScrambleText(QStringLiteral("06/30/2025")).toLatin1() + "\n", first,
@@ -519,6 +599,58 @@ TEST(CheckForUpdatesScreen, ShowsWhatTheServerOffers)
         if (c.screenshot)
             screen.screenshot(QString::fromLatin1(c.screenshot));
     }
+}
+
+// While the check waits for a slow server the window keeps painting (and the check cannot be
+// started twice); the answer comes within the timeout.
+TEST(CheckForUpdatesScreen, TheWindowPaintsWhileTheCheckWaits)
+{
+    TestFtpServer server({builtInPassword(1)}, ServerMode::Trickle);
+    ASSERT_TRUE(server.ok()) << qPrintable(server.error());
+    server.putFile(updateFile(QStringLiteral("3.3"), QStringLiteral("06/30/2025")));
+    UpdateScreen screen;
+    writeSettings(screen.settingsFolder.path(), server.url());
+    auto* button = screen.form->findChild<QPushButton*>(QStringLiteral("SBCheck"));
+    ASSERT_TRUE(button);
+
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                ++paints;
+            return false;
+        }
+    } counter;
+    screen.form->installEventFilter(&counter);
+    int ticks = 0;
+    int paintsWhileWaiting = 0;
+    bool buttonOffWhileWaiting = true;
+    QTimer ticker;
+    ticker.setInterval(100);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        ++ticks;
+        buttonOffWhileWaiting = buttonOffWhileWaiting && !button->isEnabled();
+        paintsWhileWaiting = counter.paints;
+        screen.form->update();
+    });
+    QTimer::singleShot(0, [&] {
+        counter.paints = 0;
+        ticker.start();
+    });
+    QElapsedTimer timer;
+    timer.start();
+    screen.check();
+    const qint64 elapsed = timer.elapsed();
+    ticker.stop();
+    EXPECT_GE(ticks, 3);
+    EXPECT_GE(paintsWhileWaiting, 2);
+    EXPECT_TRUE(buttonOffWhileWaiting);
+    EXPECT_LT(elapsed, 2000);
+    ASSERT_EQ(screen.msgs.shown.size(), 1u);
+    EXPECT_EQ(screen.msgs.shown[0].kind, MsgKind::Error);
+    EXPECT_TRUE(screen.msgs.last().contains(QStringLiteral("timed out"), Qt::CaseInsensitive)) << qPrintable(screen.msgs.last());
+    EXPECT_FALSE(screen.panelShown());
 }
 
 TEST(CheckForUpdatesScreen, NothingIsFetchedBeforeTheButtonAndTheLabelOpensTheUpdatePage)

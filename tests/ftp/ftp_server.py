@@ -9,6 +9,9 @@ Listens on a free port of 127.0.0.1, serves the folder given with --root and wri
   normal      an ordinary server
   silent      accepts connections and never greets
   stall       greets and accepts the log-on, then answers RETR with 150 and sends nothing
+  trickle     an ordinary server whose downloads send one byte every quarter second (fast
+              enough for any "too slow" limit of one byte a second, never done in time)
+  slowdeny    an ordinary server that answers each refused log-on after 0.6 seconds
 
 The server stops on SIGTERM, when its standard input reaches end of file (the test process is gone),
 or after --lifetime seconds.
@@ -22,7 +25,7 @@ import threading
 import time
 
 from pyftpdlib.authorizers import AuthenticationFailed, DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import DTPHandler, FTPHandler
 from pyftpdlib.servers import FTPServer
 
 
@@ -85,7 +88,7 @@ def main():
     p.add_argument("--root", required=True)
     p.add_argument("--user", default="halvern")
     p.add_argument("--password", action="append", default=[])
-    p.add_argument("--mode", choices=["normal", "silent", "stall"], default="normal")
+    p.add_argument("--mode", choices=["normal", "silent", "stall", "trickle", "slowdeny"], default="normal")
     p.add_argument("--lifetime", type=float, default=600)
     args = p.parse_args()
 
@@ -98,7 +101,7 @@ def main():
     authorizer.add_user(args.user, "", args.root, perm="elr")
 
     class Handler(FTPHandler):
-        auth_failed_timeout = 0
+        auth_failed_timeout = 0.6 if args.mode == "slowdeny" else 0
         banner = "Halvern test FTP server ready."
 
         def on_login(self, username):
@@ -110,6 +113,18 @@ def main():
         if args.mode == "stall":
             def ftp_RETR(self, file):
                 self.respond("150 File status okay. About to open data connection.")
+
+    if args.mode == "trickle":
+        class TrickleDTP(DTPHandler):
+            ac_out_buffer_size = 1
+
+            def use_sendfile(self):
+                return False
+
+            def send(self, data):
+                time.sleep(0.25)
+                return super().send(data[:1])
+        Handler.dtp_handler = TrickleDTP
 
     Handler.authorizer = authorizer
     server = FTPServer(("127.0.0.1", 0), Handler)

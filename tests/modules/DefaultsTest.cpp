@@ -302,6 +302,11 @@ TEST_P(DefaultsTest, NumbersOutsideTheirRangesAreRefused)
         {"DefNoEANLength", 11, ""},
         {"DefCopies", 0, "\"On new bills, copies to print\" must be 1 through 9999."},
         {"DefCopies", 9999, ""},
+        {"DefNo", QVariant(), "\"Next BOL # to Use\" must be 0 through 9999999999."},
+        {"DefNo", -1, "\"Next BOL # to Use\" must be 0 through 9999999999."},
+        {"DefNo", 10000000000LL, "\"Next BOL # to Use\" must be 0 through 9999999999."},
+        {"DefNo", 0, ""},
+        {"DefNo", 9999999999LL, ""},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.column);
@@ -315,9 +320,36 @@ TEST_P(DefaultsTest, NumbersOutsideTheirRangesAreRefused)
             EXPECT_EQ(stored(), before);
             EXPECT_TRUE(editor.row().isChanged(QLatin1String(k.column)));
         } else {
-            EXPECT_EQ(text(QStringLiteral("SELECT %1 FROM Defaults").arg(QLatin1String(k.column))), k.value.toString());
+            EXPECT_EQ(conn().scalar(QStringLiteral("SELECT %1 FROM Defaults").arg(QLatin1String(k.column))).toDouble(),
+                      k.value.toDouble());
         }
     }
+}
+
+// Emptying "Next BOL # to Use" on the screen is refused with the message; nothing is written and
+// the next bill keeps its number.
+TEST_P(DefaultsTest, AnEmptyNextNumberIsRefusedOnTheScreen)
+{
+    runDefaults([&](QDialog* w) {
+        const QString before = stored();   // with the settings made on opening
+        auto* next = child<QLineEdit>(w, QStringLiteral("EFDefNo"));
+        EXPECT_EQ(next->text(), QStringLiteral("1"));
+        typeInto(next, QString());
+        EXPECT_TRUE(next->text().isEmpty());
+        EXPECT_TRUE(command(w, "SBSave")->isEnabled());
+        command(w, "SBSave")->trigger();
+        EXPECT_EQ(msgs.texts(), QStringList{QStringLiteral("\"Next BOL # to Use\" must be 0 through 9999999999.")});
+        EXPECT_TRUE(command(w, "SBSave")->isEnabled());
+        EXPECT_EQ(stored(), before);
+        // A typed number goes in with the next save.
+        typeInto(next, QStringLiteral("0"));
+        msgs.clear();
+        command(w, "SBSave")->trigger();
+        EXPECT_TRUE(msgs.shown.empty()) << qPrintable(msgs.texts().join(u'\n'));
+        EXPECT_FALSE(command(w, "SBSave")->isEnabled());
+    });
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT DefNo FROM Defaults")).toDouble(), 0.0);
+    EXPECT_FALSE(conn().scalar(QStringLiteral("SELECT DefNo FROM Defaults")).isNull());
 }
 
 // The report folder: only a folder that can be reached and fits is taken; the caller gets the

@@ -6,6 +6,7 @@
 #include "DataGrid.h"
 #include "FailureInjection.h"
 #include "HelpService.h"
+#include "LogonCheck.h"
 #include "LookUpLists.h"
 #include "ModuleFixtures.h"
 #include "ModuleRunner.h"
@@ -199,6 +200,47 @@ TEST_P(LookUpAndUserScreensTest, EachKeyOpensItsOwnListWithItsCaptionLengthAndWi
     EXPECT_TRUE(msgs.shown.empty()) << qPrintable(msgs.texts().join(u'\n'));
 }
 
+// The list shows whole rows, at least ten, however large the window is: maximized, at its own
+// size, and at sizes in between.
+TEST_P(LookUpAndUserScreensTest, TheListShowsWholeRows)
+{
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(conn().exec(QStringLiteral("INSERT INTO LookCarType (LUCarType) VALUES (?)"), {QStringLiteral("Z%1").arg(i)}));
+    rec.ScreenKey1 = QStringLiteral("CarrierTypeCodes1");
+    EXPECT_TRUE(run("LookUpMaintScreen", rec, [&](QDialog* w) {
+        auto* grid = child<ui::DataGrid>(w, "DBGLookUp");
+        ASSERT_TRUE(grid);
+        ASSERT_GT(grid->model()->rowCount(), 50);
+        const int rowHeight = grid->rowHeight(0);
+        const auto check = [&](const char* what) {
+            SCOPED_TRACE(what);
+            QTest::qWait(20);
+            QCoreApplication::processEvents();
+            const int shown = grid->viewport()->height();
+            EXPECT_EQ(shown % rowHeight, 0) << shown << " for rows of " << rowHeight;
+            EXPECT_GE(shown / rowHeight, 10);
+            // No further whole row would fit below the list.
+            const QWidget* body = w->findChild<QWidget*>(QStringLiteral("PnlBody"));
+            ASSERT_TRUE(body);
+            EXPECT_LT(body->height() - grid->geometry().bottom(), rowHeight + 12);
+            // The last row drawn ends inside the list (or the list ends above its bottom).
+            if (const int last = grid->rowAt(shown - 1); last >= 0)
+                EXPECT_LE(grid->visualRect(grid->model()->index(last, 0)).bottom(), shown - 1);
+        };
+        check("maximized");
+        w->showNormal();
+        w->resize(w->sizeHint());
+        check("its own size");
+        for (const int height : {430, 520, 611, 700}) {
+            w->resize(900, height);
+            check(qPrintable(QStringLiteral("900 x %1").arg(height)));
+        }
+        w->resize(w->sizeHint());
+        QTest::qWait(20);
+        screenshot(w, QStringLiteral("lookups-own-size.png"));
+    }));
+}
+
 TEST_P(LookUpAndUserScreensTest, AnUnknownListIsToldAndNoWindowShows)
 {
     // The names compare with case.
@@ -364,6 +406,11 @@ TEST_P(LookUpAndUserScreensTest, PasswordChecksAndStoresAsTheCasesSay)
         {"TENCHARSXY", "TENCHARSXY", "NEWONE", "NEWONE", nullptr, F::None, "NEWONE"},   // a ten-character password passes
         {"SECRET", "SECRET", "WXYZ  ", "WXYZ", nullptr, F::None, "WXYZ"},   // trailing blanks do not count
         {"SECRET", "SECRET", "WXYZ", "WXYQ", "New password confirmation does not match. Please re-enter new password.", F::New2, "SECRET"},
+        // Typed passwords are taken as the log-on takes them: an apostrophe is a blank.
+        {"AB CD", "AB'CD", "WXYZ", "WXYZ", nullptr, F::None, "WXYZ"},
+        {"SECRET", "SECRET", "AB'CD", "AB'CD", nullptr, F::None, "AB CD"},
+        {"SECRET", "SECRET", "AB'CD", "AB CD", nullptr, F::None, "AB CD"},
+        {"SECRET", "SECRET", "A'B", "A'B", "Password must be at least 4 characters.", F::New1, "SECRET"},
         {"SECRET", "SECRET", "W\u0100XYZ", "W\u0100XYZ", "A password can hold only letters, digits and signs of Western European text.",
          F::New1, "SECRET"},
     };
@@ -459,6 +506,38 @@ TEST_P(LookUpAndUserScreensTest, ThePasswordDialogChangesThePasswordAndLeavesThe
     rec.UserID = QStringLiteral("NOBODY");
     run("PasswordScreen", rec, [&](QDialog* w) { QTRY_VERIFY(!w->isVisible()); });
     EXPECT_EQ(msgs.texts(), QStringList{QStringLiteral("Cannot find Users record.")});
+}
+
+// A password typed with an apostrophe, through the dialog's own fields: the user logs on with it
+// afterwards (typed either way, as the log-on reads it), and the dialog takes it as the current
+// password the next time.
+TEST_P(LookUpAndUserScreensTest, APasswordWithAnApostropheLogsOnAfterTheChange)
+{
+    setUser(QStringLiteral("ANN"), QStringLiteral("old 1"));
+    ASSERT_TRUE(mainprog::CheckLogon(conn(), QStringLiteral("ANN"), QStringLiteral("OLD 1")).ok);
+    rec.UserID = QStringLiteral("ANN");
+    const auto change = [&](const QString& oldText, const QString& newText) {
+        QStringList shown;
+        EXPECT_TRUE(run("PasswordScreen", rec, [&](QDialog* w) {
+            QTest::keyClicks(child<QLineEdit>(w, "EFOldPswd"), oldText);
+            QTest::keyClicks(child<QLineEdit>(w, "EFNewPswd1"), newText);
+            QTest::keyClicks(child<QLineEdit>(w, "EFNewPswd2"), newText);
+            msgs.clear();
+            child<QPushButton>(w, "BtnOK")->click();
+            shown = msgs.texts();
+            if (w->isVisible())
+                child<QPushButton>(w, "BtnCancel")->click();
+        }));
+        return shown;
+    };
+    // The current password typed as the log-on accepts it.
+    EXPECT_EQ(change(QStringLiteral("old'1"), QStringLiteral("ab'cd")), QStringList{});
+    for (const QString& typed : {QStringLiteral("AB'CD"), QStringLiteral("AB CD"), QStringLiteral("ab'cd  ")}) {
+        const auto logon = mainprog::CheckLogon(conn(), QStringLiteral("ANN"), typed);
+        EXPECT_TRUE(logon.ok) << qPrintable(typed) << ": " << qPrintable(logon.message);
+    }
+    EXPECT_EQ(change(QStringLiteral("ab'cd"), QStringLiteral("wxyz")), QStringList{});
+    EXPECT_TRUE(mainprog::CheckLogon(conn(), QStringLiteral("ANN"), QStringLiteral("WXYZ")).ok);
 }
 
 // ---- Preferences ---------------------------------------------------------------------------------

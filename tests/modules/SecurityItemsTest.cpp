@@ -509,6 +509,37 @@ TEST_P(MaintScreensTest, TheItemScreenSavesWhatItsControlsShowAndOffersWhatItLea
               QStringList{"Copper wire"});
 }
 
+// Add keeps the page the notebook shows (the number field takes the focus when it is on that
+// page); description lines 2 to 6 are as wide as the description box above them.
+TEST_P(MaintScreensTest, AddKeepsThePageAndTheDescriptionLinesAreAsWideAsTheBox)
+{
+    fixture();
+    rec.ScreenKey1 = QStringLiteral("P1");
+    EXPECT_TRUE(run("PredefinedCarrierInfoScreen", [&](QDialog* w) {
+        w->showNormal();
+        w->resize(1060, 640);
+        QTest::qWait(20);
+        auto* book = child<QTabWidget>(w, "NBook");
+        auto* desc = child<QComboBox>(w, "LUCFPDDesc");
+        for (int n = 2; n <= 6; ++n) {
+            auto* line = child<QLineEdit>(w, qPrintable(QStringLiteral("EFCFPDDesc%1").arg(n)));
+            EXPECT_EQ(line->width(), desc->width()) << n;
+            EXPECT_EQ(line->mapTo(w, QPoint()).x(), desc->mapTo(w, QPoint()).x()) << n;
+        }
+        book->setCurrentIndex(1);
+        click(w, "SBAdd");
+        EXPECT_EQ(book->currentIndex(), 1);
+        EXPECT_EQ(child<QLineEdit>(w, "EFCFPDNo")->text(), QStringLiteral("New"));
+        book->setCurrentIndex(0);
+        click(w, "SBAdd");
+        EXPECT_EQ(book->currentIndex(), 0);
+        EXPECT_EQ(child<QLineEdit>(w, "EFCFPDNo")->text(), QStringLiteral("New 1"));
+        EXPECT_TRUE(child<QLineEdit>(w, "EFCFPDNo")->hasFocus() || !w->isActiveWindow());
+        screenshot(w, QStringLiteral("carinfopd-general-added.png"), 0);
+    }));
+    EXPECT_TRUE(msgs.shown.empty()) << qPrintable(msgs.texts().join(u'\n'));
+}
+
 TEST_P(MaintScreensTest, SecurityThroughTheLibrary)
 {
     minimumData();

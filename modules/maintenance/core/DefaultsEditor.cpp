@@ -118,7 +118,10 @@ Result DefaultsEditor::save()
         qint64 low;
         qint64 high;
         const char* caption;
-    } ranges[] = {{"DefNoEANLength", 6, 11, "EAN/UCC Company Prefix Length"}, {"DefCopies", 1, 9999, "On new bills, copies to print"}};
+    } ranges[] = {{"DefNoEANLength", 6, 11, "EAN/UCC Company Prefix Length"},
+                  {"DefCopies", 1, 9999, "On new bills, copies to print"},
+                  // Empty would number the next bill from nothing.
+                  {"DefNo", 0, 9999999999LL, "Next BOL # to Use"}};
     for (const auto& r : ranges) {
         const QString column = QLatin1String(r.column);
         if (!row_.isChanged(column))

@@ -41,7 +41,9 @@ public:
     // or longer than DefQueryFolder holds.
     Result pickFolder(const QString& folder);
 
-    // Writes the edits (see above); after success the module's record gets the report folder.
+    // Writes the edits (see above); after success the module's record gets the report folder. A
+    // changed prefix length (6 to 11), copy count (1 to 9999) or next number (0 to 9999999999)
+    // that is empty or out of its range is refused with a message naming the field.
     Result save();
 
 private:

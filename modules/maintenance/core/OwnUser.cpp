@@ -1,5 +1,6 @@
 #include "OwnUser.h"
 
+#include "SecurityTables.h"
 #include "TableDefs.h"
 #include "TextRoutines.h"
 #include "UserLines.h"
@@ -27,14 +28,15 @@ Result PasswordChange::load(db::Connection& second, const QString& userId)
 
 PasswordChange::Check PasswordChange::check(const QString& oldText, const QString& new1, const QString& new2) const
 {
-    const QString typedNew = TrimTrailingBlanks(new1);
-    if (TrimTrailingBlanks(oldText) != current_.toUpper())
+    // Each field is taken as the log-on takes a typed password (and the security screen stores one).
+    const QString typedNew = StoredPassword(new1);
+    if (StoredPassword(oldText).toUpper() != current_.toUpper())
         return {Result::failure(QStringLiteral("Current password entered is incorrect.")), Field::Old};
     if (typedNew.size() < 4)
         return {Result::failure(QStringLiteral("Password must be at least 4 characters.")), Field::New1};
     if (!IsSingleByteText(typedNew))
         return {Result::failure(SingleByteOnlyMessage(QStringLiteral("A password"))), Field::New1};
-    if (typedNew != TrimTrailingBlanks(new2))
+    if (typedNew != StoredPassword(new2))
         return {Result::failure(QStringLiteral("New password confirmation does not match. Please re-enter new password.")), Field::New2};
     return {};
 }
@@ -45,7 +47,7 @@ PasswordChange::Check PasswordChange::change(db::Connection& second, const QStri
     Check c = check(oldText, new1, new2);
     if (!c.result)
         return c;
-    const QString typedNew = TrimTrailingBlanks(new1);
+    const QString typedNew = StoredPassword(new1);
     const QVariant before = row_.value(kPassword);
     if (!row_.setValue(kPassword, ScrambleText(typedNew)) || row_.save(second) != RowDraft::SaveResult::Saved) {
         const QString detail = row_.lastError();

@@ -29,8 +29,9 @@ public:
         Result result;
         Field focus = Field::None;
     };
-    // The three fields as typed (upper case); trailing blanks do not count. The current password
-    // is compared in upper case.
+    // The three fields as typed (upper case), each read as the log-on reads a typed password:
+    // trailing blanks do not count and an apostrophe is a blank. The current password is compared
+    // in upper case; the new one is stored as read, so its owner logs on with it as typed.
     Check check(const QString& oldText, const QString& new1, const QString& new2) const;
     // Checks, then stores the scrambled new password in one transaction. A failed write answers
     // "Cannot update password." and keeps the old password.

@@ -87,10 +87,13 @@ ResultOf<UpdateSettings> ReadUpdateSettings(const QString& settingsFolder)
 
 ResultOf<UpdateInfo> ReadUpdateInfo(const QByteArray& bytes)
 {
-    if (bytes.size() > kMaxFileBytes || bytes.contains('\0'))
+    if (bytes.size() > kMaxFileBytes)
         return ResultOf<UpdateInfo>::failure(InvalidUpdateFileText());
+    // Read as the settings files are: single-byte text unless a byte-order mark says otherwise.
     IniFile file;
-    file.setText(QString::fromLatin1(bytes));
+    file.setBytes(bytes);
+    if (file.text().contains(QChar(0)))
+        return ResultOf<UpdateInfo>::failure(InvalidUpdateFileText());
     UpdateInfo info;
     info.version = shownValue(file, QStringLiteral("1"));
     if (!info.version.isEmpty())
@@ -100,12 +103,15 @@ ResultOf<UpdateInfo> ReadUpdateInfo(const QByteArray& bytes)
 
 ResultOf<UpdateInfo> CheckForUpdates(const UpdateSettings& settings, const FtpFetcher& fetch)
 {
+    // One limit for the whole check: a password tried after it has passed fails at once.
+    const QDeadlineTimer deadline(qint64(settings.timeoutSeconds > 0 ? settings.timeoutSeconds : 15) * 1000);
     for (const QString& scrambled : settings.passwords) {
         ftp::FetchRequest request;
         request.url = settings.url;
         request.user = settings.user;
         request.password = UnscrambleText(scrambled);
         request.timeoutSeconds = settings.timeoutSeconds;
+        request.deadline = deadline;
         request.maxBytes = kMaxFileBytes;
         const ftp::FetchResult r = fetch(request);
         switch (r.failure) {

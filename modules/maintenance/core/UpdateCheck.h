@@ -15,7 +15,7 @@ struct UpdateSettings {
     QString url;                  // ftp://host[:port]/path of the update information file
     QString user;
     QStringList passwords;        // the seven passwords, scrambled, in the order they are tried
-    int timeoutSeconds = 15;
+    int timeoutSeconds = 15;      // the whole check, every password and the download included
 };
 
 // The built-in values: an address that never resolves, the account "halvern", seven passwords.
@@ -32,14 +32,17 @@ struct UpdateInfo {
     QString date;
 };
 
-// The file's bytes read: a file over 64 KiB or holding a NUL byte is refused ("The update
-// information file is not valid."); section "2", keys "1" and "3", unscrambled.
+// The file's bytes read as a settings file is (a UTF-8 or UTF-16 byte-order mark is honoured): a
+// file over 64 KiB or holding a NUL character is refused ("The update information file is not
+// valid."); section "2", keys "1" and "3", unscrambled.
 ResultOf<UpdateInfo> ReadUpdateInfo(const QByteArray& bytes);
 
 using FtpFetcher = std::function<ftp::FetchResult(const ftp::FetchRequest&)>;
 
 // The check: the passwords in turn, one connection each, moving on only when the log-on is
-// denied; the first accepted fetches the file. Answers the file's offer (an empty version when it
+// denied; the first accepted fetches the file. All of it ends within `timeoutSeconds` (a slow
+// server is cut off as a timeout). It blocks and touches no window: a screen runs it on a thread
+// of its own. Answers the file's offer (an empty version when it
 // offers none), or the message to show as an error: "Cannot connect ..." when no password was
 // accepted or no server was reached, libcurl's text when the fetch failed after the log-on.
 ResultOf<UpdateInfo> CheckForUpdates(const UpdateSettings& settings, const FtpFetcher& fetch = ftp::fetchFile);
