@@ -1,4 +1,5 @@
 #include "UserLines.h"
+#include "TextRoutines.h"
 
 namespace hv {
 
@@ -98,6 +99,11 @@ QStringList LinesOf(const QString& text)
 QString TextOfLines(const QStringList& lines)
 {
     return lines.isEmpty() ? QString() : lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n");
+}
+
+QString StoredPassword(const QString& typed)
+{
+    return ApostrophesToBlanks(TrimTrailingBlanks(typed));
 }
 
 } // namespace hv

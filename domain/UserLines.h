@@ -26,4 +26,8 @@ void AddRecentBOL(const QString& billNo, SystemRecord& rec);
 QStringList LinesOf(const QString& text);
 QString TextOfLines(const QStringList& lines);
 
+// A typed password as it is stored and compared: trailing blanks dropped, apostrophes as blanks.
+// The log-on, the security screen and the password dialog all read typed passwords this way.
+QString StoredPassword(const QString& typed);
+
 } // namespace hv

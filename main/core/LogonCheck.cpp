@@ -8,7 +8,7 @@ LogonOutcome CheckLogon(db::Connection& conn, const QString& typedId, const QStr
 {
     LogonOutcome out;
     const QString id = ApostrophesToBlanks(TrimTrailingBlanks(typedId));
-    const QString password = ApostrophesToBlanks(TrimTrailingBlanks(typedPassword)).toUpper();
+    const QString password = StoredPassword(typedPassword).toUpper();
     if (id.trimmed().isEmpty()) {
         out.message = QStringLiteral("Please enter User I.D.");
         return out;

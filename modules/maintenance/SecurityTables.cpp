@@ -27,11 +27,6 @@ UserEdits UserEditsOf(const QVariant& junk01, const QVariant& junk02)
     return e;
 }
 
-QString StoredPassword(const QString& typed)
-{
-    return ApostrophesToBlanks(TrimTrailingBlanks(typed));
-}
-
 QString NewUserPassword()
 {
     return QStringLiteral("TULIPBED");

@@ -18,10 +18,6 @@ struct UserEdits {
 // The password and rights a stored row holds (User_Junk01 scrambled, User_Junk02 rights lines).
 UserEdits UserEditsOf(const QVariant& junk01, const QVariant& junk02);
 
-// The password as it is stored: trailing blanks dropped, apostrophes as blanks (the log-on reads
-// typed text the same way).
-QString StoredPassword(const QString& typed);
-
 // The starting values of a new user: password "TULIPBED", no switch, 'E' for bills, origins,
 // carriers, consignees, look-ups and predefined carrier information, 'S' for defaults and
 // security, no import/export, reports or inventory.

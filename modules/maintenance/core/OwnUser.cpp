@@ -1,6 +1,5 @@
 #include "OwnUser.h"
 
-#include "SecurityTables.h"
 #include "TableDefs.h"
 #include "TextRoutines.h"
 #include "UserLines.h"
