@@ -1,5 +1,7 @@
 #include "Rows.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
 
 namespace hv::db {
@@ -122,11 +124,18 @@ int Rows::columnIndex(QStringView name) const
     return index_.value(name.toString().toUpper(), -1);
 }
 
+QString textFromUtf8(const char* utf8, qsizetype bytes)
+{
+    if (bytes >= 3 && uchar(utf8[0]) == 0xEF && uchar(utf8[1]) == 0xBB && uchar(utf8[2]) == 0xBF)
+        return QStringDecoder(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom)(QByteArrayView(utf8, bytes));
+    return QString::fromUtf8(utf8, bytes);
+}
+
 QString Rows::textOf(const Cell& cell) const
 {
     if (cell.kind == Cell::TextWithoutData)
         return QString::fromUtf8(static_cast<const char*>(nullptr), cell.size);
-    return QString::fromUtf8(textData(cell), cell.size);
+    return textFromUtf8(textData(cell), cell.size);
 }
 
 QVariant Rows::variantOf(const Cell& cell) const

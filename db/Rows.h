@@ -13,6 +13,10 @@
 
 namespace hv::db {
 
+// A stored UTF-8 text as a QString, every character kept: QString::fromUtf8 would drop a leading
+// U+FEFF as a byte-order mark, though in a stored value it is a character like any other.
+QString textFromUtf8(const char* utf8, qsizetype bytes);
+
 class Rows;
 
 // One row of a `Rows`; cheap to copy, valid while the `Rows` lives.

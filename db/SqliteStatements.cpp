@@ -29,13 +29,16 @@ bool isNullValue(const QVariant& v)
     }
 }
 
-int bindText(sqlite3_stmt* stmt, int index, const QString& text, bool copy)
+// Texts are bound as UTF-8, the database's own encoding: SQLite reads a UTF-16 text that begins
+// with U+FEFF or U+FFFE as a byte-order mark, dropping the one and swapping every byte of the value
+// after the other, so a value beginning with either would not be stored as it was bound.
+int bindText(sqlite3_stmt* stmt, int index, const QString& text)
 {
-    return sqlite3_bind_text16(stmt, index, text.utf16(), int(text.size() * sizeof(QChar)),
-                               copy ? SQLITE_TRANSIENT : SQLITE_STATIC);
+    const QByteArray utf8 = text.toUtf8();
+    return sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
 }
 
-// One value bound as the driver binds it. Texts and bytes are bound without copying: the caller
+// One value bound as the driver binds it. Bytes are bound without copying: the caller
 // keeps `v` alive until the statement has been reset.
 int bindValue(sqlite3_stmt* stmt, int index, const QVariant& v)
 {
@@ -55,13 +58,13 @@ int bindValue(sqlite3_stmt* stmt, int index, const QVariant& v)
     case QMetaType::LongLong:
         return sqlite3_bind_int64(stmt, index, v.toLongLong());
     case QMetaType::QDateTime:
-        return bindText(stmt, index, v.toDateTime().toString(Qt::ISODateWithMs), true);
+        return bindText(stmt, index, v.toDateTime().toString(Qt::ISODateWithMs));
     case QMetaType::QTime:
-        return bindText(stmt, index, v.toTime().toString(u"hh:mm:ss.zzz"), true);
+        return bindText(stmt, index, v.toTime().toString(u"hh:mm:ss.zzz"));
     case QMetaType::QString:
-        return bindText(stmt, index, *static_cast<const QString*>(v.constData()), false);
+        return bindText(stmt, index, *static_cast<const QString*>(v.constData()));
     default:
-        return bindText(stmt, index, v.toString(), true);
+        return bindText(stmt, index, v.toString());
     }
 }
 
@@ -70,7 +73,7 @@ QString columnText(sqlite3_stmt* stmt, int column)
 {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
     const int bytes = sqlite3_column_bytes(stmt, column);
-    return QString::fromUtf8(text, bytes);
+    return textFromUtf8(text, bytes);
 }
 
 } // namespace

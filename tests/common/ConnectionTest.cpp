@@ -88,6 +88,40 @@ TEST_P(ConnectionTest, ValuesRoundTripExactly)
     EXPECT_EQ(*sum, amount + Money::fromRaw(1));
 }
 
+// Texts are stored as they were bound, whatever character they begin with: the characters a
+// byte-order mark is made of are ordinary characters at the start of a value too, in a key, in a
+// memo, bound alone or in a batch.
+TEST_P(ConnectionTest, TextsBeginningWithByteOrderMarkCharactersRoundTrip)
+{
+    makeKeyedTable();
+    const QString mark(QChar(0xFEFF));
+    const QString swapped(QChar(0xFFFE));
+    QList<QString> texts = {swapped + QStringLiteral("Swapped"), swapped + mark + QStringLiteral("x"),
+                            QStringLiteral("A") + mark};
+    // Qt's PostgreSQL driver decodes what it reads with QString::fromUtf8, which drops a leading
+    // U+FEFF before the value reaches us (a known limit on that backend).
+    if (backend() == Backend::SQLite)
+        texts << mark + QStringLiteral("Lead") << mark;
+    int key = 0;
+    for (const QString& text : texts) {
+        const QString no = QString::number(++key);
+        ASSERT_TRUE(conn().exec(QStringLiteral("INSERT INTO Keyed (KeyNo, Name) VALUES (?, ?)"), {no, text}))
+            << qPrintable(conn().lastError());
+        EXPECT_EQ(conn().scalar(QStringLiteral("SELECT Name FROM Keyed WHERE KeyNo = ?"), {no}).toString(), text) << key;
+        const auto rows = conn().query(QStringLiteral("SELECT KeyNo, Name FROM Keyed WHERE KeyNo = ?"), {no});
+        ASSERT_TRUE(rows && rows->size() == 1);
+        EXPECT_EQ(rows->first().text(u"Name"), text) << key;
+        EXPECT_EQ(conn().scalar(QStringLiteral("SELECT count(*) FROM Keyed WHERE Name = ?"), {text}).toInt(), 1) << key;
+    }
+    std::vector<QVariantList> batch;
+    for (const QString& text : texts)
+        batch.push_back({text + u'k', text});
+    ASSERT_TRUE(conn().execBatch(QStringLiteral("INSERT INTO Keyed (KeyNo, Name) VALUES (?, ?)"), batch))
+        << qPrintable(conn().lastError());
+    for (const QString& text : texts)
+        EXPECT_EQ(conn().scalar(QStringLiteral("SELECT Name FROM Keyed WHERE KeyNo = ?"), {text + u'k'}).toString(), text);
+}
+
 TEST_P(ConnectionTest, FailedStatementDoesNotSpoilTheTransaction)
 {
     makeKeyedTable();
