@@ -244,26 +244,46 @@ public:
     static constexpr qint64 FirstBound = 256;
 
 private:
-    // The bills the filter shows. A count of all bills needs no look at them (on SQLite); the
-    // bills in or out of history are counted on the smaller side (each side in turn, each count
-    // stopping at a growing bound), the other side being the rest of all bills.
+    // The bills the filter shows. A count of all bills needs no look at them (on SQLite). The
+    // bills in and out of history are read on side by side in the index of the history flag, a
+    // stretch further each turn from where the side stopped (each stretch twice the last), until
+    // one side ends: the shown bills are that side's count, or the rest of all bills. So the
+    // smaller side is read whole and the other about as far, never all shown bills.
     std::optional<int> countBills()
     {
         const QString all = QStringLiteral("SELECT COUNT(*) FROM Lading");
         if (countFilter_.isEmpty())
             return number(all, {});
-        const QString shown = QStringLiteral("SELECT 1 FROM Lading") + whereText(countFilter_);
-        const QString other = QStringLiteral("SELECT 1 FROM Lading") + whereText(otherFilter_);
-        for (qint64 bound = FirstBound; ; bound *= 16) {
-            const auto in = bounded(shown, {}, bound);
-            if (!in || *in < bound)
-                return in;
-            const auto out = bounded(other, {}, bound);
-            if (!out)
-                return std::nullopt;
-            if (*out < bound) {
+        struct Side {
+            QString filter;
+            qint64 counted = 0;
+            std::optional<QString> last;   // the last bill number counted
+        };
+        Side sides[2] = {{countFilter_}, {otherFilter_}};
+        for (qint64 stretch = FirstBound; ; stretch *= 2) {
+            for (Side& side : sides) {
+                QVariantList params;
+                const QString where = whereText(side.filter, side.last ? QStringLiteral("Lading.LaNo > ?") : QString());
+                if (side.last)
+                    params << *side.last;
+                const auto edge = c_.query(QStringLiteral("SELECT Lading.LaNo FROM Lading") + where
+                                               + QStringLiteral(" ORDER BY Lading.LaNo LIMIT 1 OFFSET ?"),
+                                           QVariantList(params) << stretch - 1);
+                if (!edge)
+                    return std::nullopt;
+                if (!edge->empty()) {
+                    side.counted += stretch;
+                    side.last = edge->raw(0).value(0).toString();
+                    continue;
+                }
+                const auto rest = number(all + where, params);
+                if (!rest)
+                    return std::nullopt;
+                const qint64 n = side.counted + *rest;
+                if (&side == &sides[0])
+                    return static_cast<int>(n);
                 const auto total = number(all, {});
-                return total ? std::optional<int>(*total - *out) : std::nullopt;
+                return total ? std::optional<int>(static_cast<int>(*total - n)) : std::nullopt;
             }
         }
     }

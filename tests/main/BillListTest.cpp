@@ -176,6 +176,25 @@ TEST_P(BillListTest, PagedListReadsTheWholeListsRowsFromEitherEndAndNextToKnownR
     }
 }
 
+TEST_P(BillListTest, PagedListCountsTheShownBillsWhenBothHistorySidesAreLong)
+{
+    // Both sides longer than the first stretches read of each, in three mixes.
+    for (const int every : {2, 3, 5}) {
+        SCOPED_TRACE(every);
+        exec(QStringLiteral("DELETE FROM Lading"));
+        db::Transaction tx(conn());
+        ASSERT_TRUE(tx.ok());
+        for (int i = 0; i < 1200; ++i)
+            addBill(QStringLiteral("B%1").arg((i * 389) % 1200, 4, 10, QLatin1Char('0')), QStringLiteral("ACME"), {}, {}, i % every != 0);
+        ASSERT_TRUE(tx.commit()) << qPrintable(conn().lastError());
+        for (HistoryFilter filter : {HistoryFilter::Both, HistoryFilter::No, HistoryFilter::Only})
+            for (const char* field : {"LaNo", "CoName"})
+                EXPECT_EQ(BillListPager(session.main, filter, QString::fromLatin1(field))->count().value_or(-1),
+                          numbers(filter, QString::fromLatin1(field)).size())
+                    << field << " filter " << int(filter);
+    }
+}
+
 TEST_P(BillListTest, PagedSearchInANameFindsTheFirstBillNotBelowTheText)
 {
     exec(QStringLiteral("INSERT INTO Cons (CoNo, CoName) VALUES (?, ?)"), {QStringLiteral("ACME2"), QStringLiteral("ACME SUPPLY")});
