@@ -168,6 +168,8 @@ void Catalogue::build()
          varChar("CaSCAC", 4),
          bit("CaNMFC")},
         {u"CaNo"});
+    // The bill list sorted by the carrier's name reads the carriers in name order.
+    permanent.back().indexes = {{u"CaName"_s}};
     add(u"Cons",
         {varChar("CoNo", 10),
          varChar("CoName", 30),
@@ -195,6 +197,8 @@ void Catalogue::build()
          ntext("CoSpclInst"),
          ntext("CoHazmatStmt")},
         {u"CoNo"});
+    // The bill list sorted by the consignee's name or city reads the consignees in that order.
+    permanent.back().indexes = {{u"CoName"_s}, {u"CoCity"_s}};
     add(u"Control",
         {notNullDefault(integer("Ctrl_Key"), 1),
          varChar("Ctrl_Junk00", 61),
@@ -372,6 +376,8 @@ void Catalogue::build()
          ntext("OrNotes"),
          ntext("OrHazmatStmt")},
         {u"OrNo"});
+    // The bill list sorted by the origin's name reads the origins in name order.
+    permanent.back().indexes = {{u"OrName"_s}};
     add(u"Path",
         {notNull(varChar("Path_UserID", 10)),
          notNull(varChar("Path_ReportLink", 40)),

@@ -16,15 +16,43 @@ const QString& fromText()
     return text;
 }
 
-// The list's select without filter and order; its columns are the list's columns in their
-// order, then the shipped flag (for the row colours).
-const QString& selectText()
+// The list's columns in their order, then the shipped flag (for the row colours).
+const QString& columnsText()
 {
     static const QString text = QStringLiteral(
         "SELECT Lading.LaNo, Lading.LaDate, Origins.OrName, Lading.LaOrSID, Lading.LaOrNo, Cons.CoName AS CoName, "
-        "Cons.CoCity AS CoCity, Lading.LaCoCID, Lading.LaCoNo, Carriers.CaName, Lading.LaCaNo, Lading.LaHistory, Lading.LaShipped ")
-        + fromText();
+        "Cons.CoCity AS CoCity, Lading.LaCoCID, Lading.LaCoNo, Carriers.CaName, Lading.LaCaNo, Lading.LaHistory, Lading.LaShipped ");
     return text;
+}
+
+// The list's select without filter and order.
+const QString& selectText()
+{
+    static const QString text = columnsText() + fromText();
+    return text;
+}
+
+// A master table of the list: the bills' column that names its row, and its key.
+struct Party {
+    const char* table;
+    const char* key;
+    const char* billColumn;
+};
+
+constexpr Party parties[] = {
+    {"Carriers", "CaNo", "LaCaNo"},
+    {"Cons", "CoNo", "LaCoNo"},
+    {"Origins", "OrNo", "LaOrNo"},
+};
+
+// The master table of a sort expression ("Cons.CoCity": the consignees); null for the bills' own
+// columns.
+const Party* partyOf(const QString& sort)
+{
+    for (const Party& p : parties)
+        if (sort.startsWith(QLatin1String(p.table) + u'.'))
+            return &p;
+    return nullptr;
 }
 
 QString filterText(HistoryFilter filter)
@@ -98,12 +126,32 @@ public:
         // Counting needs only the bills, and the table of the sort column when the sort value is
         // compared: each master table is joined on its key, so a join never adds or drops a bill.
         countFrom_ = QStringLiteral("FROM Lading");
-        if (sort_.startsWith(u"Carriers."))
-            countFrom_ += QStringLiteral(" LEFT OUTER JOIN Carriers ON Lading.LaCaNo = Carriers.CaNo");
-        else if (sort_.startsWith(u"Cons."))
-            countFrom_ += QStringLiteral(" LEFT OUTER JOIN Cons ON Lading.LaCoNo = Cons.CoNo");
-        else if (sort_.startsWith(u"Origins."))
-            countFrom_ += QStringLiteral(" LEFT OUTER JOIN Origins ON Lading.LaOrNo = Origins.OrNo");
+        party_ = partyOf(sort_);
+        if (!party_)
+            return;
+        const QString table = QLatin1String(party_->table);
+        const QString key = table + u'.' + QLatin1String(party_->key);
+        const QString billColumn = QStringLiteral("Lading.") + QLatin1String(party_->billColumn);
+        countFrom_ += QStringLiteral(" LEFT OUTER JOIN %1 ON %2 = %3").arg(table, billColumn, key);
+        // Sorted by a name or city of a master table, the list is two runs: the bills without the
+        // value (no master row, or one without the value) by bill number, then the others in the
+        // value's order, read from the master table's index of the value with each row's bills
+        // from the bills' index of its key (equal values of several rows sorted by bill number).
+        namedFrom_ = QStringLiteral("FROM ") + table + QStringLiteral(" CROSS JOIN Lading");
+        for (const Party& p : parties)
+            if (&p != party_)
+                namedFrom_ += QStringLiteral(" LEFT OUTER JOIN %1 ON Lading.%2 = %1.%3")
+                                  .arg(QLatin1String(p.table), QLatin1String(p.billColumn), QLatin1String(p.key));
+        named_ = QStringLiteral("%1 = %2 AND %3 IS NOT NULL").arg(billColumn, key, sort_);
+        // The bills' distinct keys, each found by one seek in the index of the key; those without
+        // a master row holding the value mark the bills of the first run.
+        unnamedWith_ = QStringLiteral(
+                           "WITH RECURSIVE HvKeys(v) AS (SELECT MIN(%1) FROM Lading UNION ALL "
+                           "SELECT (SELECT MIN(%1) FROM Lading WHERE %1 > HvKeys.v) FROM HvKeys WHERE HvKeys.v IS NOT NULL), "
+                           "HvUnnamed(v) AS (SELECT v FROM HvKeys WHERE v IS NOT NULL AND NOT EXISTS "
+                           "(SELECT 1 FROM %2 WHERE %3 = HvKeys.v AND %4 IS NOT NULL)) ")
+                           .arg(billColumn, table, key, sort_);
+        unnamed_ = QStringLiteral("(%1 IS NULL OR %1 IN (SELECT v FROM HvUnnamed))").arg(billColumn);
     }
 
     QString keyColumn() const override { return QStringLiteral("LaNo"); }
@@ -122,6 +170,8 @@ public:
     {
         if (n <= 0)
             return db::Rows();
+        if (party_)
+            return runRows(first, n, keyBefore, keyAfter);
         QString sql;
         QVariantList params;
         bool reversed = false;
@@ -145,10 +195,7 @@ public:
         auto rows = c_.query(sql, params);
         if (!rows || !reversed)
             return rows;
-        const QStringList columns = rows->columns();
-        std::vector<QVariantList> data = rows->takeData();
-        std::reverse(data.begin(), data.end());
-        return db::Rows(columns, std::move(data));
+        return inListOrder(std::move(*rows));
     }
 
     std::optional<int> positionOf(const QString& key) override
@@ -156,6 +203,8 @@ public:
         const auto listed = number(QStringLiteral("SELECT COUNT(*) FROM Lading") + whereText(filter_, QStringLiteral("Lading.LaNo = ?")), {key});
         if (!listed || *listed == 0)
             return listed ? std::optional<int>(-1) : std::nullopt;
+        if (party_)
+            return runPositionOf(key);
         // The rows on the key's nearer side are counted (remembered bills are mostly recent, at
         // one end of a long list): both sides in turn, each count stopping at a growing bound.
         QVariantList beforeParams;
@@ -182,6 +231,11 @@ public:
 
     std::optional<int> lowerBound(const QString& text) override
     {
+        if (party_) {
+            const auto unnamed = unnamedCount();
+            const auto below = runCount(true, QStringLiteral("%1 < ?").arg(sort_), {text}, -1);
+            return unnamed && below ? std::optional<int>(*unnamed + *below) : std::nullopt;
+        }
         const QString below = field_ == u"LaNo" ? QStringLiteral("Lading.LaNo < ?") : QStringLiteral("(%1 IS NULL OR %1 < ?)").arg(sort_);
         return number(QStringLiteral("SELECT COUNT(*) ") + countFrom_ + whereText(filter_, below), {text});
     }
@@ -190,26 +244,247 @@ public:
     static constexpr qint64 FirstBound = 256;
 
 private:
-    // The bills the filter shows. A count of all bills needs no look at them (on SQLite); the
-    // bills in or out of history are counted on the smaller side (each side in turn, each count
-    // stopping at a growing bound), the other side being the rest of all bills.
+    // The bills the filter shows. A count of all bills needs no look at them (on SQLite). The
+    // bills in and out of history are read on side by side in the index of the history flag, a
+    // stretch further each turn from where the side stopped (each stretch twice the last), until
+    // one side ends: the shown bills are that side's count, or the rest of all bills. So the
+    // smaller side is read whole and the other about as far, never all shown bills.
     std::optional<int> countBills()
     {
         const QString all = QStringLiteral("SELECT COUNT(*) FROM Lading");
         if (countFilter_.isEmpty())
             return number(all, {});
-        const QString shown = QStringLiteral("SELECT 1 FROM Lading") + whereText(countFilter_);
-        const QString other = QStringLiteral("SELECT 1 FROM Lading") + whereText(otherFilter_);
-        for (qint64 bound = FirstBound; ; bound *= 16) {
-            const auto in = bounded(shown, {}, bound);
-            if (!in || *in < bound)
-                return in;
-            const auto out = bounded(other, {}, bound);
-            if (!out)
-                return std::nullopt;
-            if (*out < bound) {
+        struct Side {
+            QString filter;
+            qint64 counted = 0;
+            std::optional<QString> last;   // the last bill number counted
+        };
+        Side sides[2] = {{countFilter_}, {otherFilter_}};
+        for (qint64 stretch = FirstBound; ; stretch *= 2) {
+            for (Side& side : sides) {
+                QVariantList params;
+                const QString where = whereText(side.filter, side.last ? QStringLiteral("Lading.LaNo > ?") : QString());
+                if (side.last)
+                    params << *side.last;
+                const auto edge = c_.query(QStringLiteral("SELECT Lading.LaNo FROM Lading") + where
+                                               + QStringLiteral(" ORDER BY Lading.LaNo LIMIT 1 OFFSET ?"),
+                                           QVariantList(params) << stretch - 1);
+                if (!edge)
+                    return std::nullopt;
+                if (!edge->empty()) {
+                    side.counted += stretch;
+                    side.last = edge->raw(0).value(0).toString();
+                    continue;
+                }
+                const auto rest = number(all + where, params);
+                if (!rest)
+                    return std::nullopt;
+                const qint64 n = side.counted + *rest;
+                if (&side == &sides[0])
+                    return static_cast<int>(n);
                 const auto total = number(all, {});
-                return total ? std::optional<int>(*total - *out) : std::nullopt;
+                return total ? std::optional<int>(static_cast<int>(*total - n)) : std::nullopt;
+            }
+        }
+    }
+
+    // The two runs of a list sorted by a master table's value (the first `unnamed`, the second
+    // `named`): a run's rows under the condition `extra`, in the list's order or backwards.
+    QString runSql(bool named, const QString& extra, bool descending) const
+    {
+        if (named)
+            return columnsText() + namedFrom_ + whereText(filter_, extra.isEmpty() ? named_ : named_ + QStringLiteral(" AND ") + extra)
+                + orderText(c_.dialect(), field_, descending);
+        return unnamedWith_ + selectText() + whereText(filter_, extra.isEmpty() ? unnamed_ : unnamed_ + QStringLiteral(" AND ") + extra)
+            + (descending ? QStringLiteral(" ORDER BY Lading.LaNo DESC") : QStringLiteral(" ORDER BY Lading.LaNo"));
+    }
+
+    // `n` rows of a run from `offset`, read in the list's order or backwards (always returned in
+    // the list's order).
+    std::optional<db::Rows> runRead(bool named, const QString& extra, QVariantList params, bool descending, int n, int offset)
+    {
+        params << n << offset;
+        auto rows = c_.query(runSql(named, extra, descending) + QStringLiteral(" LIMIT ? OFFSET ?"), params);
+        if (!rows || !descending)
+            return rows;
+        return inListOrder(std::move(*rows));
+    }
+
+    // The rows of a run under `extra`, counted up to `bound` (all when negative).
+    std::optional<int> runCount(bool named, const QString& extra, QVariantList params, qint64 bound)
+    {
+        const QString where = whereText(filter_, extra.isEmpty() ? (named ? named_ : unnamed_)
+                                                                 : (named ? named_ : unnamed_) + QStringLiteral(" AND ") + extra);
+        const QString rowsSql = QStringLiteral("SELECT 1 ") + (named ? namedFrom_ : QStringLiteral("FROM Lading")) + where;
+        const QString with = named ? QString() : unnamedWith_;
+        if (bound < 0)
+            return number(with + QStringLiteral("SELECT COUNT(*) FROM (") + rowsSql + QStringLiteral(") AS HvPart"), params);
+        params << bound;
+        return number(with + QStringLiteral("SELECT COUNT(*) FROM (") + rowsSql + QStringLiteral(" LIMIT ?) AS HvPart"), params);
+    }
+
+    // The number of shown bills without the sort value (the first run), counted once.
+    std::optional<int> unnamedCount()
+    {
+        if (unnamedCount_ < 0) {
+            const auto n = runCount(false, {}, {}, -1);
+            if (!n)
+                return std::nullopt;
+            unnamedCount_ = *n;
+        }
+        return unnamedCount_;
+    }
+
+    // Where the bill `key` stands: nullopt when the statement failed; `found` false when there is
+    // no such bill.
+    struct KeyAt {
+        bool found = false;
+        bool named = false;   // in the second run, with `value`
+        QVariant value;
+    };
+    std::optional<KeyAt> keyAt(const QString& key)
+    {
+        const auto rows = c_.query(QStringLiteral("SELECT %1 AS v ").arg(sort_) + countFrom_ + QStringLiteral(" WHERE Lading.LaNo = ?"), {key});
+        if (!rows)
+            return std::nullopt;
+        KeyAt at;
+        if (rows->empty())
+            return at;
+        at.found = true;
+        at.value = rows->raw(0).value(0);
+        at.named = !at.value.isNull();
+        return at;
+    }
+
+    // The condition of the second run's rows after (or before) the bill `key` with the value.
+    QString namedRelative(bool after, const KeyAt& at, const QString& key, QVariantList& params) const
+    {
+        params << at.value << at.value << key;
+        return after ? QStringLiteral("%1 >= ? AND (%1 > ? OR Lading.LaNo > ?)").arg(sort_)
+                     : QStringLiteral("%1 <= ? AND (%1 < ? OR Lading.LaNo < ?)").arg(sort_);
+    }
+
+    // Rows read backwards, in the list's order.
+    static db::Rows inListOrder(db::Rows rows)
+    {
+        const QStringList columns = rows.columns();
+        std::vector<QVariantList> data = rows.takeData();
+        std::reverse(data.begin(), data.end());
+        return db::Rows(columns, std::move(data));
+    }
+
+    static db::Rows joined(db::Rows a, db::Rows b)
+    {
+        const QStringList columns = a.columns().isEmpty() ? b.columns() : a.columns();
+        std::vector<QVariantList> data = a.takeData();
+        for (QVariantList& r : b.takeData())
+            data.push_back(std::move(r));
+        return db::Rows(columns, std::move(data));
+    }
+
+    // Rows of a run between positions `from` and `to` of the run (of `size` rows), read from its
+    // nearer end.
+    std::optional<db::Rows> runSlice(bool named, int from, int to, int size)
+    {
+        if (from >= to)
+            return db::Rows();
+        if (from <= size - to)
+            return runRead(named, {}, {}, false, to - from, from);
+        return runRead(named, {}, {}, true, to - from, std::max(0, size - to));
+    }
+
+    std::optional<db::Rows> runRows(int first, int n, const QString& keyBefore, const QString& keyAfter)
+    {
+        if (!keyBefore.isEmpty() || !keyAfter.isEmpty()) {
+            const bool after = !keyBefore.isEmpty();
+            const QString& key = after ? keyBefore : keyAfter;
+            const auto at = keyAt(key);
+            if (!at)
+                return std::nullopt;
+            if (!at->found)
+                return db::Rows();   // the caller reads from an end instead
+            QVariantList params;
+            if (at->named) {
+                const QString extra = namedRelative(after, *at, key, params);
+                auto rows = runRead(true, extra, params, !after, n, 0);
+                if (!rows || after || static_cast<int>(rows->size()) == n)
+                    return rows;
+                // Before the second run's first rows: the end of the first run.
+                auto rest = runRead(false, {}, {}, true, n - static_cast<int>(rows->size()), 0);
+                return rest ? std::optional<db::Rows>(joined(std::move(*rest), std::move(*rows))) : std::nullopt;
+            }
+            params << key;
+            auto rows = runRead(false, after ? QStringLiteral("Lading.LaNo > ?") : QStringLiteral("Lading.LaNo < ?"), params, !after, n, 0);
+            if (!rows || !after || static_cast<int>(rows->size()) == n)
+                return rows;
+            // After the first run's last rows: the start of the second run.
+            auto rest = runRead(true, {}, {}, false, n - static_cast<int>(rows->size()), 0);
+            return rest ? std::optional<db::Rows>(joined(std::move(*rows), std::move(*rest))) : std::nullopt;
+        }
+        if (count_ < 0 && !count())
+            return std::nullopt;
+        // Pages at the end of the list are mostly of the second run, those at its start mostly of
+        // the first: a read that stays in that run needs no count of the first.
+        const bool fromEnd = first > count_ / 2;
+        if (fromEnd) {
+            auto rows = runRead(true, {}, {}, true, n, std::max(0, count_ - first - n));
+            if (!rows || static_cast<int>(rows->size()) == n)
+                return rows;
+        } else {
+            auto rows = runRead(false, {}, {}, false, n, first);
+            if (!rows || static_cast<int>(rows->size()) == n)
+                return rows;
+        }
+        const auto unnamed = unnamedCount();
+        if (!unnamed)
+            return std::nullopt;
+        const int last = std::min(first + n, count_);
+        auto a = runSlice(false, std::min(first, *unnamed), std::min(last, *unnamed), *unnamed);
+        if (!a)
+            return std::nullopt;
+        auto b = runSlice(true, std::max(first, *unnamed) - *unnamed, std::max(last, *unnamed) - *unnamed, count_ - *unnamed);
+        if (!b)
+            return std::nullopt;
+        return joined(std::move(*a), std::move(*b));
+    }
+
+    // The position of a listed bill in a list sorted by a master table's value.
+    std::optional<int> runPositionOf(const QString& key)
+    {
+        const auto at = keyAt(key);
+        if (!at)
+            return std::nullopt;
+        if (!at->found)
+            return -1;
+        if (!at->named)
+            return runCount(false, QStringLiteral("Lading.LaNo < ?"), {key}, -1);
+        QVariantList afterParams;
+        const QString after = namedRelative(true, *at, key, afterParams);
+        QVariantList beforeParams;
+        const QString before = namedRelative(false, *at, key, beforeParams);
+        // The rows on the nearer side, as for the bills' own columns; the rows before include the
+        // whole first run.
+        const auto beforeCount = [&]() -> std::optional<int> {
+            const auto unnamed = unnamedCount();
+            const auto named = runCount(true, before, beforeParams, -1);
+            return unnamed && named ? std::optional<int>(*unnamed + *named) : std::nullopt;
+        };
+        if (count_ < 0)
+            return beforeCount();
+        for (qint64 bound = FirstBound; ; bound *= 16) {
+            if (bound > count_)
+                return beforeCount();
+            const auto later = runCount(true, after, afterParams, bound);
+            if (!later)
+                return std::nullopt;
+            if (*later < bound)
+                return std::max(0, count_ - 1 - *later);
+            const auto earlier = runCount(true, before, beforeParams, bound);
+            if (!earlier)
+                return std::nullopt;
+            if (*earlier < bound) {
+                const auto unnamed = unnamedCount();
+                return unnamed ? std::optional<int>(*unnamed + *earlier) : std::nullopt;
             }
         }
     }
@@ -266,6 +541,14 @@ private:
     QString otherFilter_;   // the bills the filter leaves out (when it leaves out any)
     QString countFrom_;
     int count_ = -1;
+    // Sorted by a master table's value: the table, the tables of the second run, its condition,
+    // and the first run's bills (its condition and the keys it needs).
+    const Party* party_ = nullptr;
+    QString namedFrom_;
+    QString named_;
+    QString unnamedWith_;
+    QString unnamed_;
+    int unnamedCount_ = -1;
 };
 
 } // namespace

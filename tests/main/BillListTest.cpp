@@ -123,6 +123,96 @@ TEST_P(BillListTest, PagedListLocatesEveryBillWhereTheWholeListHasIt)
     }
 }
 
+TEST_P(BillListTest, PagedListReadsTheWholeListsRowsFromEitherEndAndNextToKnownRows)
+{
+    // Master rows whose names are equal but for case (their bills interleave by number), rows
+    // without a name or city, bills naming a missing row or none, and a key written in other case.
+    exec(QStringLiteral("INSERT INTO Cons (CoNo, CoName, CoCity) VALUES (?, ?, ?)"), {QStringLiteral("ACME2"), QStringLiteral("ACME SUPPLY"), QStringLiteral("omaha")});
+    exec(QStringLiteral("INSERT INTO Cons (CoNo, CoName, CoCity) VALUES (?, ?, ?)"), {QStringLiteral("BLANK"), QVariant(), QVariant()});
+    exec(QStringLiteral("INSERT INTO Origins (OrNo, OrName) VALUES (?, ?)"), {QStringLiteral("EAST"), QStringLiteral("halvern works")});
+    exec(QStringLiteral("INSERT INTO Carriers (CaNo, CaName) VALUES (?, ?)"), {QStringLiteral("NONAME"), QVariant()});
+    const int n = 530;
+    {
+        db::Transaction tx(conn());
+        ASSERT_TRUE(tx.ok());
+        const QString consignees[] = {QStringLiteral("ACME"), QStringLiteral("ZED"), QStringLiteral("ACME2"), QStringLiteral("BLANK"),
+                                      QStringLiteral("GONE"), QString(), QStringLiteral("acme")};
+        const QString origins[] = {QStringLiteral("HOME"), QStringLiteral("EAST"), QStringLiteral("WEST"), QString(), QStringLiteral("GONE")};
+        const QString carriers[] = {QStringLiteral("RAIL"), QStringLiteral("NONAME"), QString(), QStringLiteral("GONE")};
+        for (int i = 0; i < n; ++i)
+            addBill(QStringLiteral("B%1").arg((i * 389) % n, 4, 10, QLatin1Char('0')), consignees[i % 7], origins[i % 5], carriers[i % 4],
+                    i % 3 == 0);
+        ASSERT_TRUE(tx.commit()) << qPrintable(conn().lastError());
+    }
+    const int page = 64;
+    for (HistoryFilter filter : {HistoryFilter::Both, HistoryFilter::No, HistoryFilter::Only}) {
+        for (const char* field : {"CoName", "CoCity", "OrName", "CaName", "LaNo"}) {
+            const QString sortField = QString::fromLatin1(field);
+            const QStringList whole = numbers(filter, sortField);
+            auto pager = BillListPager(session.main, filter, sortField);
+            ASSERT_EQ(pager->count().value_or(-1), whole.size());
+            const auto read = [&](int first, int count, const QString& before, const QString& after) {
+                const auto rows = pager->rows(first, count, before, after);
+                EXPECT_TRUE(rows) << qPrintable(pager->lastError());
+                QStringList l;
+                if (rows)
+                    for (const db::Row r : *rows)
+                        l << r.text(u"LaNo");
+                return l;
+            };
+            for (int first = 0; first < whole.size(); first += page) {
+                const int count = std::min<int>(page, whole.size() - first);
+                const QStringList expected = whole.mid(first, count);
+                const auto where = [&] { return QStringLiteral("%1 filter %2 rows %3").arg(sortField).arg(int(filter)).arg(first); };
+                EXPECT_EQ(read(first, count, {}, {}), expected) << qPrintable(where());
+                if (first > 0)
+                    EXPECT_EQ(read(first, count, whole[first - 1], {}), expected) << qPrintable(where()) << " after";
+                if (first + count < whole.size())
+                    EXPECT_EQ(read(first, count, {}, whole[first + count]), expected) << qPrintable(where()) << " before";
+            }
+            for (int p = 0; p < whole.size(); p += 23)
+                EXPECT_EQ(pager->positionOf(whole[p]).value_or(-2), p) << field << " filter " << int(filter);
+        }
+    }
+}
+
+TEST_P(BillListTest, PagedListCountsTheShownBillsWhenBothHistorySidesAreLong)
+{
+    // Both sides longer than the first stretches read of each, in three mixes.
+    for (const int every : {2, 3, 5}) {
+        SCOPED_TRACE(every);
+        exec(QStringLiteral("DELETE FROM Lading"));
+        db::Transaction tx(conn());
+        ASSERT_TRUE(tx.ok());
+        for (int i = 0; i < 1200; ++i)
+            addBill(QStringLiteral("B%1").arg((i * 389) % 1200, 4, 10, QLatin1Char('0')), QStringLiteral("ACME"), {}, {}, i % every != 0);
+        ASSERT_TRUE(tx.commit()) << qPrintable(conn().lastError());
+        for (HistoryFilter filter : {HistoryFilter::Both, HistoryFilter::No, HistoryFilter::Only})
+            for (const char* field : {"LaNo", "CoName"})
+                EXPECT_EQ(BillListPager(session.main, filter, QString::fromLatin1(field))->count().value_or(-1),
+                          numbers(filter, QString::fromLatin1(field)).size())
+                    << field << " filter " << int(filter);
+    }
+}
+
+TEST_P(BillListTest, PagedSearchInANameFindsTheFirstBillNotBelowTheText)
+{
+    exec(QStringLiteral("INSERT INTO Cons (CoNo, CoName) VALUES (?, ?)"), {QStringLiteral("ACME2"), QStringLiteral("ACME SUPPLY")});
+    exec(QStringLiteral("INSERT INTO Cons (CoNo, CoName) VALUES (?, ?)"), {QStringLiteral("BLANK"), QVariant()});
+    const QString consignees[] = {QStringLiteral("ZED"), QStringLiteral("ACME"), QString(), QStringLiteral("ACME2"), QStringLiteral("BLANK"),
+                                  QStringLiteral("GONE")};
+    for (int i = 0; i < 12; ++i)
+        addBill(QStringLiteral("B%1").arg(i, 2, 10, QLatin1Char('0')), consignees[i % 6]);
+    // Six bills without a name (none, a row without it, a missing row), then four of "Acme
+    // Supply" / "ACME SUPPLY", then two of "zed Hardware".
+    auto pager = BillListPager(session.main, HistoryFilter::Both, QStringLiteral("CoName"));
+    ASSERT_EQ(pager->count().value_or(-1), 12);
+    const std::pair<const char*, int> cases[] = {{"a", 6}, {"ACME s", 6}, {"acme supply", 6}, {"acme supplz", 10}, {"B", 10},
+                                                 {"ZED", 10}, {"zee", 12}};
+    for (const auto& [text, position] : cases)
+        EXPECT_EQ(pager->lowerBound(QString::fromLatin1(text)).value_or(-2), position) << text;
+}
+
 HV_BOTH_BACKENDS(BillListTest);
 
 } // namespace
