@@ -189,13 +189,7 @@ std::optional<std::vector<CarrierLine>> CarrierLines::read(const QString& bill)
 
 std::optional<CarrierLine> CarrierLines::line(const QString& bill, int subNo)
 {
-    const auto lines = ReadLines(conn_, LineTable::carriers(), kCarrierColumns, bill, subNo, carrierLineOf, lastError_);
-    if (!lines || lines->empty()) {
-        if (lines)
-            lastError_.clear();
-        return std::nullopt;
-    }
-    return lines->front();
+    return ReadLine(conn_, LineTable::carriers(), kCarrierColumns, bill, subNo, carrierLineOf, lastError_);
 }
 
 CarrierTotals CarrierLines::totals(const std::vector<CarrierLine>& lines)

@@ -245,13 +245,7 @@ std::optional<std::vector<OrderLine>> OrderLines::read(const QString& bill)
 
 std::optional<OrderLine> OrderLines::line(const QString& bill, int subNo)
 {
-    const auto lines = ReadLines(conn_, LineTable::orders(), kOrderColumns, bill, subNo, orderLineOf, lastError_);
-    if (!lines || lines->empty()) {
-        if (lines)
-            lastError_.clear();
-        return std::nullopt;
-    }
-    return lines->front();
+    return ReadLine(conn_, LineTable::orders(), kOrderColumns, bill, subNo, orderLineOf, lastError_);
 }
 
 OrderTotals OrderLines::totals(const std::vector<OrderLine>& lines)

@@ -62,6 +62,22 @@ auto ReadLines(db::Connection& conn, const LineTable& table, const QString& colu
     return out;
 }
 
+// One line of a bill read as ReadLines reads it: nothing when the bill has no such line (with
+// `error` empty) or on failure (with the database's text).
+template <class LineOf>
+auto ReadLine(db::Connection& conn, const LineTable& table, const QString& columns, const QString& bill, int subNo,
+              LineOf lineOf, QString& error) -> std::optional<decltype(lineOf(std::declval<const db::Row&>()))>
+{
+    const auto lines = ReadLines(conn, table, columns, bill, subNo, lineOf, error);
+    if (!lines)
+        return std::nullopt;
+    if (lines->empty()) {
+        error.clear();
+        return std::nullopt;
+    }
+    return lines->front();
+}
+
 // The numbering rules on one table and connection. The changing calls expect the caller's
 // transaction to be open.
 class LineNumbering {
