@@ -115,6 +115,19 @@ std::optional<QString> StockMovements::holdReference(const Reference& ref, const
     return rows->first().text(ref.key);
 }
 
+std::optional<std::pair<QString, QString>> StockMovements::holdReceiptReferences(const QString& supplier,
+                                                                                const QString& location,
+                                                                                StockResult* refusal)
+{
+    const auto supplierNo = holdReference(supplierRef(), supplier, kMissingSupplier, refusal);
+    if (!supplierNo)
+        return std::nullopt;
+    const auto locationNo = holdReference(locationRef(), location, kMissingLocation, refusal);
+    if (!locationNo)
+        return std::nullopt;
+    return std::make_pair(*supplierNo, *locationNo);
+}
+
 StockResult StockMovements::run(const QString& failText, const std::function<StockResult()>& body)
 {
     // Its own transaction, or an inner level of the caller's.
@@ -189,12 +202,10 @@ StockResult StockMovements::receive(const ReceiptInput& input)
     return run(kCouldNotAdd, [&]() -> StockResult {
         // The supplier and location must exist, as their rows spell them.
         StockResult refusal;
-        const auto supplierNo = holdReference(supplierRef(), supplier, kMissingSupplier, &refusal);
-        if (!supplierNo)
+        const auto refs = holdReceiptReferences(supplier, location, &refusal);
+        if (!refs)
             return refusal;
-        const auto locationNo = holdReference(locationRef(), location, kMissingLocation, &refusal);
-        if (!locationNo)
-            return refusal;
+        const auto& [supplierNo, locationNo] = *refs;
         // The item's row next: changing it holds every other receipt of the same item back until
         // this transaction ends, so the number taken below is taken once.
         bool found = false;
@@ -218,7 +229,7 @@ StockResult StockMovements::receive(const ReceiptInput& input)
         const qint64 number = highest + 1;
         if (!conn_.exec(QStringLiteral("INSERT INTO Inventory (InvItemNo, InvNo, InvLaNo, InvSuppNo, InvLocNo, InvOrigQty, "
                                        "InvRemQty, InvDateRecd) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                        {itemNo, number, kReceiptMark, *supplierNo, *locationNo, input.quantity, input.quantity, input.received}))
+                        {itemNo, number, kReceiptMark, supplierNo, locationNo, input.quantity, input.quantity, input.received}))
             return refused(kCouldNotAdd, conn_.lastError());
         return done(number);
     });
@@ -236,15 +247,13 @@ StockResult StockMovements::editReceipt(const QString& itemIn, qint64 receipt, c
         return refused(kMissingLocation);
     return run(kEditFailed, [&]() -> StockResult {
         StockResult refusal;
-        const auto supplierNo = holdReference(supplierRef(), supplier, kMissingSupplier, &refusal);
-        if (!supplierNo)
+        const auto refs = holdReceiptReferences(supplier, location, &refusal);
+        if (!refs)
             return refusal;
-        const auto locationNo = holdReference(locationRef(), location, kMissingLocation, &refusal);
-        if (!locationNo)
-            return refusal;
+        const auto& [supplierNo, locationNo] = *refs;
         if (!conn_.exec(QStringLiteral("UPDATE Inventory SET InvSuppNo = ?, InvLocNo = ?, InvDateRecd = ? "
                                        "WHERE InvItemNo = ? AND InvNo = ? AND InvLaNo = ?"),
-                        {*supplierNo, *locationNo, received.isValid() ? QVariant(received) : QVariant(QMetaType(QMetaType::QDate)),
+                        {supplierNo, locationNo, received.isValid() ? QVariant(received) : QVariant(QMetaType(QMetaType::QDate)),
                          item, receipt, kReceiptMark}))
             return failed(kEditFailed);
         if (conn_.rowsAffected() != 1)

@@ -115,6 +115,10 @@ private:
     // the row spells it, or nothing with `refusal` set (`missing` when there is no such row).
     std::optional<QString> holdReference(const Reference& ref, const QString& number, const QString& missing,
                                          StockResult* refusal);
+    // The receipt's supplier and location numbers as their rows spell them, both rows held (see
+    // holdReference); nothing when either is missing or the read failed, with `refusal` set.
+    std::optional<std::pair<QString, QString>> holdReceiptReferences(const QString& supplier, const QString& location,
+                                                                     StockResult* refusal);
     StockResult take(Take kind, const CarrierLineRef& line, const QString& item, qint64 receipt, int quantity);
     StockResult renameReference(const Reference& ref, const QString& from, const QString& to);
     StockResult deleteReference(const Reference& ref, const QString& number);
