@@ -430,6 +430,20 @@ bool Connection::execBatch(const QString& sql, const std::vector<QVariantList>& 
     return ok;
 }
 
+bool Connection::insertRows(const TableDef& def, QStringView table, const QStringList& columns,
+                            const std::vector<QVariantList>& rows)
+{
+    const QString bulk = dialect().bulkInsertSql(def, table, columns);
+    if (bulk.isEmpty())
+        return execBatch(Dialect::insertSql(def, table, columns), rows);
+    if (rows.empty()) {
+        lastError_.clear();
+        rowsAffected_ = 0;
+        return true;
+    }
+    return exec(bulk, {dialect().bulkInsertValue(columns, rows, &Connection::toBindValue)});
+}
+
 QVariant Connection::scalar(const QString& sql, const QVariantList& params)
 {
     const auto rows = query(sql, params);

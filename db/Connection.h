@@ -80,6 +80,13 @@ public:
     // whole batch and the level goes on (outside a transaction the rows before the failing one
     // stay). rowsAffected() gives the rows written.
     bool execBatch(const QString& sql, const std::vector<QVariantList>& rows);
+    // Inserts `rows` (each a value list in `columns` order) into `table`, a table made from `def`
+    // (its own or a work table's name): in one statement binding one value where the dialect has
+    // a bulk form (Dialect::bulkInsertSql, the server), else as execBatch of Dialect::insertSql.
+    // The same rows and values either way; a failure undoes every row of the call inside an
+    // ordinary level, as execBatch does. Columns and table are checked as for Dialect::insertSql.
+    bool insertRows(const TableDef& def, QStringView table, const QStringList& columns,
+                    const std::vector<QVariantList>& rows);
 
     // Transactions nest. The outermost begin() starts the transaction (BEGIN IMMEDIATE on SQLite,
     // BEGIN on PostgreSQL); a begin() while one is open starts an inner level, a savepoint

@@ -1,6 +1,11 @@
 #include "Dialect.h"
 
+#include <QLocale>
+#include <QTime>
 #include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
 
 namespace hv::db {
 
@@ -132,22 +137,35 @@ QString Dialect::insertSql(const TableDef& table, const QStringList& columns)
     return insertSql(table, table.name, columns);
 }
 
-QString Dialect::insertSql(const TableDef& def, QStringView table, const QStringList& columns)
+namespace {
+
+// The description's spelling of every column; throws UnknownColumn for a name it lacks, for a
+// name no statement can carry and for a table name that is not safe.
+QStringList checkedColumns(const TableDef& def, QStringView table, const QStringList& columns)
 {
-    if (!isSafeName(table) || !isSafeName(def.name))
+    if (!Dialect::isSafeName(table) || !Dialect::isSafeName(def.name))
         throw UnknownColumn(table.toString(), QString());
     QStringList names;
-    QStringList marks;
     names.reserve(columns.size());
-    marks.reserve(columns.size());
     for (const QString& c : columns) {
         const QString& name = def.requireColumn(c).name;
         // A table described at run time (from a file) may describe a name no statement can carry.
-        if (!isSafeName(name))
+        if (!Dialect::isSafeName(name))
             throw UnknownColumn(def.name, name);
         names << name;
-        marks << QStringLiteral("?");
     }
+    return names;
+}
+
+} // namespace
+
+QString Dialect::insertSql(const TableDef& def, QStringView table, const QStringList& columns)
+{
+    const QStringList names = checkedColumns(def, table, columns);
+    QStringList marks;
+    marks.reserve(names.size());
+    for (qsizetype i = 0; i < names.size(); ++i)
+        marks << QStringLiteral("?");
     return QStringLiteral("INSERT INTO ") + tableRef(table) + QStringLiteral(" (") + names.join(QStringLiteral(", "))
         + QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + u')';
 }
@@ -283,6 +301,11 @@ public:
         return QStringLiteral("%1 VARCHAR(%2) COLLATE NOCASE CHECK (length(%1) <= %2)").arg(column).arg(width);
     }
     bool statementsNeedSavepoints() const override { return false; }
+    QString bulkInsertSql(const TableDef&, QStringView, const QStringList&) const override { return {}; }
+    QString bulkInsertValue(const QStringList&, const std::vector<QVariantList>&, QVariant (*)(const QVariant&, Backend)) const override
+    {
+        return {};
+    }
     bool databaseIsFile() const override { return true; }
     QString maintenanceDatabase() const override { return {}; }
     QString createDatabaseSql(QStringView) const override { return {}; }
@@ -473,6 +496,16 @@ public:
         return QStringLiteral("%1 CITEXT CHECK (char_length(%1) <= %2)").arg(column).arg(width);
     }
     bool statementsNeedSavepoints() const override { return true; }
+    // The JSON objects' keys are the columns as the server stores unquoted names (folded to lower
+    // case); every column the row type has and the object lacks reads as NULL.
+    QString bulkInsertSql(const TableDef& def, QStringView table, const QStringList& columns) const override
+    {
+        const QString names = checkedColumns(def, table, columns).join(QStringLiteral(", "));
+        return QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM json_populate_recordset(NULL::%1, CAST(? AS json))")
+            .arg(tableRef(table), names);
+    }
+    QString bulkInsertValue(const QStringList& columns, const std::vector<QVariantList>& rows,
+                            QVariant (*bindValue)(const QVariant&, Backend)) const override;
     bool databaseIsFile() const override { return false; }
     QString maintenanceDatabase() const override { return QStringLiteral("postgres"); }
     QString createDatabaseSql(QStringView name) const override
@@ -642,6 +675,124 @@ public:
         return {};
     }
 };
+
+// A JSON string of `text`: quotes, backslashes and control characters escaped.
+void appendJsonString(QString& out, QStringView text)
+{
+    out += u'"';
+    const auto plain = [](QChar c) { return c.unicode() >= 0x20 && c != u'"' && c != u'\\'; };
+    if (std::all_of(text.begin(), text.end(), plain)) {
+        out += text;
+        out += u'"';
+        return;
+    }
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'"': out += QLatin1StringView("\\\""); break;
+        case u'\\': out += QLatin1StringView("\\\\"); break;
+        case u'\n': out += QLatin1StringView("\\n"); break;
+        case u'\r': out += QLatin1StringView("\\r"); break;
+        case u'\t': out += QLatin1StringView("\\t"); break;
+        default:
+            if (c.unicode() < 0x20)
+                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QChar(u'0'));
+            else
+                out += c;
+        }
+    }
+    out += u'"';
+}
+
+// Whether a bound value goes to the database as NULL: a null variant, and (as Qt's drivers bind
+// them) a null text, byte array or time.
+bool boundAsNull(const QVariant& v)
+{
+    if (v.isNull())
+        return true;
+    switch (v.typeId()) {
+    case QMetaType::QString: return static_cast<const QString*>(v.constData())->isNull();
+    case QMetaType::QByteArray: return static_cast<const QByteArray*>(v.constData())->isNull();
+    case QMetaType::QTime: return static_cast<const QTime*>(v.constData())->isNull();
+    default: return false;
+    }
+}
+
+// One bound value as JSON that the column's type reads back as that value: whole numbers as
+// numbers, floating point in its shortest exact digits (text for the non-finite ones, as the
+// server spells them), bytes as the server's hex text, everything else (texts, and the money
+// and date texts of bound values) as a string.
+void appendJsonValue(QString& out, const QVariant& v)
+{
+    if (boundAsNull(v)) {
+        out += QLatin1StringView("null");
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+        out += QString::number(v.toLongLong());
+        return;
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        out += QString::number(v.toULongLong());
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = v.toDouble();
+        if (std::isnan(d))
+            out += QLatin1StringView("\"NaN\"");
+        else if (std::isinf(d))
+            out += d > 0 ? QLatin1StringView("\"Infinity\"") : QLatin1StringView("\"-Infinity\"");
+        else
+            out += QString::number(d, 'g', QLocale::FloatingPointShortest);
+        return;
+    }
+    case QMetaType::QByteArray:
+        out += QLatin1StringView("\"\\\\x");
+        out += QLatin1StringView(v.toByteArray().toHex());
+        out += u'"';
+        return;
+    case QMetaType::QString:
+        appendJsonString(out, *static_cast<const QString*>(v.constData()));
+        return;
+    default:
+        appendJsonString(out, v.toString());
+        return;
+    }
+}
+
+QString PostgresDialect::bulkInsertValue(const QStringList& columns, const std::vector<QVariantList>& rows,
+                                         QVariant (*bindValue)(const QVariant&, Backend)) const
+{
+    QStringList keys;
+    keys.reserve(columns.size());
+    for (const QString& c : columns) {
+        QString key;
+        appendJsonString(key, c.toLower());
+        keys << key + u':';
+    }
+    QString out;
+    out += u'[';
+    for (size_t r = 0; r < rows.size(); ++r) {
+        if (r > 0)
+            out += u',';
+        out += u'{';
+        const QVariantList& row = rows[r];
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            if (i > 0)
+                out += u',';
+            out += keys[i];
+            appendJsonValue(out, bindValue(row.value(i), backend()));
+        }
+        out += u'}';
+    }
+    out += u']';
+    return out;
+}
 
 } // namespace
 

@@ -109,6 +109,19 @@ public:
     // name must be safe (isSafeName); anything else throws UnknownColumn in every build type.
     static QString insertSql(const TableDef& table, const QStringList& columns);
     static QString insertSql(const TableDef& def, QStringView table, const QStringList& columns);
+    // Many rows in one statement that binds a single value holding them all (bulkInsertValue),
+    // where the backend has such a form: on the server the rows travel as one JSON array that the
+    // table's own row type reads back (json_populate_recordset), so that the server parses one
+    // value instead of one a column and row. Empty on SQLite, whose prepared statement binds rows
+    // in bulk (execBatch); Connection::insertRows chooses. Columns and table are checked as for
+    // insertSql.
+    virtual QString bulkInsertSql(const TableDef& def, QStringView table, const QStringList& columns) const = 0;
+    // The one value of bulkInsertSql: `rows`, each in `columns` order, every value first turned
+    // by `bindValue` (Connection::toBindValue) into the form a bound value takes, written in the
+    // text form from which the backend reads back exactly what that bound value would store.
+    // Empty where bulkInsertSql is.
+    virtual QString bulkInsertValue(const QStringList& columns, const std::vector<QVariantList>& rows,
+                                    QVariant (*bindValue)(const QVariant&, Backend)) const = 0;
 
     // Starts a transaction that will write: SQLite takes the write lock at once.
     virtual QString beginSql() const = 0;

@@ -541,11 +541,14 @@ std::vector<BolRow> BuildBolPageRows(const BolBill& bill, const BolSettings& set
 
 namespace {
 
-// The page tables: the BOL print table without the width checks of its text columns and with
-// BOLNo written by the job instead of numbered by the table. On PostgreSQL every check and the
-// number sequence are objects of their own that each page table's create and drop would make and
-// remove again, which cost more than the page's rows. The job checks every width itself before
-// anything is written (overlongValue), so a value too long for its column still stops the print.
+// The page tables: the BOL print table without the width checks of its text columns, without a
+// key and with BOLNo written by the job instead of numbered by the table, and with the bits as
+// small whole numbers without their 0-or-1 check. On PostgreSQL every check, key index and
+// number sequence is an object of its own that each page table's create and drop would make and
+// remove again, which cost more than the page's rows. The job numbers the rows 1, 2, 3 and
+// writes its bits as 0 or 1 (BOLNo stays the first column, the order a report reads), and it
+// checks every width itself before anything is written (overlongValue), so a value too long for
+// its column still stops the print.
 const db::TableDef& pageTableDef()
 {
     static const db::TableDef def = [] {
@@ -553,8 +556,11 @@ const db::TableDef& pageTableDef()
         for (db::ColumnDef& c : d.columns) {
             if (c.hasWidth())
                 c.type = db::ColumnType::Text;
+            else if (c.type == db::ColumnType::Bit)
+                c.type = db::ColumnType::SmallInt;
             c.identity = false;
         }
+        d.key.clear();
         return d;
     }();
     return def;
@@ -580,21 +586,6 @@ QString overlongValue(const BolRow& row)
     return {};
 }
 
-// One statement inserting `rows` rows (BOLNo first) into the page table.
-QString pageInsertSql(const QString& table, int rows)
-{
-    static const QStringList columns = QStringList{kRowNumber} + BolRow::columns();
-    const QString one = db::Dialect::insertSql(pageTableDef(), table, columns);
-    const QString marks = one.mid(one.lastIndexOf(QStringLiteral("VALUES")) + 6).trimmed();
-    QString sql = one;
-    for (int i = 1; i < rows; ++i)
-        sql += QStringLiteral(", ") + marks;
-    return sql;
-}
-
-// At most this many values a statement: well within what both backends and Qt's driver bind.
-constexpr int kValuesPerStatement = 16000;
-
 } // namespace
 
 
@@ -605,11 +596,24 @@ BolPrintJob::~BolPrintJob() { cleanUp(); }
 void BolPrintJob::cleanUp()
 {
     second_.rollbackIfOpen();
-    // One transaction for all drops (a failed drop leaves its table to the weekly housekeeping).
-    db::Transaction drops(main_);
-    for (const QString& t : std::as_const(tables_))
-        DropTable(t, main_);
-    drops.commit();
+    // All drops in one bulk transaction, without a savepoint each. Should that fail, they run
+    // again one by one behind savepoints, so that a failed drop leaves only its own table to the
+    // weekly housekeeping.
+    if (!tables_.isEmpty()) {
+        bool dropped = false;
+        {
+            db::Transaction drops(main_, db::TxMode::Bulk);
+            dropped = drops.ok()
+                && std::all_of(tables_.cbegin(), tables_.cend(), [&](const QString& t) { return DropTable(t, main_); })
+                && drops.commit();
+        }
+        if (!dropped) {
+            db::Transaction drops(main_);
+            for (const QString& t : std::as_const(tables_))
+                DropTable(t, main_);
+            drops.commit();
+        }
+    }
     tables_.clear();
     pages_.clear();
 }
@@ -629,56 +633,74 @@ bool BolPrintJob::create(const BolBill& bill, const BolSettings& settings, const
     if (progress)
         progress(0);
     // Every page table first, on the main connection and in one transaction there (on SQLite a
-    // table cannot be created while the second connection holds its write transaction).
-    db::Transaction ddl(main_);
-    for (int page = 1; page <= plan.pageCount(); ++page) {
-        // A time-stamped name never repeats within this program; a clash with another
-        // workstation's table of the same millisecond gets a new stamp.
-        QString table;
-        bool created = false;
-        for (int attempt = 0; attempt < 3 && !created; ++attempt)
-            created = CreateTable(pageTableDef(), table, true, false, main_, false);
-        if (!created)
-            return fail(QStringLiteral("The print file of page %1 could not be created.\n\n%2").arg(page).arg(main_.lastError()));
-        tables_ << table;
-        pages_.push_back({page, BolPageCaption(page), table, BolPageReport(bill.printStyle, page), plan.rowsOnPage(page)});
+    // table cannot be created while the second connection holds its write transaction). The
+    // creates run in bulk, without a savepoint each: a create that fails ends the transaction,
+    // and the whole set is made again under new names, three times at most. A time-stamped name
+    // never repeats within this program; a clash with another workstation's table of the same
+    // millisecond gets new stamps.
+    int failedPage = 1;
+    QString why;
+    for (int attempt = 0; attempt < 3 && tables_.isEmpty(); ++attempt) {
+        db::Transaction ddl(main_, db::TxMode::Bulk);
+        QStringList made;
+        failedPage = 1;
+        bool ok = ddl.ok();
+        for (int page = 1; ok && page <= plan.pageCount(); ++page) {
+            QString table;
+            ok = CreateTable(pageTableDef(), table, true, false, main_, false);
+            if (ok)
+                made << table;
+            else
+                failedPage = page;
+        }
+        if (ok && !ddl.commit()) {
+            ok = false;
+            failedPage = plan.pageCount();
+        }
+        if (ok)
+            tables_ = made;
+        else
+            why = main_.lastError();
     }
-    if (!ddl.commit())
-        return fail(QStringLiteral("The print file of page %1 could not be created.\n\n%2").arg(plan.pageCount()).arg(main_.lastError()));
+    if (tables_.isEmpty())
+        return fail(QStringLiteral("The print file of page %1 could not be created.\n\n%2").arg(failedPage).arg(why));
+    for (int page = 1; page <= plan.pageCount(); ++page)
+        pages_.push_back({page, BolPageCaption(page), tables_.at(page - 1), BolPageReport(bill.printStyle, page),
+                          plan.rowsOnPage(page)});
 
     // Then all rows on the second connection in one bulk transaction: a failure ends the print,
-    // so no statement needs a savepoint of its own. The rows of a page go in a few multi-row
-    // inserts (one for a page of usual size), each row numbered 1, 2, 3 within its page.
+    // so no statement needs a savepoint of its own. The rows of a page go in one insert (on the
+    // server one bound value holds them all), each row numbered 1, 2, 3 within its page.
     int page = 0;
-    const auto writeFailed = [&](const QString& why) {
+    const auto writeFailed = [&](const QString& text) {
         second_.rollbackIfOpen();
         return fail(QStringLiteral("Page %1 of the bill of lading could not be written, so nothing is printed.\n\n%2")
                         .arg(page)
-                        .arg(why));
+                        .arg(text));
     };
     db::Transaction tx(second_, db::TxMode::Bulk);
     if (!tx.ok())
         return writeFailed(second_.lastError());
     int written = 0;
-    const int perStatement = std::max(1, kValuesPerStatement / static_cast<int>(BolRow::columns().size() + 1));
-    QVariantList values;
+    static const QStringList columns = QStringList{kRowNumber} + BolRow::columns();
+    std::vector<QVariantList> values;
     for (const BolPrintPage& p : pages_) {
         page = p.page;
         std::vector<BolRow> rows = BuildBolPageRows(bill, settings, codes, plan, page);
+        values.clear();
+        values.reserve(rows.size());
         for (size_t i = 0; i < rows.size(); ++i) {
             if (beforeWrite)
                 beforeWrite(page, static_cast<int>(i) + 1, rows[i]);
             if (const QString overlong = overlongValue(rows[i]); !overlong.isEmpty())
                 return writeFailed(overlong);
+            QVariantList row;
+            row.reserve(columns.size());
+            row << static_cast<int>(i) + 1 << rows[i].values();
+            values.push_back(std::move(row));
         }
-        for (size_t first = 0; first < rows.size(); first += perStatement) {
-            const size_t end = std::min(rows.size(), first + perStatement);
-            values.clear();
-            for (size_t i = first; i < end; ++i)
-                values << static_cast<int>(i) + 1 << rows[i].values();
-            if (!second_.exec(pageInsertSql(p.table, static_cast<int>(end - first)), values))
-                return writeFailed(second_.lastError());
-        }
+        if (!second_.insertRows(pageTableDef(), p.table, columns, values))
+            return writeFailed(second_.lastError());
         written += static_cast<int>(rows.size());
         if (progress)
             progress(static_cast<int>(qint64(written) * 100 / plan.totalRows));

@@ -7,6 +7,8 @@
 
 #include <QDateTime>
 
+#include <limits>
+
 using hv::Money;
 using hv::db::Backend;
 
@@ -510,6 +512,105 @@ TEST_P(ConnectionTest, ExecBatchWritesRowsInOrderAndAFailureUndoesTheBatch)
     ASSERT_TRUE(conn().commit());
     EXPECT_EQ(conn().scalar(QStringLiteral("SELECT count(*) FROM Batch WHERE KeyNo LIKE 'N%'")).toInt(), 0);
     EXPECT_EQ(conn().scalar(QStringLiteral("SELECT count(*) FROM Batch")).toInt(), 51);
+}
+
+// insertRows (on the server one statement binding every row as one value) stores exactly what
+// one insert a row stores: every column type, the texts and bytes its encoding must carry (quotes,
+// backslashes, control characters, characters beyond the basic plane, text that looks like JSON or
+// like the server's hex bytes), NULLs and the extremes of every number, in the order given, also
+// into a connection-local table. A failing row undoes the whole call inside an ordinary level.
+TEST_P(ConnectionTest, InsertRowsStoresEveryValueKindAsSingleInsertsDo)
+{
+    using hv::db::ColumnType;
+    hv::db::TableDef def;
+    def.name = QStringLiteral("Kinds");
+    def.columns = {{QStringLiteral("Pos"), ColumnType::Int},        {QStringLiteral("Code"), ColumnType::VarChar, 12},
+                   {QStringLiteral("Fixed"), ColumnType::Char, 3},  {QStringLiteral("Memo"), ColumnType::NText},
+                   {QStringLiteral("Small"), ColumnType::SmallInt}, {QStringLiteral("Tiny"), ColumnType::TinyInt},
+                   {QStringLiteral("Big"), ColumnType::BigInt},     {QStringLiteral("Flag"), ColumnType::Bit},
+                   {QStringLiteral("Amount"), ColumnType::Money},   {QStringLiteral("Rate"), ColumnType::Decimal, 18, 6},
+                   {QStringLiteral("Stamp"), ColumnType::DateTime}, {QStringLiteral("Pic"), ColumnType::Image},
+                   {QStringLiteral("Ratio"), ColumnType::Float},    {QStringLiteral("Part"), ColumnType::Real}};
+    def.key = {QStringLiteral("Pos")};
+    const QStringList columns = def.columnNames();
+    const QDateTime stamp(QDate(2026, 2, 28), QTime(23, 59, 59, 999));
+    QByteArray allBytes;
+    for (int b = 0; b < 256; ++b)
+        allBytes += char(b);
+    const QVariant null;
+    // One value list a case, in column order after Pos.
+    const std::vector<QVariantList> cases = {
+        {QStringLiteral("plain"), QStringLiteral("abc"), QStringLiteral("line one\nline two\ttab\r\n"), 0, 0, 0, false,
+         QVariant::fromValue(Money::fromRaw(0)), QStringLiteral("0"), stamp, QByteArray("\x00\x01'\"\\", 5), 0.1, 0.5f},
+        {QStringLiteral("O'Hare \"B\""), QStringLiteral("\\x4"), QStringLiteral("\\x41 is text, not bytes; \\\\ two; \\u0041"),
+         -32768, 255, std::numeric_limits<qint64>::max(), true, QVariant::fromValue(Money::fromRaw(-999999999999999LL)),
+         QStringLiteral("-123456789012.345678"), QDate(1999, 12, 31), allBytes, 1.0 / 3, -1.25e-7f},
+        {QStringLiteral("\u00e9\u4e2d\U0001F69A"), QStringLiteral("\u00c5\u00e9"), QStringLiteral("[{\"json\":null}] null \x01\x1f\x7f"),
+         32767, 1, std::numeric_limits<qint64>::min(), 1, QVariant::fromValue(Money::fromRaw(999999999999999LL)),
+         QStringLiteral("0.000001"), stamp.addYears(-300), QByteArray(3000, '\\'), -2.5e300, 3.4e38f},
+        {QString(), QString(), QString(), null, null, null, null, QVariant(), QVariant(), QVariant(),
+         QVariant(QMetaType(QMetaType::QByteArray)), QVariant(), QVariant()},
+        {QStringLiteral(""), QStringLiteral(""), QStringLiteral(""), 7, 7, 7, 0, QVariant::fromValue(Money::fromRaw(12345)),
+         QStringLiteral("1"), QDateTime(QDate(2024, 6, 14), QTime(0, 0)), QByteArray(""), 0.0, 0.0f},
+    };
+    std::vector<QVariantList> rows;
+    for (size_t i = 0; i < cases.size(); ++i)
+        rows.push_back(QVariantList{int(i) + 1} + cases[i]);
+
+    const auto& d = conn().dialect();
+    const auto read = [&](const QString& table) {
+        const auto r = conn().query(QStringLiteral("SELECT * FROM ") + hv::db::Dialect::tableRef(table) + QStringLiteral(" ORDER BY Pos"));
+        EXPECT_TRUE(r) << qPrintable(conn().lastError());
+        return r ? *r : hv::db::Rows();
+    };
+    // The reference: one insert a row.
+    ASSERT_TRUE(conn().exec(d.createTableSql(def, QStringLiteral("KindsOne")))) << qPrintable(conn().lastError());
+    for (const QVariantList& row : rows)
+        ASSERT_TRUE(conn().exec(hv::db::Dialect::insertSql(def, u"KindsOne", columns), row)) << qPrintable(conn().lastError());
+    const hv::db::Rows one = read(QStringLiteral("KindsOne"));
+    ASSERT_EQ(one.size(), int(rows.size()));
+    EXPECT_EQ(one[1].text(u"Memo"), QStringLiteral("\\x41 is text, not bytes; \\\\ two; \\u0041"));
+    EXPECT_EQ(one[1].bytes(u"Pic"), allBytes);
+    EXPECT_EQ(one[2].text(u"Code"), QStringLiteral("\u00e9\u4e2d\U0001F69A"));
+
+    for (const QString table : {QStringLiteral("Kinds"), QStringLiteral("#Kinds")}) {
+        SCOPED_TRACE(qPrintable(table));
+        ASSERT_TRUE(conn().exec(d.createTableSql(def, table))) << qPrintable(conn().lastError());
+        // Columns may be named in any spelling.
+        QStringList spelled = columns;
+        spelled[1] = spelled[1].toUpper();
+        ASSERT_TRUE(conn().insertRows(def, table, spelled, rows)) << qPrintable(conn().lastError());
+        EXPECT_EQ(conn().rowsAffected(), qint64(rows.size()));
+        EXPECT_TRUE(conn().insertRows(def, table, columns, {}));
+        const hv::db::Rows bulk = read(table);
+        ASSERT_EQ(bulk.size(), one.size());
+        for (int i = 0; i < one.size(); ++i)
+            for (const QString& c : columns) {
+                SCOPED_TRACE(qPrintable(QStringLiteral("row %1 column %2").arg(i + 1).arg(c)));
+                EXPECT_EQ(bulk[i].isNull(c), one[i].isNull(c));
+                EXPECT_EQ(bulk[i].text(c), one[i].text(c));
+                EXPECT_EQ(bulk[i].bytes(c), one[i].bytes(c));
+            }
+        EXPECT_EQ(bulk[0].money(u"Amount"), Money::fromRaw(0));
+        EXPECT_EQ(bulk[1].money(u"Amount"), Money::fromRaw(-999999999999999LL));
+        EXPECT_EQ(bulk[1].int64(u"Big"), std::numeric_limits<qint64>::max());
+        EXPECT_EQ(bulk[2].dateTime(u"Stamp"), stamp.addYears(-300));
+        EXPECT_EQ(bulk[2].bytes(u"Pic"), QByteArray(3000, '\\'));
+        EXPECT_TRUE(bulk[3].isNull(u"Pic"));
+        EXPECT_FALSE(bulk[4].isNull(u"Code"));
+
+        // Row 2 of the next call repeats a key: nothing of the call stays, the level goes on.
+        ASSERT_TRUE(conn().begin());
+        EXPECT_FALSE(conn().insertRows(def, table, columns, {QVariantList{100} + cases[0], QVariantList{1} + cases[0]}));
+        EXPECT_FALSE(conn().lastError().isEmpty());
+        EXPECT_TRUE(conn().insertRows(def, table, columns, {QVariantList{101} + cases[1]})) << qPrintable(conn().lastError());
+        ASSERT_TRUE(conn().commit());
+        EXPECT_EQ(conn().scalar(QStringLiteral("SELECT count(*) FROM ") + hv::db::Dialect::tableRef(table)).toInt(),
+                  int(rows.size()) + 1);
+        EXPECT_TRUE(conn().exec(QStringLiteral("DROP TABLE ") + hv::db::Dialect::tableRef(table)));
+    }
+    // Names outside the description are refused before any statement is built.
+    EXPECT_THROW(conn().insertRows(def, u"KindsOne", {QStringLiteral("Nope")}, rows), hv::db::UnknownColumn);
 }
 
 HV_BOTH_BACKENDS(ConnectionTest);
