@@ -278,6 +278,11 @@ public:
     {
         return text.toString() + (negated ? QStringLiteral(" NOT LIKE ?") : QStringLiteral(" LIKE ?"));
     }
+    // A correlated list sub-select of IN is run again for each outer row and feeds the look-ups.
+    QString inSelectSql(QStringView column, QStringView select) const override
+    {
+        return QStringLiteral("%1 IN (%2)").arg(column, select);
+    }
     QString textColumnSql(QStringView column, int width) const override
     {
         return QStringLiteral("%1 VARCHAR(%2) COLLATE NOCASE CHECK (length(%1) <= %2)").arg(column).arg(width);
@@ -456,6 +461,12 @@ public:
     QString likeSql(QStringView text, bool negated) const override
     {
         return text.toString() + (negated ? QStringLiteral(" NOT LIKE ? ESCAPE ''") : QStringLiteral(" LIKE ? ESCAPE ''"));
+    }
+    // The server runs a correlated IN sub-select for every row it checks; an array of the
+    // sub-select's values is made once for each outer row and searched in the index.
+    QString inSelectSql(QStringView column, QStringView select) const override
+    {
+        return QStringLiteral("%1 = ANY (ARRAY(%2))").arg(column, select);
     }
     QString beginSql() const override { return QStringLiteral("BEGIN"); }
     QStringList readSnapshotStatements() const override

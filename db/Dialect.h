@@ -134,6 +134,11 @@ public:
     QString patternTextSql(QStringView column, ColumnType type) const;
     // "<text> LIKE ?" (or NOT LIKE) where only "%" and "_" are special, on every backend.
     virtual QString likeSql(QStringView text, bool negated) const = 0;
+    // "<column> is one of the values of <select>", a sub-select of one column that may name the
+    // outer statement's tables (and have its own ORDER BY and LIMIT), written so that the
+    // sub-select is run once for each row of the outer tables before `column`'s table and its
+    // values are looked up in `column`'s index.
+    virtual QString inSelectSql(QStringView column, QStringView select) const = 0;
     // Shrinks the transaction log; empty when there is nothing to do.
     virtual QString truncateLogSql() const = 0;
     QString renameTableSql(QStringView from, QStringView to) const;

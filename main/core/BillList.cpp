@@ -143,6 +143,8 @@ public:
                 namedFrom_ += QStringLiteral(" LEFT OUTER JOIN %1 ON Lading.%2 = %1.%3")
                                   .arg(QLatin1String(p.table), QLatin1String(p.billColumn), QLatin1String(p.key));
         named_ = QStringLiteral("%1 = %2 AND %3 IS NOT NULL").arg(billColumn, key, sort_);
+        // The bills of the outer statement's master row, in a sub-select of its own bills.
+        ownBills_ = QStringLiteral("%1 = %2").arg(billColumn, key);
         // The bills' distinct keys, each found by one seek in the index of the key; those without
         // a master row holding the value mark the bills of the first run.
         unnamedWith_ = QStringLiteral(
@@ -289,12 +291,21 @@ private:
     }
 
     // The two runs of a list sorted by a master table's value (the first `unnamed`, the second
-    // `named`): a run's rows under the condition `extra`, in the list's order or backwards.
+    // `named`): a run's rows under the condition `extra`, in the list's order or backwards. The
+    // second run's rows are only each master row's first bills (under the filter and `extra`, by
+    // number in the direction read, as many as the one bound parameter after `extra`'s says):
+    // within a value shared by several rows only those can be among the first rows read, and so
+    // only they are sorted by number, never all bills of the value.
     QString runSql(bool named, const QString& extra, bool descending) const
     {
-        if (named)
-            return columnsText() + namedFrom_ + whereText(filter_, extra.isEmpty() ? named_ : named_ + QStringLiteral(" AND ") + extra)
+        if (named) {
+            const QString condition = extra.isEmpty() ? named_ : named_ + QStringLiteral(" AND ") + extra;
+            const QString own = QStringLiteral("SELECT Lading.LaNo FROM Lading") + whereText(filter_, ownBills_ + (extra.isEmpty() ? QString() : QStringLiteral(" AND ") + extra))
+                + (descending ? QStringLiteral(" ORDER BY Lading.LaNo DESC") : QStringLiteral(" ORDER BY Lading.LaNo")) + QStringLiteral(" LIMIT ?");
+            return columnsText() + namedFrom_
+                + whereText(filter_, condition + QStringLiteral(" AND ") + c_.dialect().inSelectSql(QStringLiteral("Lading.LaNo"), own))
                 + orderText(c_.dialect(), field_, descending);
+        }
         return unnamedWith_ + selectText() + whereText(filter_, extra.isEmpty() ? unnamed_ : unnamed_ + QStringLiteral(" AND ") + extra)
             + (descending ? QStringLiteral(" ORDER BY Lading.LaNo DESC") : QStringLiteral(" ORDER BY Lading.LaNo"));
     }
@@ -303,6 +314,10 @@ private:
     // the list's order).
     std::optional<db::Rows> runRead(bool named, const QString& extra, QVariantList params, bool descending, int n, int offset)
     {
+        if (named) {
+            const QVariantList again = params;   // the condition again in each master row's bills, then their number
+            params << again << qint64(n) + offset;
+        }
         params << n << offset;
         auto rows = c_.query(runSql(named, extra, descending) + QStringLiteral(" LIMIT ? OFFSET ?"), params);
         if (!rows || !descending)
@@ -546,6 +561,7 @@ private:
     const Party* party_ = nullptr;
     QString namedFrom_;
     QString named_;
+    QString ownBills_;
     QString unnamedWith_;
     QString unnamed_;
     int unnamedCount_ = -1;
