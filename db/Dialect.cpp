@@ -278,10 +278,11 @@ public:
     {
         return text.toString() + (negated ? QStringLiteral(" NOT LIKE ?") : QStringLiteral(" LIKE ?"));
     }
-    // A correlated list sub-select of IN is run again for each outer row and feeds the look-ups.
-    QString inSelectSql(QStringView column, QStringView select) const override
+    // A correlated list sub-select of IN is run again for each outer row and feeds the look-ups
+    // of the joined table's rows by their key (CROSS JOIN keeps the join order).
+    LimitedJoin limitedJoinSql(QStringView table, QStringView key, QStringView select) const override
     {
-        return QStringLiteral("%1 IN (%2)").arg(column, select);
+        return {QStringLiteral(" CROSS JOIN ") + table.toString(), QStringLiteral("%1.%2 IN (%3)").arg(table, key, select)};
     }
     QString textColumnSql(QStringView column, int width) const override
     {
@@ -462,11 +463,11 @@ public:
     {
         return text.toString() + (negated ? QStringLiteral(" NOT LIKE ? ESCAPE ''") : QStringLiteral(" LIKE ? ESCAPE ''"));
     }
-    // The server runs a correlated IN sub-select for every row it checks; an array of the
-    // sub-select's values is made once for each outer row and searched in the index.
-    QString inSelectSql(QStringView column, QStringView select) const override
+    // The server runs a correlated IN sub-select again for every row it checks; a lateral join
+    // runs it once for each outer row.
+    LimitedJoin limitedJoinSql(QStringView table, QStringView key, QStringView select) const override
     {
-        return QStringLiteral("%1 = ANY (ARRAY(%2))").arg(column, select);
+        return {QStringLiteral(" CROSS JOIN LATERAL (%3) AS HvPicked JOIN %1 ON %1.%2 = HvPicked.%2").arg(table, key, select), {}};
     }
     QString beginSql() const override { return QStringLiteral("BEGIN"); }
     QStringList readSnapshotStatements() const override

@@ -137,11 +137,11 @@ public:
         // value (no master row, or one without the value) by bill number, then the others in the
         // value's order, read from the master table's index of the value with each row's bills
         // from the bills' index of its key (equal values of several rows sorted by bill number).
-        namedFrom_ = QStringLiteral("FROM ") + table + QStringLiteral(" CROSS JOIN Lading");
         for (const Party& p : parties)
             if (&p != party_)
-                namedFrom_ += QStringLiteral(" LEFT OUTER JOIN %1 ON Lading.%2 = %1.%3")
-                                  .arg(QLatin1String(p.table), QLatin1String(p.billColumn), QLatin1String(p.key));
+                otherJoins_ += QStringLiteral(" LEFT OUTER JOIN %1 ON Lading.%2 = %1.%3")
+                                   .arg(QLatin1String(p.table), QLatin1String(p.billColumn), QLatin1String(p.key));
+        namedFrom_ = QStringLiteral("FROM ") + table + QStringLiteral(" CROSS JOIN Lading") + otherJoins_;
         named_ = QStringLiteral("%1 = %2 AND %3 IS NOT NULL").arg(billColumn, key, sort_);
         // The bills of the outer statement's master row, in a sub-select of its own bills.
         ownBills_ = QStringLiteral("%1 = %2").arg(billColumn, key);
@@ -299,11 +299,16 @@ private:
     QString runSql(bool named, const QString& extra, bool descending) const
     {
         if (named) {
-            const QString condition = extra.isEmpty() ? named_ : named_ + QStringLiteral(" AND ") + extra;
-            const QString own = QStringLiteral("SELECT Lading.LaNo FROM Lading") + whereText(filter_, ownBills_ + (extra.isEmpty() ? QString() : QStringLiteral(" AND ") + extra))
-                + (descending ? QStringLiteral(" ORDER BY Lading.LaNo DESC") : QStringLiteral(" ORDER BY Lading.LaNo")) + QStringLiteral(" LIMIT ?");
-            return columnsText() + namedFrom_
-                + whereText(filter_, condition + QStringLiteral(" AND ") + c_.dialect().inSelectSql(QStringLiteral("Lading.LaNo"), own))
+            // The bills' own conditions are the sub-select's: repeated outside, they would let the
+            // server's planner join the other way round.
+            const QString valued = sort_ + QStringLiteral(" IS NOT NULL");
+            const QString condition = extra.isEmpty() ? valued : valued + QStringLiteral(" AND ") + extra;
+            const QString own = QStringLiteral("SELECT Lading.LaNo FROM Lading")
+                + whereText(filter_, ownBills_ + (extra.isEmpty() ? QString() : QStringLiteral(" AND ") + extra))
+                + QStringLiteral(" ORDER BY ") + c_.dialect().orderTerm(u"Lading.LaNo", descending) + QStringLiteral(" LIMIT ?");
+            const db::Dialect::LimitedJoin join = c_.dialect().limitedJoinSql(u"Lading", u"LaNo", own);
+            return columnsText() + QStringLiteral("FROM ") + QLatin1String(party_->table) + join.from + otherJoins_
+                + whereText(join.condition, condition)
                 + orderText(c_.dialect(), field_, descending);
         }
         return unnamedWith_ + selectText() + whereText(filter_, extra.isEmpty() ? unnamed_ : unnamed_ + QStringLiteral(" AND ") + extra)
@@ -315,8 +320,8 @@ private:
     std::optional<db::Rows> runRead(bool named, const QString& extra, QVariantList params, bool descending, int n, int offset)
     {
         if (named) {
-            const QVariantList again = params;   // the condition again in each master row's bills, then their number
-            params << again << qint64(n) + offset;
+            // First the condition in each master row's bills and their number, then in the list.
+            params = QVariantList(params) << qint64(n) + offset << params;
         }
         params << n << offset;
         auto rows = c_.query(runSql(named, extra, descending) + QStringLiteral(" LIMIT ? OFFSET ?"), params);
@@ -559,6 +564,7 @@ private:
     // Sorted by a master table's value: the table, the tables of the second run, its condition,
     // and the first run's bills (its condition and the keys it needs).
     const Party* party_ = nullptr;
+    QString otherJoins_;   // the other master tables' joins
     QString namedFrom_;
     QString named_;
     QString ownBills_;
