@@ -293,9 +293,9 @@ private:
     // The two runs of a list sorted by a master table's value (the first `unnamed`, the second
     // `named`): a run's rows under the condition `extra`, in the list's order or backwards. The
     // second run's rows are only each master row's first bills (under the filter and `extra`, by
-    // number in the direction read, as many as the one bound parameter after `extra`'s says):
-    // within a value shared by several rows only those can be among the first rows read, and so
-    // only they are sorted by number, never all bills of the value.
+    // number in the direction read; their number a bound parameter after the pick's own `extra`
+    // parameters and before the list's): within a value shared by several rows only those can be
+    // among the first rows read, so only they are sorted by number, never all bills of the value.
     QString runSql(bool named, const QString& extra, bool descending) const
     {
         if (named) {
