@@ -2,6 +2,9 @@
 // A scratch database for a benchmark on the private PostgreSQL test cluster whose state folder
 // HV_BENCH_PG_DIR names (scripts/test-postgres.sh start DIR): made on construction, dropped on
 // destruction. Its name is the stem and the process number, so it is always a safe identifier.
+// A kept database (Keep::Yes) is named by the stem alone, made only when the cluster lacks it and
+// left on the cluster, so that a long load is done once and reused by later runs (fresh() tells
+// whether it was just made).
 #include "db/Connection.h"
 
 #include <QCoreApplication>
@@ -12,7 +15,9 @@ namespace hvbench {
 
 class PostgresBenchDatabase {
 public:
-    PostgresBenchDatabase(const QString& stateFolder, const char* stem)
+    enum class Keep { No, Yes };
+
+    PostgresBenchDatabase(const QString& stateFolder, const char* stem, Keep keep = Keep::No) : keep_(keep)
     {
         QFile portFile(QDir(stateFolder).filePath(QStringLiteral("port")));
         if (!portFile.open(QIODevice::ReadOnly))
@@ -22,21 +27,38 @@ public:
         server_.port = QString::fromLatin1(portFile.readAll()).trimmed().toInt();
         server_.user = QStringLiteral("halvern");
         server_.database = QStringLiteral("postgres");
-        name_ = QString::fromLatin1(stem) + u'_' + QString::number(QCoreApplication::applicationPid());
+        name_ = QString::fromLatin1(stem);
+        if (keep_ == Keep::No)
+            name_ += u'_' + QString::number(QCoreApplication::applicationPid());
         if (!hv::db::Dialect::isSafeName(name_))
             qFatal("not a database name: %s", qPrintable(name_));
         hv::db::Connection admin(QStringLiteral("admin"));
-        if (!admin.open(server_) || !admin.exec(QStringLiteral("CREATE DATABASE ") + name_ + QStringLiteral(" TEMPLATE template1")))
+        if (!admin.open(server_))
+            qFatal("connect: %s", qPrintable(admin.lastError()));
+        if (keep_ == Keep::Yes) {
+            const auto found = admin.query(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"), {name_.toLower()});
+            if (!found)
+                qFatal("look for database: %s", qPrintable(admin.lastError()));
+            if (!found->empty())
+                return;
+        }
+        if (!admin.exec(QStringLiteral("CREATE DATABASE ") + name_ + QStringLiteral(" TEMPLATE template1")))
             qFatal("create database: %s", qPrintable(admin.lastError()));
+        fresh_ = true;
     }
     ~PostgresBenchDatabase()
     {
+        if (keep_ == Keep::Yes)
+            return;
         hv::db::Connection admin(QStringLiteral("admin"));
         if (admin.open(server_))
             admin.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + name_ + QStringLiteral(" WITH (FORCE)"));
     }
     PostgresBenchDatabase(const PostgresBenchDatabase&) = delete;
     PostgresBenchDatabase& operator=(const PostgresBenchDatabase&) = delete;
+
+    // True when the database was made by this object (a kept one may hold an earlier run's rows).
+    bool fresh() const { return fresh_; }
 
     // The parameters of a connection to the scratch database.
     hv::db::ConnectParams params() const
@@ -47,6 +69,8 @@ public:
     }
 
 private:
+    Keep keep_;
+    bool fresh_ = false;
     hv::db::ConnectParams server_;
     QString name_;
 };

@@ -7,6 +7,12 @@
 //
 //   bench_bill_list [bills ...]  (default 10000 100000 1000000; runs offscreen unless
 //                                 QT_QPA_PLATFORM is set)
+//
+// With HV_BENCH_PG_DIR naming the state folder of a running test cluster (scripts/test-postgres.sh
+// start DIR), the same runs follow on PostgreSQL, each size in a database of its own
+// (hvbench_bills_<bills>) that is kept on the cluster: a later run finds the bills loaded and
+// reuses them. HV_BENCH_PG_ONLY=1 leaves out the SQLite runs.
+#include "BenchPostgres.h"
 #include "BillController.h"
 #include "BillList.h"
 #include "BillListPanel.h"
@@ -25,6 +31,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 using namespace hv;
@@ -72,15 +79,31 @@ void fill(db::Connection& c, int bills)
         qFatal("fill: %s", qPrintable(c.lastError()));
 }
 
+// True when a kept PostgreSQL database holds the bills a fill of `bills` makes.
+bool filledBefore(db::Connection& c, int bills)
+{
+    const auto n = c.query(QStringLiteral("SELECT (SELECT COUNT(*) FROM Lading), (SELECT COUNT(*) FROM Cons)"));
+    return n && !n->empty() && n->raw(0).value(0).toLongLong() == bills && n->raw(0).value(1).toLongLong() == kConsignees;
+}
+
 // The list's statement through bare QSqlQuery: every value of every row read once.
-double bareQuery(const QString& file, const QString& sql, long long& sink, int& rows)
+double bareQuery(const db::ConnectParams& p, const QString& sql, long long& sink, int& rows)
 {
     QElapsedTimer t;
     double ms = 0;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bare"));
-        db.setDatabaseName(file);
-        db.open();
+        const bool pg = p.backend == db::Backend::PostgreSQL;
+        QSqlDatabase db = QSqlDatabase::addDatabase(pg ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), QStringLiteral("bare"));
+        if (pg) {
+            db.setHostName(p.host);
+            db.setPort(p.port);
+            db.setUserName(p.user);
+            db.setDatabaseName(p.database);
+        } else {
+            db.setDatabaseName(p.sqliteFile);
+        }
+        if (!db.open())
+            qFatal("bare open failed");
         t.start();
         QSqlQuery q(db);
         q.setForwardOnly(true);
@@ -125,22 +148,39 @@ struct SizeResult {
     double openMedian;
 };
 
-SizeResult runSize(int bills)
+// One size on SQLite, or on PostgreSQL when `pgDir` names the test cluster's state folder.
+SizeResult runSize(int bills, const QString& pgDir)
 {
     SizeResult out{bills, {}, 0};
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("bench.db"));
-    QFile(file).open(QIODevice::WriteOnly);
-    MainSession s;
+    std::optional<hvbench::PostgresBenchDatabase> pg;
     db::ConnectParams p;
-    p.sqliteFile = file;
+    if (pgDir.isEmpty()) {
+        p.sqliteFile = dir.filePath(QStringLiteral("bench.db"));
+        QFile(p.sqliteFile).open(QIODevice::WriteOnly);
+    } else {
+        pg.emplace(pgDir, QStringLiteral("hvbench_bills_%1").arg(bills).toLatin1().constData(), hvbench::PostgresBenchDatabase::Keep::Yes);
+        p = pg->params();
+    }
+    MainSession s;
     for (db::Connection* c : {&s.main, &s.bill, &s.second})
         if (!c->open(p))
             qFatal("open: %s", qPrintable(c->lastError()));
-    QElapsedTimer fillTime;
-    fillTime.start();
-    fill(s.main, bills);
-    std::printf("bills: %d (filled in %.0f ms)\n", bills, fillTime.nsecsElapsed() / 1e6);
+    if (pg && !PrepareDatabase(s.main))
+        qFatal("prepare: %s", qPrintable(s.main.lastError()));
+    if (pg && !pg->fresh()) {
+        if (!filledBefore(s.main, bills))
+            qFatal("the kept database of %d bills holds other rows (an interrupted load?): drop it and run again", bills);
+        std::printf("bills: %d (PostgreSQL, loaded by an earlier run)\n", bills);
+    } else {
+        QElapsedTimer fillTime;
+        fillTime.start();
+        fill(s.main, bills);
+        // The server plans from its statistics, which a fresh load has not yet given it.
+        if (pg && !s.main.exec(QStringLiteral("ANALYZE")))
+            qFatal("analyze: %s", qPrintable(s.main.lastError()));
+        std::printf("bills: %d (%s, filled in %.0f ms)\n", bills, pg ? "PostgreSQL" : "SQLite", fillTime.nsecsElapsed() / 1e6);
+    }
 
     s.rec.Rights = UserRights::all();
     s.startupDone = true;
@@ -160,7 +200,7 @@ SizeResult runSize(int bills)
         std::vector<double> bare;
         int rows = 0;
         for (int round = 0; round < 3; ++round)
-            bare.push_back(bareQuery(file, sql, sink, rows));
+            bare.push_back(bareQuery(p, sql, sink, rows));
         wholeRows[static_cast<int>(filter)] = rows;
         std::printf("%-13s rows %d  whole statement by LaNo through bare QSqlQuery %8.1f ms\n",
                     filter == HistoryFilter::Both ? "both" : "current bills", rows, median(bare));
@@ -211,22 +251,13 @@ SizeResult runSize(int bills)
     return out;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// Every size in turn on one backend, then each order's time against the fewest bills'.
+void report(const std::vector<int>& sizes, const QString& pgDir, const char* backend)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes.push_back(std::max(1, atoi(argv[i])));
-    if (sizes.empty())
-        sizes = {10000, 100000, 1000000};
     std::vector<SizeResult> results;
     for (int n : sizes)
-        results.push_back(runSize(n));
-    std::printf("\nlist ready, against %d bills (goal: at most 3.00 at the most bills):\n", results.front().bills);
+        results.push_back(runSize(n, pgDir));
+    std::printf("\n%s: list ready, against %d bills (goal: at most 3.00 at the most bills):\n", backend, results.front().bills);
     const std::vector<Case> cases = allCases();
     double worst = 0;
     for (size_t k = 0; k < cases.size(); ++k) {
@@ -241,5 +272,24 @@ int main(int argc, char** argv)
     std::printf("worst ratio %.2fx\n", worst);
     for (const SizeResult& r : results)
         std::printf("%9d bills  open one bill %.3f ms\n", r.bills, r.openMedian);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes.push_back(std::max(1, atoi(argv[i])));
+    if (sizes.empty())
+        sizes = {10000, 100000, 1000000};
+    if (qEnvironmentVariableIntValue("HV_BENCH_PG_ONLY") == 0)
+        report(sizes, {}, "SQLite");
+    const QString pgDir = qEnvironmentVariable("HV_BENCH_PG_DIR");
+    if (!pgDir.isEmpty())
+        report(sizes, pgDir, "PostgreSQL");
     return 0;
 }

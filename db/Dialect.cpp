@@ -296,6 +296,12 @@ public:
     {
         return text.toString() + (negated ? QStringLiteral(" NOT LIKE ?") : QStringLiteral(" LIKE ?"));
     }
+    // A correlated list sub-select of IN is run again for each outer row and feeds the look-ups
+    // of the joined table's rows by their key (CROSS JOIN keeps the join order).
+    LimitedJoin limitedJoinSql(QStringView table, QStringView key, QStringView select) const override
+    {
+        return {QStringLiteral(" CROSS JOIN ") + table.toString(), QStringLiteral("%1.%2 IN (%3)").arg(table, key, select)};
+    }
     QString textColumnSql(QStringView column, int width) const override
     {
         return QStringLiteral("%1 VARCHAR(%2) COLLATE NOCASE CHECK (length(%1) <= %2)").arg(column).arg(width);
@@ -479,6 +485,12 @@ public:
     QString likeSql(QStringView text, bool negated) const override
     {
         return text.toString() + (negated ? QStringLiteral(" NOT LIKE ? ESCAPE ''") : QStringLiteral(" LIKE ? ESCAPE ''"));
+    }
+    // The server runs a correlated IN sub-select again for every row it checks; a lateral join
+    // runs it once for each outer row.
+    LimitedJoin limitedJoinSql(QStringView table, QStringView key, QStringView select) const override
+    {
+        return {QStringLiteral(" CROSS JOIN LATERAL (%3) AS HvPicked JOIN %1 ON %1.%2 = HvPicked.%2").arg(table, key, select), {}};
     }
     QString beginSql() const override { return QStringLiteral("BEGIN"); }
     QStringList readSnapshotStatements() const override

@@ -147,6 +147,18 @@ public:
     QString patternTextSql(QStringView column, ColumnType type) const;
     // "<text> LIKE ?" (or NOT LIKE) where only "%" and "_" are special, on every backend.
     virtual QString likeSql(QStringView text, bool negated) const = 0;
+    // A join of `table` to the tables before it that takes only its rows whose `key` column is
+    // among the values of `select` (a sub-select of that one column of `table`, which may name
+    // the tables before it and have its own ORDER BY and LIMIT), the sub-select run once for each
+    // row of the tables before and its values looked up in `key`'s index: the text that follows
+    // them in FROM (" CROSS JOIN ...", naming `table` as it stands), then a condition for WHERE
+    // (empty when none is needed). The sub-select's bound parameters come before any of WHERE's
+    // when the condition is written first in WHERE.
+    struct LimitedJoin {
+        QString from;
+        QString condition;
+    };
+    virtual LimitedJoin limitedJoinSql(QStringView table, QStringView key, QStringView select) const = 0;
     // Shrinks the transaction log; empty when there is nothing to do.
     virtual QString truncateLogSql() const = 0;
     QString renameTableSql(QStringView from, QStringView to) const;

@@ -137,12 +137,14 @@ public:
         // value (no master row, or one without the value) by bill number, then the others in the
         // value's order, read from the master table's index of the value with each row's bills
         // from the bills' index of its key (equal values of several rows sorted by bill number).
-        namedFrom_ = QStringLiteral("FROM ") + table + QStringLiteral(" CROSS JOIN Lading");
         for (const Party& p : parties)
             if (&p != party_)
-                namedFrom_ += QStringLiteral(" LEFT OUTER JOIN %1 ON Lading.%2 = %1.%3")
-                                  .arg(QLatin1String(p.table), QLatin1String(p.billColumn), QLatin1String(p.key));
+                otherJoins_ += QStringLiteral(" LEFT OUTER JOIN %1 ON Lading.%2 = %1.%3")
+                                   .arg(QLatin1String(p.table), QLatin1String(p.billColumn), QLatin1String(p.key));
+        namedFrom_ = QStringLiteral("FROM ") + table + QStringLiteral(" CROSS JOIN Lading") + otherJoins_;
         named_ = QStringLiteral("%1 = %2 AND %3 IS NOT NULL").arg(billColumn, key, sort_);
+        // The bills of the outer statement's master row, in a sub-select of its own bills.
+        ownBills_ = QStringLiteral("%1 = %2").arg(billColumn, key);
         // The bills' distinct keys, each found by one seek in the index of the key; those without
         // a master row holding the value mark the bills of the first run.
         unnamedWith_ = QStringLiteral(
@@ -289,12 +291,26 @@ private:
     }
 
     // The two runs of a list sorted by a master table's value (the first `unnamed`, the second
-    // `named`): a run's rows under the condition `extra`, in the list's order or backwards.
+    // `named`): a run's rows under the condition `extra`, in the list's order or backwards. The
+    // second run's rows are only each master row's first bills (under the filter and `extra`, by
+    // number in the direction read; their number a bound parameter after the pick's own `extra`
+    // parameters and before the list's): within a value shared by several rows only those can be
+    // among the first rows read, so only they are sorted by number, never all bills of the value.
     QString runSql(bool named, const QString& extra, bool descending) const
     {
-        if (named)
-            return columnsText() + namedFrom_ + whereText(filter_, extra.isEmpty() ? named_ : named_ + QStringLiteral(" AND ") + extra)
+        if (named) {
+            // The bills' own conditions are the sub-select's: repeated outside, they would let the
+            // server's planner join the other way round.
+            const QString valued = sort_ + QStringLiteral(" IS NOT NULL");
+            const QString condition = extra.isEmpty() ? valued : valued + QStringLiteral(" AND ") + extra;
+            const QString own = QStringLiteral("SELECT Lading.LaNo FROM Lading")
+                + whereText(filter_, ownBills_ + (extra.isEmpty() ? QString() : QStringLiteral(" AND ") + extra))
+                + QStringLiteral(" ORDER BY ") + c_.dialect().orderTerm(u"Lading.LaNo", descending) + QStringLiteral(" LIMIT ?");
+            const db::Dialect::LimitedJoin join = c_.dialect().limitedJoinSql(u"Lading", u"LaNo", own);
+            return columnsText() + QStringLiteral("FROM ") + QLatin1String(party_->table) + join.from + otherJoins_
+                + whereText(join.condition, condition)
                 + orderText(c_.dialect(), field_, descending);
+        }
         return unnamedWith_ + selectText() + whereText(filter_, extra.isEmpty() ? unnamed_ : unnamed_ + QStringLiteral(" AND ") + extra)
             + (descending ? QStringLiteral(" ORDER BY Lading.LaNo DESC") : QStringLiteral(" ORDER BY Lading.LaNo"));
     }
@@ -303,6 +319,10 @@ private:
     // the list's order).
     std::optional<db::Rows> runRead(bool named, const QString& extra, QVariantList params, bool descending, int n, int offset)
     {
+        if (named) {
+            // First the condition in each master row's bills and their number, then in the list.
+            params = QVariantList(params) << qint64(n) + offset << params;
+        }
         params << n << offset;
         auto rows = c_.query(runSql(named, extra, descending) + QStringLiteral(" LIMIT ? OFFSET ?"), params);
         if (!rows || !descending)
@@ -544,8 +564,10 @@ private:
     // Sorted by a master table's value: the table, the tables of the second run, its condition,
     // and the first run's bills (its condition and the keys it needs).
     const Party* party_ = nullptr;
+    QString otherJoins_;   // the other master tables' joins
     QString namedFrom_;
     QString named_;
+    QString ownBills_;
     QString unnamedWith_;
     QString unnamed_;
     int unnamedCount_ = -1;

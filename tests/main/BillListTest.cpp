@@ -20,6 +20,33 @@ protected:
                 l << r.text(u"LaNo");
         return l;
     }
+
+    // Every page of `page` rows that the pager reads from an end, after the row before it and
+    // before the row after it holds the whole list's bills in its order.
+    static void expectPages(db::RowPager& pager, const QStringList& whole, int page, const QString& what)
+    {
+        const auto read = [&](int first, int count, const QString& before, const QString& after) {
+            const auto rows = pager.rows(first, count, before, after);
+            EXPECT_TRUE(rows) << qPrintable(pager.lastError());
+            QStringList l;
+            if (rows)
+                for (const db::Row r : *rows)
+                    l << r.text(u"LaNo");
+            return l;
+        };
+        for (int first = 0; first < whole.size(); first += page) {
+            const int count = std::min<int>(page, whole.size() - first);
+            const QStringList expected = whole.mid(first, count);
+            const QString where = QStringLiteral("%1 rows %2").arg(what).arg(first);
+            EXPECT_EQ(read(first, count, {}, {}), expected) << qPrintable(where);
+            if (first > 0) {
+                EXPECT_EQ(read(first, count, whole[first - 1], {}), expected) << qPrintable(where) << " after";
+            }
+            if (first + count < whole.size()) {
+                EXPECT_EQ(read(first, count, {}, whole[first + count]), expected) << qPrintable(where) << " before";
+            }
+        }
+    }
 };
 
 TEST(BillListSort, OnlyTheListsTitlesAndGroupsAreSortFields)
@@ -151,27 +178,45 @@ TEST_P(BillListTest, PagedListReadsTheWholeListsRowsFromEitherEndAndNextToKnownR
             const QStringList whole = numbers(filter, sortField);
             auto pager = BillListPager(session.main, filter, sortField);
             ASSERT_EQ(pager->count().value_or(-1), whole.size());
-            const auto read = [&](int first, int count, const QString& before, const QString& after) {
-                const auto rows = pager->rows(first, count, before, after);
-                EXPECT_TRUE(rows) << qPrintable(pager->lastError());
-                QStringList l;
-                if (rows)
-                    for (const db::Row r : *rows)
-                        l << r.text(u"LaNo");
-                return l;
-            };
-            for (int first = 0; first < whole.size(); first += page) {
-                const int count = std::min<int>(page, whole.size() - first);
-                const QStringList expected = whole.mid(first, count);
-                const auto where = [&] { return QStringLiteral("%1 filter %2 rows %3").arg(sortField).arg(int(filter)).arg(first); };
-                EXPECT_EQ(read(first, count, {}, {}), expected) << qPrintable(where());
-                if (first > 0)
-                    EXPECT_EQ(read(first, count, whole[first - 1], {}), expected) << qPrintable(where()) << " after";
-                if (first + count < whole.size())
-                    EXPECT_EQ(read(first, count, {}, whole[first + count]), expected) << qPrintable(where()) << " before";
-            }
+            expectPages(*pager, whole, page, QStringLiteral("%1 filter %2").arg(sortField).arg(int(filter)));
             for (int p = 0; p < whole.size(); p += 23)
                 EXPECT_EQ(pager->positionOf(whole[p]).value_or(-2), p) << field << " filter " << int(filter);
+        }
+    }
+}
+
+TEST_P(BillListTest, PagedListReadsAValueSharedByManyMasterRowsInBillNumberOrder)
+{
+    // One city and two names each shared by several consignees (written in other case), whose
+    // bills are many for one and few for the others: a page within the value must take its bills
+    // of every consignee in bill number order, whichever end or known row it is read from.
+    const struct {
+        const char* no;
+        const char* name;
+        const char* city;
+    } consignees[] = {{"C1", "ACME SUPPLY", "OMAHA"}, {"C2", "Bolt Co", "omaha"}, {"C3", "BOLT CO", "Omaha"}, {"C4", "bolt co", "Austin"}};
+    for (const auto& c : consignees)
+        exec(QStringLiteral("INSERT INTO Cons (CoNo, CoName, CoCity) VALUES (?, ?, ?)"),
+             {QString::fromLatin1(c.no), QString::fromLatin1(c.name), QString::fromLatin1(c.city)});
+    const int n = 310;
+    {
+        db::Transaction tx(conn());
+        ASSERT_TRUE(tx.ok());
+        const QString owners[] = {QStringLiteral("ACME"), QStringLiteral("ACME"), QStringLiteral("ACME"), QStringLiteral("C2"),
+                                  QStringLiteral("ACME"), QStringLiteral("C1"),   QStringLiteral("ACME"), QStringLiteral("C3"),
+                                  QStringLiteral("ZED"),  QStringLiteral("C4"),   QString()};
+        for (int i = 0; i < n; ++i)
+            addBill(QStringLiteral("B%1").arg((i * 127) % n, 4, 10, QLatin1Char('0')), owners[(i * i + i / 7) % 11], {}, {}, i % 4 == 1);
+        ASSERT_TRUE(tx.commit()) << qPrintable(conn().lastError());
+    }
+    for (HistoryFilter filter : {HistoryFilter::Both, HistoryFilter::No, HistoryFilter::Only}) {
+        for (const char* field : {"CoCity", "CoName"}) {
+            const QString sortField = QString::fromLatin1(field);
+            const QStringList whole = numbers(filter, sortField);
+            auto pager = BillListPager(session.main, filter, sortField);
+            ASSERT_EQ(pager->count().value_or(-1), whole.size());
+            for (const int page : {7, 40})
+                expectPages(*pager, whole, page, QStringLiteral("%1 filter %2 page %3").arg(sortField).arg(int(filter)).arg(page));
         }
     }
 }
