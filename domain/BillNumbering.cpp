@@ -45,7 +45,7 @@ QString MakeBOLNumber(int prefixLength, const QString& prefix, qint64 counter, Q
 ResultOf<QString> InsertNewBOL(db::Connection& conn)
 {
     const QString couldNot = QStringLiteral("The new bill could not be created: %1");
-    db::Transaction t(conn);
+    db::Transaction t(conn, db::TxMode::Bulk);
     QString number;
     auto failed = [&](const QString& text, const QString& detail) {
         t.rollback();
@@ -166,10 +166,18 @@ std::optional<QVariantMap> BOLDefaultValues(db::Connection& conn, const SystemRe
 
 Result StoreBOLDefaults(db::Connection& conn, const QString& billNo, const SystemRecord& rec, const QDate& date)
 {
-    const auto values = BOLDefaultValues(conn, rec, date);
+    return StoreBOLDefaults(conn, billNo, rec, date, [](QVariantMap&) { return Result::success(); });
+}
+
+Result StoreBOLDefaults(db::Connection& conn, const QString& billNo, const SystemRecord& rec, const QDate& date,
+                        const std::function<Result(QVariantMap& values)>& settle)
+{
+    auto values = BOLDefaultValues(conn, rec, date);
     if (!values)
         return Result::failure(QStringLiteral("The defaults of the new bill could not be read: %1").arg(conn.lastError()), conn.lastError());
-    // Column names come from the fixed list above, never from data.
+    if (const Result r = settle(*values); !r)
+        return r;
+    // Column names come from the fixed list above and the caller's, never from data.
     QStringList sets;
     QVariantList params;
     for (auto it = values->cbegin(); it != values->cend(); ++it) {

@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QVariantMap>
+#include <functional>
 #include <optional>
 
 namespace hv {
@@ -41,6 +42,11 @@ std::optional<QVariantMap> BOLDefaultValues(db::Connection& conn, const SystemRe
 // Writes those values into the bill's row; shows nothing. Inside a caller's transaction the
 // update is part of it.
 Result StoreBOLDefaults(db::Connection& conn, const QString& billNo, const SystemRecord& rec, const QDate& date);
+// The same with further columns written in the one update: `settle` gets the defaults and adds or
+// replaces columns (names from the caller's fixed lists, never from data); a failure it answers
+// is answered and nothing is written.
+Result StoreBOLDefaults(db::Connection& conn, const QString& billNo, const SystemRecord& rec, const QDate& date,
+                        const std::function<Result(QVariantMap& values)>& settle);
 // StoreBOLDefaults for a window: false (with a message shown) when they could not be written.
 bool ApplyBOLDefaults(db::Connection& conn, const QString& billNo, const SystemRecord& rec, const QDate& date);
 

@@ -149,7 +149,7 @@ CarrierLines::Learned LookupLearner::learn(const CarrierLookup& lookup, const QS
     }
     if (known->contains(key))
         return Learned::NotNeeded;
-    db::Transaction t(conn_);
+    db::Transaction t(conn_, db::TxMode::Bulk);
     if (t.ok() && conn_.exec(db::Dialect::insertSql(def, {column}), {value}) && t.commit()) {
         known->insert(key);
         return Learned::Added;

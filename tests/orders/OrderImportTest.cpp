@@ -411,6 +411,36 @@ TEST_P(OrderImportTest, ALearnedDescriptionCutToABlankIsShownAsStored)
               QStringList{QStringLiteral("Hex bolts zinc plated M12 for lot 447 A")});
 }
 
+TEST_P(OrderImportTest, TheBillTakesTheConsigneesStatementOnlyWhenItsOriginGaveNone)
+{
+    // Origins without a statement: one whose statement is empty text, one whose is NULL.
+    seed({hvtest::originRow(QStringLiteral("O2"), {{QStringLiteral("OrName"), QStringLiteral("Empty Plant")},
+                                                   {QStringLiteral("OrHazmatStmt"), QStringLiteral("")}}),
+          hvtest::originRow(QStringLiteral("O3"), {{QStringLiteral("OrName"), QStringLiteral("Null Plant")}})});
+    const struct {
+        const char* defOrigins;   // "F": the first origin (O1, with a statement) by default
+        const char* origin;       // column 2
+        const char* consignee;    // column 7 (ACME-LONG1 holds "Keep dry")
+        const char* expected;     // LaOrNo|LaOrHazmatStmt|LaCoNo
+    } cases[] = {
+        {"F", "", "", "O1|Origin statement|NULL"},
+        {"F", "", "ACME-LONG1", "O1|Origin statement|ACME-LONG1"},
+        {"F", "Null Plant", "ACME-LONG1", "O3|Keep dry|ACME-LONG1"},
+        {"N", "Empty Plant", "ACME-LONG1", "O2|Keep dry|ACME-LONG1"},
+        {"N", "", "ACME-LONG1", "NULL|Keep dry|ACME-LONG1"},
+        {"N", "Plant One", "ACME-LONG1", "O1|Origin statement|ACME-LONG1"},
+        {"N", "Null Plant", "", "O3|NULL|NULL"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.defOrigins) + " / " + c.origin + " / " + c.consignee);
+        ASSERT_TRUE(conn().exec(QStringLiteral("UPDATE Defaults SET DefOrigins = ?"), {QString::fromLatin1(c.defOrigins)}));
+        EXPECT_EQ(run({orderLine({{1, "A"}, {2, c.origin}, {7, c.consignee}})}, false), import::OrderRunEnd::Completed);
+        ASSERT_EQ(bills.size(), 1);
+        EXPECT_EQ(column(QStringLiteral("SELECT LaOrNo, LaOrHazmatStmt, LaCoNo FROM Lading WHERE LaNo = ?"), {bills.first()}),
+                  QStringList{QString::fromLatin1(c.expected)});
+    }
+}
+
 TEST_P(OrderImportTest, NamesWithApostrophesAndQuotesAreMatchedAsValues)
 {
     seed({hvtest::originRow(QStringLiteral("Q1"), {{QStringLiteral("OrName"), QStringLiteral("Bob's ' or '1'='1")},

@@ -77,7 +77,7 @@ public:
                         return fail(r);
                 }
                 order_ = col(v, 1);
-                group_.emplace(conn_);
+                group_.emplace(conn_, db::TxMode::Bulk);
                 if (!group_->ok())
                     return fail(dbFailure());
                 QString bill;
@@ -130,16 +130,12 @@ private:
 
     bool exec(const QString& sql, const QVariantList& params) { return conn_.exec(sql, params); }
 
-    Result setBill(const QStringList& columns, const QVariantList& values)
+    // Sets columns of the new bill; they are written with its defaults in one update when its
+    // parties are settled (see startBill).
+    void setBill(const QStringList& columns, const QVariantList& values)
     {
-        QStringList sets;
-        for (const QString& c : columns)
-            sets << schema::requireColumn(QStringLiteral("Lading"), c).name + QStringLiteral(" = ?");
-        QVariantList params = values;
-        params << bill_;
-        if (!exec(QStringLiteral("UPDATE Lading SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE LaNo = ?"), params))
-            return dbFailure();
-        return Result::success();
+        for (int i = 0; i < columns.size(); ++i)
+            (*billValues_)[schema::requireColumn(QStringLiteral("Lading"), columns[i]).name] = values[i];
     }
 
     // The first "IMP-" number the table does not hold ("IMP-1" first). Numbers below the last
@@ -159,12 +155,21 @@ private:
         }
     }
 
+    // The bill's defaults, its order number, origin, consignee and carrier go into the row in one
+    // update, after the parties' own rows are found or written.
     Result startBill(const QStringList& v)
     {
-        if (const Result r = StoreBOLDefaults(conn_, bill_, o_.rec_, o_.billDate_); !r)
+        return StoreBOLDefaults(conn_, bill_, o_.rec_, o_.billDate_, [&](QVariantMap& values) {
+            billValues_ = &values;
+            const Result r = settleBill(v);
+            billValues_ = nullptr;
             return r;
-        if (const Result r = setBill({QStringLiteral("LaCoCID")}, {col(v, 1)}); !r)
-            return r;
+        });
+    }
+
+    Result settleBill(const QStringList& v)
+    {
+        setBill({QStringLiteral("LaCoCID")}, {col(v, 1)});
         subNo_ = 0;
         write_({QStringLiteral("%1 Starting new bill # %2 for order # %3").arg(nnn_, bill_, order_), false});
         if (!col(v, 2).isEmpty())
@@ -214,7 +219,8 @@ private:
             if (!exec(insert, {number, name, addr1, city, state, postal}))
                 return dbFailure();
         }
-        return setBill({QStringLiteral("LaOrNo"), QStringLiteral("LaOrHazmatStmt")}, {number, hazmat});
+        setBill({QStringLiteral("LaOrNo"), QStringLiteral("LaOrHazmatStmt")}, {number, hazmat});
+        return Result::success();
     }
 
     Result consignee(const QStringList& v)
@@ -284,14 +290,13 @@ private:
         QStringList columns = {QStringLiteral("LaCoNo"), QStringLiteral("LaCODPrepaid"), QStringLiteral("LaPrepaid"),
                                QStringLiteral("LaCoAcceptCheck"), QStringLiteral("LaSpclInst")};
         QVariantList values = {number, cod, freight, accept, special};
-        const auto statement = conn_.query(QStringLiteral("SELECT LaOrHazmatStmt FROM Lading WHERE LaNo = ?"), {bill_});
-        if (!statement)
-            return dbFailure();
-        if (statement->empty() || statement->first().text(u"LaOrHazmatStmt").isEmpty()) {
+        // The bill's statement so far: its origin's, from the defaults or the origin above.
+        if (billValues_->value(QStringLiteral("LaOrHazmatStmt")).toString().isEmpty()) {
             columns << QStringLiteral("LaOrHazmatStmt");
             values << hazmat;
         }
-        return setBill(columns, values);
+        setBill(columns, values);
+        return Result::success();
     }
 
     Result carrier(const QStringList& v)
@@ -336,8 +341,9 @@ private:
             if (!exec(insert, {number, name}))
                 return dbFailure();
         }
-        return setBill({QStringLiteral("LaCaNo"), QStringLiteral("LaCODFee"), QStringLiteral("LaCaSCAC"), QStringLiteral("LaCaNMFC")},
-                       {number, fee, scac, nmfc});
+        setBill({QStringLiteral("LaCaNo"), QStringLiteral("LaCODFee"), QStringLiteral("LaCaSCAC"), QStringLiteral("LaCaNMFC")},
+                {number, fee, scac, nmfc});
+        return Result::success();
     }
 
     // Steps 7 to 9 of a line: its predefined carrier information, carrier lines and look-ups.
@@ -457,6 +463,7 @@ private:
     LookupLearner learner_{conn_};
     QString order_;
     QString bill_;
+    QVariantMap* billValues_ = nullptr;   // the new bill's columns while its parties are settled
     int subNo_ = 0;
     int n_ = 0;
     QString nnn_;
