@@ -125,7 +125,7 @@ bool Connection::open(const ConnectParams& params)
     const std::vector<Statement> setup = params.backend == Backend::SQLite
         ? std::vector<Statement>{{QStringLiteral("PRAGMA journal_mode=WAL"), {}},
                                  {QStringLiteral("PRAGMA synchronous=NORMAL"), {}},
-                                 {QStringLiteral("PRAGMA mmap_size=2147418112"), {}},
+                                 {QStringLiteral("PRAGMA mmap_size=%1").arg(kSqliteMemoryMap), {}},
                                  {QStringLiteral("SELECT count(*) FROM sqlite_master"), {}}}
         : std::vector<Statement>{{QStringLiteral("SET client_min_messages TO warning"), {}},
                                  {QStringLiteral("SET datestyle TO ISO, MDY"), {}},
@@ -150,6 +150,7 @@ void Connection::close()
     cache_->sqlite.attach(nullptr);
     depth_ = 0;
     bulkLevels_.clear();
+    snapshot_ = false;
     if (QSqlDatabase::contains(connectionName_)) {
         {
             QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
@@ -490,13 +491,14 @@ bool Connection::beginReadSnapshot()
         return false;
     }
     const QStringList statements = dialect().readSnapshotStatements();
+    snapshot_ = true;
     for (int i = 0; i < statements.size(); ++i) {
         if (!plain(statements[i])) {
-            if (i > 0) {
-                const QString e = lastError_;
+            const QString e = lastError_;
+            if (i > 0)
                 plain(QStringLiteral("ROLLBACK"));
-                lastError_ = e;
-            }
+            outermostEnded();
+            lastError_ = e;
             return false;
         }
     }
@@ -522,6 +524,8 @@ bool Connection::commit()
     }
     --depth_;
     bulkLevels_.pop_back();
+    if (depth_ == 0)
+        outermostEnded();
     return true;
 }
 
@@ -532,7 +536,9 @@ bool Connection::rollback()
     if (depth_ == 1) {
         depth_ = 0;
         bulkLevels_.clear();
-        return plain(QStringLiteral("ROLLBACK"));
+        const bool undone = plain(QStringLiteral("ROLLBACK"));
+        outermostEnded();
+        return undone;
     }
     // An inner level: undo its work and drop its savepoint; the level around it stays open.
     const QString name = levelSavepoint(depth_);
@@ -553,6 +559,18 @@ void Connection::rollbackIfOpen()
     depth_ = 0;
     bulkLevels_.clear();
     plain(QStringLiteral("ROLLBACK"));
+    outermostEnded();
+}
+
+void Connection::outermostEnded()
+{
+    if (!snapshot_)
+        return;
+    snapshot_ = false;
+    const QString keep = lastError_;
+    for (const QString& sql : dialect().afterReadSnapshotStatements())
+        plain(sql);   // a failure leaves the connection reading without the map: slower, not wrong
+    lastError_ = keep;
 }
 
 Transaction::Transaction(Connection& c, TxMode mode) : c_(c), active_(c.begin(mode))

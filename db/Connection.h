@@ -133,6 +133,8 @@ private:
                       const RowFn* onRow, std::optional<Rows>* collected);
     QSqlQuery* prepared(const QString& sql);
     bool plain(const QString& sql);
+    // Called once no transaction is open any more: undoes what a read snapshot set beyond it.
+    void outermostEnded();
     // Whether a statement run now gets a savepoint of its own (see TxMode).
     bool statementGuarded() const;
 
@@ -144,6 +146,7 @@ private:
     int depth_ = 0;
     std::vector<bool> bulkLevels_;   // per open level, outermost first: begun as TxMode::Bulk
     quint64 outermost_ = 0;   // counts outermost begins, so that a guard knows its transaction
+    bool snapshot_ = false;   // the open transaction (or the one being begun) is a read snapshot
     struct Cache;
     std::unique_ptr<Cache> cache_;
 };

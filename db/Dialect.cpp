@@ -273,10 +273,13 @@ public:
     Backend backend() const override { return Backend::SQLite; }
     QString beginSql() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
     // Deferred: no write lock. The first read fixes the snapshot (WAL keeps it for this reader).
+    // The pages are read into SQLite's bounded page cache rather than through the memory map
+    // (which can change only outside a transaction).
     QStringList readSnapshotStatements() const override
     {
-        return {QStringLiteral("BEGIN DEFERRED"), QStringLiteral("SELECT count(*) FROM sqlite_master")};
+        return {QStringLiteral("PRAGMA mmap_size=0"), QStringLiteral("BEGIN DEFERRED"), QStringLiteral("SELECT count(*) FROM sqlite_master")};
     }
+    QStringList afterReadSnapshotStatements() const override { return {QStringLiteral("PRAGMA mmap_size=%1").arg(kSqliteMemoryMap)}; }
     QString lockRowsSql() const override { return {}; }
     QString userTablesSql() const override
     {
@@ -497,6 +500,7 @@ public:
     {
         return {QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"), QStringLiteral("SELECT 1")};
     }
+    QStringList afterReadSnapshotStatements() const override { return {}; }
     QString lockRowsSql() const override { return QStringLiteral(" FOR UPDATE"); }
     QString userTablesSql() const override
     {

@@ -15,6 +15,10 @@ enum class Backend { SQLite, PostgreSQL };
 
 QString backendName(Backend b);
 
+// The memory map through which an embedded connection reads the database file, in bytes (up to
+// SQLite's usual ceiling). A read snapshot reads without it (see readSnapshotStatements()).
+inline constexpr qint64 kSqliteMemoryMap = 2147418112;
+
 // ---- Table descriptions -------------------------------------------------------------------
 // Every table of the system is described once (schema/TableDefs.h holds the descriptions); the
 // dialect renders the create statement of a description for its backend.
@@ -126,8 +130,13 @@ public:
     // Starts a transaction that will write: SQLite takes the write lock at once.
     virtual QString beginSql() const = 0;
     // Starts a transaction that only reads one consistent state of the database and fixes that
-    // state at once, while others go on writing: run in order.
+    // state at once, while others go on writing: run in order. A snapshot walks whole tables
+    // once: SQLite reads them without the memory map, whose pages would otherwise stay resident
+    // in the process, a whole table's worth, for as long as the connection lasts.
     virtual QStringList readSnapshotStatements() const = 0;
+    // Run when a read snapshot has ended (or failed to begin): restores what its statements set
+    // beyond the transaction.
+    virtual QStringList afterReadSnapshotStatements() const = 0;
     // Ends a SELECT inside a transaction so that the rows it reads stay locked against other
     // writers until the transaction ends (" FOR UPDATE" on the server; a row changed by another
     // transaction that is still open is waited for, then read as that one committed it). Empty

@@ -237,11 +237,35 @@ std::optional<QString> formatDateTime(const QDateTime& value)
         return std::nullopt;
     const QDate d = value.date();
     const QTime t = value.time();
-    if (d.year() < 1 || d.year() > 9999)
+    int year = 0, month = 0, day = 0;
+    d.getDate(&year, &month, &day);
+    if (year < 1 || year > 9999)
         return std::nullopt;
-    QString s = QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02d", d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second());
-    if (t.msec() != 0)
-        s += QString::asprintf(".%03d", t.msec());
+    // Digit by digit: a backup writes one of these for every date of every row.
+    const int msec = t.msec();
+    QString s(msec != 0 ? 23 : 19, Qt::Uninitialized);
+    QChar* at = s.data();
+    auto digits = [&at](int value, int count) {
+        for (int i = count - 1; i >= 0; --i, value /= 10)
+            at[i] = QChar(u'0' + value % 10);
+        at += count;
+    };
+    auto mark = [&at](char16_t c) { *at++ = QChar(c); };
+    digits(year, 4);
+    mark(u'-');
+    digits(month, 2);
+    mark(u'-');
+    digits(day, 2);
+    mark(u'T');
+    digits(t.hour(), 2);
+    mark(u':');
+    digits(t.minute(), 2);
+    mark(u':');
+    digits(t.second(), 2);
+    if (msec != 0) {
+        mark(u'.');
+        digits(msec, 3);
+    }
     return s;
 }
 

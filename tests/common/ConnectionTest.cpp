@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 
 #include <QDateTime>
+#include <functional>
 
 #include <limits>
 
@@ -664,6 +665,38 @@ TEST_P(ConnectionTest, AReadSnapshotSeesOneStateWhileAnotherConnectionWrites)
     ASSERT_TRUE(conn().begin());
     EXPECT_FALSE(conn().beginReadSnapshot());
     conn().rollbackIfOpen();
+}
+
+// A snapshot walks whole tables: the embedded database reads them without its memory map (whose
+// pages would stay resident), and the connection has its map back however the snapshot ends.
+TEST_P(ConnectionTest, AReadSnapshotReadsWithoutTheMemoryMapAndGivesItBack)
+{
+    if (backend() != Backend::SQLite)
+        GTEST_SKIP() << "the server has no memory map of ours";
+    makeKeyedTable();
+    ASSERT_TRUE(conn().exec(QStringLiteral("INSERT INTO Keyed (KeyNo, Name) VALUES (?, ?)"), {QStringLiteral("A"), QStringLiteral("1")}));
+    const qint64 mapped = conn().scalar(QStringLiteral("PRAGMA mmap_size")).toLongLong();
+    ASSERT_GT(mapped, 0);
+    const std::pair<const char*, std::function<void(hv::db::Connection&)>> ends[] = {
+        {"commit", [](hv::db::Connection& c) { EXPECT_TRUE(c.commit()); }},
+        {"rollback", [](hv::db::Connection& c) { EXPECT_TRUE(c.rollback()); }},
+        {"rollbackIfOpen", [](hv::db::Connection& c) { c.rollbackIfOpen(); }},
+    };
+    for (const auto& [name, end] : ends) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(conn().beginReadSnapshot()) << qPrintable(conn().lastError());
+        EXPECT_EQ(conn().scalar(QStringLiteral("PRAGMA mmap_size")).toLongLong(), 0);
+        EXPECT_EQ(conn().scalar(QStringLiteral("SELECT Name FROM Keyed WHERE KeyNo = ?"), {QStringLiteral("A")}).toString(), QStringLiteral("1"));
+        end(conn());
+        EXPECT_FALSE(conn().inTransaction());
+        EXPECT_EQ(conn().scalar(QStringLiteral("PRAGMA mmap_size")).toLongLong(), mapped);
+    }
+    // A snapshot refused inside a transaction leaves the map alone.
+    ASSERT_TRUE(conn().begin());
+    EXPECT_FALSE(conn().beginReadSnapshot());
+    EXPECT_EQ(conn().scalar(QStringLiteral("PRAGMA mmap_size")).toLongLong(), mapped);
+    conn().rollbackIfOpen();
+    EXPECT_EQ(conn().scalar(QStringLiteral("PRAGMA mmap_size")).toLongLong(), mapped);
 }
 
 TEST(ConnectionOpen, MissingSqliteFileIsNotCreated)

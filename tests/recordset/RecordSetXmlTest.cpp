@@ -125,6 +125,29 @@ TEST(RecordSetXml, EveryTypeRoundTripsExactly)
     EXPECT_TRUE(xml.contains("c14_1=\"2011-02-17T00:00:00\""));
 }
 
+TEST(RecordSetXml, DatesAreWrittenWithEveryDigit)
+{
+    const struct {
+        QVariant value;
+        const char* written;
+    } cases[] = {
+        {stamp(1, 1, 1, 0, 0, 0, 0), "0001-01-01T00:00:00"},
+        {stamp(987, 6, 5, 4, 3, 2, 1), "0987-06-05T04:03:02.001"},
+        {stamp(2011, 2, 17, 14, 5, 9, 40), "2011-02-17T14:05:09.040"},
+        {stamp(9999, 12, 31, 23, 59, 59, 999), "9999-12-31T23:59:59.999"},
+    };
+    for (const auto& c : cases) {
+        RecordSet rs;
+        rs.fields = {field("At", FieldType::DateTime)};
+        rs.rows.push_back({c.value});
+        const QByteArray xml = write(rs);
+        EXPECT_TRUE(xml.contains(QByteArray("At=\"") + c.written + '"')) << c.written << "\n" << xml.toStdString();
+        const auto back = read(xml);
+        ASSERT_TRUE(back) << c.written;
+        EXPECT_EQ(back->rows.at(0).at(0), c.value) << c.written;
+    }
+}
+
 TEST(RecordSetXml, FileIsReplacedOnlyByACompleteWrite)
 {
     QTemporaryDir dir;
