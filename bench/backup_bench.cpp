@@ -206,7 +206,7 @@ void run(const char* backend, const db::ConnectParams& params, int rows)
     if (!b.ok)
         qFatal("backup: %s %s", qPrintable(b.message), qPrintable(b.detail));
 
-    const auto u = backup::UnzipArchive(b.value.archivePath, work.path(), list, list);
+    auto u = backup::UnzipArchive(b.value.archivePath, work.path(), list, list);
     if (!u.ok)
         qFatal("unzip: %s", qPrintable(u.message));
     const QString entry = QDir(u.value.folder).filePath(u.value.prefix + QStringLiteral("Lading.xml"));
@@ -222,7 +222,7 @@ void run(const char* backend, const db::ConnectParams& params, int rows)
     setMessageService(nullptr);
     if (!restored || c.scalar(QStringLiteral("SELECT count(*) FROM Lading")).toInt() != rows)
         qFatal("restore failed");
-    backup::RemoveUnzipFolder(u.value.folder);
+    backup::RemoveUnzipFolder(u.value);
     QSqlDatabase::removeDatabase(QStringLiteral("bench-floor"));
 
     std::printf("%-10s %8d rows  archive %lld bytes\n", backend, rows, static_cast<long long>(b.value.size));
