@@ -104,13 +104,16 @@ QString listSortField(const QString& sortField)
     return field.isEmpty() ? QStringLiteral("LaNo") : field;
 }
 
-// " ORDER BY" the sort field (NULLs first) then the bill number, or the exact reverse.
+// " ORDER BY" the sort field (NULLs first) then the bill number, or the exact reverse. The bill
+// number is never NULL, so its NULLs clause only picks the index that can give the order: none
+// by itself, as the primary key's index holds it (on the server NULLs last, which no NULLs-first
+// term matches), and NULLs first after another column, as the secondary indexes hold it.
 QString orderText(const db::Dialect& dialect, const QString& field, bool descending)
 {
-    QString sql = QStringLiteral(" ORDER BY ") + dialect.orderTerm(sortExpression(field), descending);
-    if (field != u"LaNo")
-        sql += descending ? QStringLiteral(", Lading.LaNo DESC") : QStringLiteral(", Lading.LaNo");
-    return sql;
+    if (field == u"LaNo")
+        return descending ? QStringLiteral(" ORDER BY Lading.LaNo DESC") : QStringLiteral(" ORDER BY Lading.LaNo");
+    return QStringLiteral(" ORDER BY ") + dialect.orderTerm(sortExpression(field), descending) + QStringLiteral(", ")
+        + dialect.orderTerm(u"Lading.LaNo", descending);
 }
 
 // The list read in pages. Rows next to a known row are read after or before it (the sort value
@@ -269,7 +272,8 @@ private:
                 if (side.last)
                     params << *side.last;
                 const auto edge = c_.query(QStringLiteral("SELECT Lading.LaNo FROM Lading") + where
-                                               + QStringLiteral(" ORDER BY Lading.LaNo LIMIT 1 OFFSET ?"),
+                                               + QStringLiteral(" ORDER BY ") + c_.dialect().orderTerm(u"Lading.LaNo")
+                                               + QStringLiteral(" LIMIT 1 OFFSET ?"),
                                            QVariantList(params) << stretch - 1);
                 if (!edge)
                     return std::nullopt;
