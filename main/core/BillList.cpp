@@ -264,6 +264,23 @@ private:
             qint64 counted = 0;
             std::optional<QString> last;   // the last bill number counted
         };
+        // On the server a count of all bills reads the whole table, as the walk below reads both
+        // sides: a sample of the table tells which side is the smaller, and only that one is
+        // counted (in the index of the history flag). The count is exact whichever side it is.
+        const QString sample = c_.dialect().sampleSql(u"Lading");
+        if (!sample.isEmpty()) {
+            const auto share = c_.query(QStringLiteral("SELECT COUNT(*), SUM(CASE WHEN %1 THEN 1 ELSE 0 END) FROM %2").arg(countFilter_, sample));
+            if (!share || share->empty())
+                return std::nullopt;
+            const qint64 sampled = share->raw(0).value(0).toLongLong();
+            if (sampled > 0) {
+                if (2 * share->raw(0).value(1).toLongLong() <= sampled)
+                    return number(all + whereText(countFilter_), {});
+                const auto total = number(all, {});
+                const auto other = number(all + whereText(otherFilter_), {});
+                return total && other ? std::optional<int>(*total - *other) : std::nullopt;
+            }
+        }
         Side sides[2] = {{countFilter_}, {otherFilter_}};
         for (qint64 stretch = FirstBound; ; stretch *= 2) {
             for (Side& side : sides) {
