@@ -285,6 +285,7 @@ public:
     {
         return QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name");
     }
+    QString sampleSql(QStringView) const override { return {}; }
     QString truncateLogSql() const override { return QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"); }
     // Dates are stored as canonical text; money and decimals as numbers, which SQLite writes
     // without trailing zeros.
@@ -506,6 +507,7 @@ public:
     {
         return QStringLiteral("SELECT tablename AS name FROM pg_catalog.pg_tables WHERE schemaname = current_schema() ORDER BY tablename");
     }
+    QString sampleSql(QStringView table) const override { return table.toString() + QStringLiteral(" TABLESAMPLE SYSTEM (1)"); }
     QString truncateLogSql() const override { return {}; }
     QString textColumnSql(QStringView column, int width) const override
     {

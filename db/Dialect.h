@@ -168,6 +168,9 @@ public:
         QString condition;
     };
     virtual LimitedJoin limitedJoinSql(QStringView table, QStringView key, QStringView select) const = 0;
+    // A FROM item reading about one page in a hundred of `table`, picked at random (to estimate
+    // the share of its rows under a condition); empty when the backend has no such reading.
+    virtual QString sampleSql(QStringView table) const = 0;
     // Shrinks the transaction log; empty when there is nothing to do.
     virtual QString truncateLogSql() const = 0;
     QString renameTableSql(QStringView from, QStringView to) const;

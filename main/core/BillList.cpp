@@ -104,13 +104,16 @@ QString listSortField(const QString& sortField)
     return field.isEmpty() ? QStringLiteral("LaNo") : field;
 }
 
-// " ORDER BY" the sort field (NULLs first) then the bill number, or the exact reverse.
+// " ORDER BY" the sort field (NULLs first) then the bill number, or the exact reverse. The bill
+// number is never NULL, so its NULLs clause only picks the index that can give the order: none
+// by itself, as the primary key's index holds it (on the server NULLs last, which no NULLs-first
+// term matches), and NULLs first after another column, as the secondary indexes hold it.
 QString orderText(const db::Dialect& dialect, const QString& field, bool descending)
 {
-    QString sql = QStringLiteral(" ORDER BY ") + dialect.orderTerm(sortExpression(field), descending);
-    if (field != u"LaNo")
-        sql += descending ? QStringLiteral(", Lading.LaNo DESC") : QStringLiteral(", Lading.LaNo");
-    return sql;
+    if (field == u"LaNo")
+        return descending ? QStringLiteral(" ORDER BY Lading.LaNo DESC") : QStringLiteral(" ORDER BY Lading.LaNo");
+    return QStringLiteral(" ORDER BY ") + dialect.orderTerm(sortExpression(field), descending) + QStringLiteral(", ")
+        + dialect.orderTerm(u"Lading.LaNo", descending);
 }
 
 // The list read in pages. Rows next to a known row are read after or before it (the sort value
@@ -261,6 +264,23 @@ private:
             qint64 counted = 0;
             std::optional<QString> last;   // the last bill number counted
         };
+        // On the server a count of all bills reads the whole table, as the walk below reads both
+        // sides: a sample of the table tells which side is the smaller, and only that one is
+        // counted (in the index of the history flag). The count is exact whichever side it is.
+        const QString sample = c_.dialect().sampleSql(u"Lading");
+        if (!sample.isEmpty()) {
+            const auto share = c_.query(QStringLiteral("SELECT COUNT(*), SUM(CASE WHEN %1 THEN 1 ELSE 0 END) FROM %2").arg(countFilter_, sample));
+            if (!share || share->empty())
+                return std::nullopt;
+            const qint64 sampled = share->raw(0).value(0).toLongLong();
+            if (sampled > 0) {
+                if (2 * share->raw(0).value(1).toLongLong() <= sampled)
+                    return number(all + whereText(countFilter_), {});
+                const auto total = number(all, {});
+                const auto other = number(all + whereText(otherFilter_), {});
+                return total && other ? std::optional<int>(*total - *other) : std::nullopt;
+            }
+        }
         Side sides[2] = {{countFilter_}, {otherFilter_}};
         for (qint64 stretch = FirstBound; ; stretch *= 2) {
             for (Side& side : sides) {
@@ -269,7 +289,8 @@ private:
                 if (side.last)
                     params << *side.last;
                 const auto edge = c_.query(QStringLiteral("SELECT Lading.LaNo FROM Lading") + where
-                                               + QStringLiteral(" ORDER BY Lading.LaNo LIMIT 1 OFFSET ?"),
+                                               + QStringLiteral(" ORDER BY ") + c_.dialect().orderTerm(u"Lading.LaNo")
+                                               + QStringLiteral(" LIMIT 1 OFFSET ?"),
                                            QVariantList(params) << stretch - 1);
                 if (!edge)
                     return std::nullopt;
