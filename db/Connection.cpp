@@ -442,7 +442,7 @@ bool Connection::insertRows(const TableDef& def, QStringView table, const QStrin
         rowsAffected_ = 0;
         return true;
     }
-    return exec(bulk, {dialect().bulkInsertValue(columns, rows, &Connection::toBindValue)});
+    return exec(bulk, {dialect().bulkInsertValue(def, columns, rows, &Connection::toBindValue)});
 }
 
 QVariant Connection::scalar(const QString& sql, const QVariantList& params)

@@ -312,7 +312,8 @@ public:
     }
     bool statementsNeedSavepoints() const override { return false; }
     QString bulkInsertSql(const TableDef&, QStringView, const QStringList&) const override { return {}; }
-    QString bulkInsertValue(const QStringList&, const std::vector<QVariantList>&, QVariant (*)(const QVariant&, Backend)) const override
+    QString bulkInsertValue(const TableDef&, const QStringList&, const std::vector<QVariantList>&,
+                            QVariant (*)(const QVariant&, Backend)) const override
     {
         return {};
     }
@@ -519,10 +520,9 @@ public:
     QString bulkInsertSql(const TableDef& def, QStringView table, const QStringList& columns) const override
     {
         const QString names = checkedColumns(def, table, columns).join(QStringLiteral(", "));
-        return QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM json_populate_recordset(NULL::%1, CAST(? AS json))")
-            .arg(tableRef(table), names);
+        return QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM unnest(CAST(? AS %1[]))").arg(tableRef(table), names);
     }
-    QString bulkInsertValue(const QStringList& columns, const std::vector<QVariantList>& rows,
+    QString bulkInsertValue(const TableDef& def, const QStringList& columns, const std::vector<QVariantList>& rows,
                             QVariant (*bindValue)(const QVariant&, Backend)) const override;
     bool databaseIsFile() const override { return false; }
     QString maintenanceDatabase() const override { return QStringLiteral("postgres"); }
@@ -694,33 +694,6 @@ public:
     }
 };
 
-// A JSON string of `text`: quotes, backslashes and control characters escaped.
-void appendJsonString(QString& out, QStringView text)
-{
-    out += u'"';
-    const auto plain = [](QChar c) { return c.unicode() >= 0x20 && c != u'"' && c != u'\\'; };
-    if (std::all_of(text.begin(), text.end(), plain)) {
-        out += text;
-        out += u'"';
-        return;
-    }
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'"': out += QLatin1StringView("\\\""); break;
-        case u'\\': out += QLatin1StringView("\\\\"); break;
-        case u'\n': out += QLatin1StringView("\\n"); break;
-        case u'\r': out += QLatin1StringView("\\r"); break;
-        case u'\t': out += QLatin1StringView("\\t"); break;
-        default:
-            if (c.unicode() < 0x20)
-                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QChar(u'0'));
-            else
-                out += c;
-        }
-    }
-    out += u'"';
-}
-
 // Whether a bound value goes to the database as NULL: a null variant, and (as Qt's drivers bind
 // them) a null text, byte array or time.
 bool boundAsNull(const QVariant& v)
@@ -735,80 +708,83 @@ bool boundAsNull(const QVariant& v)
     }
 }
 
-// One bound value as JSON that the column's type reads back as that value: whole numbers as
-// numbers, floating point in its shortest exact digits (text for the non-finite ones, as the
-// server spells them), bytes as the server's hex text, everything else (texts, and the money
-// and date texts of bound values) as a string.
-void appendJsonValue(QString& out, const QVariant& v)
+// The text from which the column's type reads back the bound value: whole numbers in digits,
+// floating point in its shortest exact digits (the non-finite ones as the server spells them),
+// bytes as the server's hex text "\x..", everything else (texts, and the money and date texts of
+// bound values) as it stands.
+QString boundText(const QVariant& v)
 {
-    if (boundAsNull(v)) {
-        out += QLatin1StringView("null");
-        return;
-    }
     switch (v.typeId()) {
     case QMetaType::Int:
     case QMetaType::Short:
     case QMetaType::Long:
-    case QMetaType::LongLong:
-        out += QString::number(v.toLongLong());
-        return;
+    case QMetaType::LongLong: return QString::number(v.toLongLong());
     case QMetaType::UInt:
     case QMetaType::UShort:
     case QMetaType::ULong:
-    case QMetaType::ULongLong:
-        out += QString::number(v.toULongLong());
-        return;
+    case QMetaType::ULongLong: return QString::number(v.toULongLong());
     case QMetaType::Double:
     case QMetaType::Float: {
         const double d = v.toDouble();
         if (std::isnan(d))
-            out += QLatin1StringView("\"NaN\"");
-        else if (std::isinf(d))
-            out += d > 0 ? QLatin1StringView("\"Infinity\"") : QLatin1StringView("\"-Infinity\"");
-        else
-            out += QString::number(d, 'g', QLocale::FloatingPointShortest);
-        return;
+            return QStringLiteral("NaN");
+        if (std::isinf(d))
+            return d > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+        return QString::number(d, 'g', QLocale::FloatingPointShortest);
     }
-    case QMetaType::QByteArray:
-        out += QLatin1StringView("\"\\\\x");
-        out += QLatin1StringView(v.toByteArray().toHex());
-        out += u'"';
-        return;
-    case QMetaType::QString:
-        appendJsonString(out, *static_cast<const QString*>(v.constData()));
-        return;
-    default:
-        appendJsonString(out, v.toString());
-        return;
+    case QMetaType::QByteArray: return QLatin1StringView("\\x") + QLatin1StringView(v.toByteArray().toHex());
+    case QMetaType::QString: return *static_cast<const QString*>(v.constData());
+    default: return v.toString();
     }
 }
 
-QString PostgresDialect::bulkInsertValue(const QStringList& columns, const std::vector<QVariantList>& rows,
+// One field of a row literal written as an element of an array literal: the field in double
+// quotes with its quotes and backslashes escaped, and that escaped once more for the array.
+void appendArrayField(QString& out, QStringView text)
+{
+    out += QLatin1StringView("\\\"");
+    const auto plain = [](QChar c) { return c != u'"' && c != u'\\'; };
+    if (std::all_of(text.begin(), text.end(), plain)) {
+        out += text;
+    } else {
+        for (const QChar c : text) {
+            if (!plain(c))
+                out += QLatin1StringView("\\\\\\");   // the field's backslash and the array's
+            out += c;
+        }
+    }
+    out += QLatin1StringView("\\\"");
+}
+
+// The rows as one array literal of the table's row type: {"(f1,f2,...)","(...)"}, a field for
+// every column of the description in its order, empty (NULL) where the column is not written or
+// its value binds as NULL, every other value quoted, so that blanks and empty texts stay.
+QString PostgresDialect::bulkInsertValue(const TableDef& def, const QStringList& columns, const std::vector<QVariantList>& rows,
                                          QVariant (*bindValue)(const QVariant&, Backend)) const
 {
-    QStringList keys;
-    keys.reserve(columns.size());
-    for (const QString& c : columns) {
-        QString key;
-        appendJsonString(key, c.toLower());
-        keys << key + u':';
-    }
+    // For every column of the description, the index of its value in a row, or -1.
+    std::vector<qsizetype> source(def.columns.size(), -1);
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        source[size_t(&def.requireColumn(columns.at(i)) - def.columns.data())] = i;
     QString out;
-    out += u'[';
+    out += u'{';
     for (size_t r = 0; r < rows.size(); ++r) {
         if (r > 0)
             out += u',';
-        out += u'{';
+        out += QLatin1StringView("\"(");
         const QVariantList& row = rows[r];
-        for (qsizetype i = 0; i < keys.size(); ++i) {
-            if (i > 0)
+        for (size_t c = 0; c < source.size(); ++c) {
+            if (c > 0)
                 out += u',';
-            out += keys[i];
-            appendJsonValue(out, bindValue(row.value(i), backend()));
+            if (source[c] < 0)
+                continue;
+            const QVariant v = bindValue(row.value(source[c]), backend());
+            if (!boundAsNull(v))
+                appendArrayField(out, boundText(v));
         }
-        out += u'}';
+        out += QLatin1StringView(")\"");
     }
-    out += u']';
+    out += u'}';
     return out;
 }
 

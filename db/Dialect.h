@@ -114,17 +114,19 @@ public:
     static QString insertSql(const TableDef& table, const QStringList& columns);
     static QString insertSql(const TableDef& def, QStringView table, const QStringList& columns);
     // Many rows in one statement that binds a single value holding them all (bulkInsertValue),
-    // where the backend has such a form: on the server the rows travel as one JSON array that the
-    // table's own row type reads back (json_populate_recordset), so that the server parses one
-    // value instead of one a column and row. Empty on SQLite, whose prepared statement binds rows
-    // in bulk (execBatch); Connection::insertRows chooses. Columns and table are checked as for
-    // insertSql.
+    // where the backend has such a form: on the server the rows travel as one array literal of
+    // the table's own row type (unnest(CAST(? AS <table>[]))), so that the server parses one value
+    // instead of one a column and row. Empty on SQLite, whose prepared statement binds rows in
+    // bulk (execBatch); Connection::insertRows chooses. Columns and table are checked as for
+    // insertSql. The row literal is positional: the table must have the description's columns in
+    // its order, as a table made from the description (createTableSql) has them.
     virtual QString bulkInsertSql(const TableDef& def, QStringView table, const QStringList& columns) const = 0;
     // The one value of bulkInsertSql: `rows`, each in `columns` order, every value first turned
     // by `bindValue` (Connection::toBindValue) into the form a bound value takes, written in the
-    // text form from which the backend reads back exactly what that bound value would store.
-    // Empty where bulkInsertSql is.
-    virtual QString bulkInsertValue(const QStringList& columns, const std::vector<QVariantList>& rows,
+    // text form from which the backend reads back exactly what that bound value would store; the
+    // description's other columns are left NULL (the insert does not name them). Empty where
+    // bulkInsertSql is.
+    virtual QString bulkInsertValue(const TableDef& def, const QStringList& columns, const std::vector<QVariantList>& rows,
                                     QVariant (*bindValue)(const QVariant&, Backend)) const = 0;
 
     // Starts a transaction that will write: SQLite takes the write lock at once.

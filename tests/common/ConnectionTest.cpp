@@ -608,6 +608,20 @@ TEST_P(ConnectionTest, InsertRowsStoresEveryValueKindAsSingleInsertsDo)
         ASSERT_TRUE(conn().commit());
         EXPECT_EQ(conn().scalar(QStringLiteral("SELECT count(*) FROM ") + hv::db::Dialect::tableRef(table)).toInt(),
                   int(rows.size()) + 1);
+        // Some columns, in another order: the values land in their own columns, the rest stay NULL.
+        const QString memo = QStringLiteral(" a\"b\\c,(d)\" ");
+        ASSERT_TRUE(conn().insertRows(def, table, {QStringLiteral("Memo"), QStringLiteral("Flag"), QStringLiteral("Pos")},
+                                      {QVariantList{memo, true, 200}}))
+            << qPrintable(conn().lastError());
+        const auto part = conn().query(QStringLiteral("SELECT * FROM ") + hv::db::Dialect::tableRef(table) + QStringLiteral(" WHERE Pos = 200"));
+        ASSERT_TRUE(part && part->size() == 1) << qPrintable(conn().lastError());
+        EXPECT_EQ((*part)[0].text(u"Memo"), memo);
+        EXPECT_EQ((*part)[0].int64(u"Flag"), 1);
+        for (const QString& c : columns.mid(1)) {
+            if (c != QLatin1String("Memo") && c != QLatin1String("Flag")) {
+                EXPECT_TRUE((*part)[0].isNull(c)) << qPrintable(c);
+            }
+        }
         EXPECT_TRUE(conn().exec(QStringLiteral("DROP TABLE ") + hv::db::Dialect::tableRef(table)));
     }
     // Names outside the description are refused before any statement is built.
