@@ -2,8 +2,9 @@
 // rebuild until the grid is laid out and painted (the list reads the rows it shows) for every sort
 // field, with both histories and with current bills only, against the list's own time in the same
 // order with the fewest bills (the goal: at most 3x at the most); the whole statement read through
-// bare QSqlQuery for comparison. Also the time to open one bill (the edit buffer's snapshot and
-// the line numbers).
+// bare QSqlQuery for comparison. Also, in every order, a page read after the bill in the middle of
+// the list and one read before it (as the grid reads the pages next to one it holds while
+// scrolling), and the time to open one bill (the edit buffer's snapshot and the line numbers).
 //
 //   bench_bill_list [bills ...]  (default 10000 100000 1000000; runs offscreen unless
 //                                 QT_QPA_PLATFORM is set)
@@ -144,14 +145,15 @@ std::vector<Case> allCases()
 
 struct SizeResult {
     int bills;
-    std::vector<double> ready;   // one a case of allCases()
+    std::vector<double> ready;    // one a case of allCases()
+    std::vector<double> beside;   // the same: a page after and a page before the middle bill
     double openMedian;
 };
 
 // One size on SQLite, or on PostgreSQL when `pgDir` names the test cluster's state folder.
 SizeResult runSize(int bills, const QString& pgDir)
 {
-    SizeResult out{bills, {}, 0};
+    SizeResult out{bills, {}, {}, 0};
     QTemporaryDir dir;
     std::optional<hvbench::PostgresBenchDatabase> pg;
     db::ConnectParams p;
@@ -232,6 +234,34 @@ SizeResult runSize(int bills, const QString& pgDir)
                     cases[k].filter == HistoryFilter::Both ? "both" : "current bills", out.ready.back());
     }
 
+    // A page of 50 rows read after the bill in the middle of the list and one before it, as the
+    // grid reads the pages next to one it holds while scrolling.
+    std::vector<std::vector<double>> beside(cases.size());
+    for (int round = -1; round < kRounds; ++round) {
+        for (size_t k = 0; k < cases.size(); ++k) {
+            auto pager = BillListPager(s.main, cases[k].filter, cases[k].sort);
+            const auto count = pager->count();
+            const auto middle = count ? pager->rows(*count / 2, 1, {}, {}) : std::nullopt;
+            if (!middle || middle->empty())
+                qFatal("the middle bill sorted by %s: %s", qPrintable(cases[k].sort), qPrintable(pager->lastError()));
+            const QString key = (*middle)[0].text(u"LaNo");
+            QElapsedTimer t;
+            t.start();
+            const auto after = pager->rows(*count / 2 + 1, 50, key, {});
+            const auto before = pager->rows(*count / 2 - 50, 50, {}, key);
+            if (round >= 0)
+                beside[k].push_back(t.nsecsElapsed() / 1e6);
+            if (!after || !before || after->size() != 50 || before->size() != 50)
+                qFatal("the pages beside the middle bill sorted by %s: %s", qPrintable(cases[k].sort), qPrintable(pager->lastError()));
+            sink += after->size() + before->size();
+        }
+    }
+    for (size_t k = 0; k < cases.size(); ++k) {
+        out.beside.push_back(median(beside[k]));
+        std::printf("sort %-9s %-13s pages beside the middle bill %8.2f ms\n", qPrintable(cases[k].sort),
+                    cases[k].filter == HistoryFilter::Both ? "both" : "current bills", out.beside.back());
+    }
+
     // Opening one bill: the snapshot of its row and its line numbers.
     QRandomGenerator rng(7);
     std::vector<double> opens;
@@ -270,6 +300,18 @@ void report(const std::vector<int>& sizes, const QString& pgDir, const char* bac
         std::printf("\n");
     }
     std::printf("worst ratio %.2fx\n", worst);
+    std::printf("\n%s: a page after and a page before the middle bill, against %d bills:\n", backend, results.front().bills);
+    double worstBeside = 0;
+    for (size_t k = 0; k < cases.size(); ++k) {
+        std::printf("%-9s %-13s", qPrintable(cases[k].sort), cases[k].filter == HistoryFilter::Both ? "both" : "current bills");
+        for (const SizeResult& r : results) {
+            const double ratio = r.beside[k] / results.front().beside[k];
+            worstBeside = std::max(worstBeside, ratio);
+            std::printf("  %9d: %7.2f ms (%.2fx)", r.bills, r.beside[k], ratio);
+        }
+        std::printf("\n");
+    }
+    std::printf("worst ratio %.2fx\n", worstBeside);
     for (const SizeResult& r : results)
         std::printf("%9d bills  open one bill %.3f ms\n", r.bills, r.openMedian);
 }

@@ -181,6 +181,11 @@ QString Dialect::orderTerm(QStringView expression, bool descending) const
     return expression.toString() + (descending ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" ASC NULLS FIRST"));
 }
 
+QString Dialect::besideOrderSql(QStringView column) const
+{
+    return backend() == Backend::SQLite ? column.toString() + QStringLiteral(" + 0") : column.toString();
+}
+
 QString Dialect::patternTextSql(QStringView column, ColumnType type) const
 {
     ColumnDef c;
@@ -285,7 +290,15 @@ public:
     {
         return QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name");
     }
-    QString sampleSql(QStringView) const override { return {}; }
+    // A few hundred row ids picked at random between the table's first and last (after
+    // deletions some pick no row).
+    QString sampleSql(QStringView table) const override
+    {
+        return QStringLiteral("(SELECT * FROM %1 WHERE rowid IN (WITH RECURSIVE HvPick(n) AS (SELECT 1 UNION ALL "
+                              "SELECT n + 1 FROM HvPick WHERE n < 256) SELECT (SELECT min(rowid) FROM %1) + "
+                              "abs(random() % ((SELECT max(rowid) FROM %1) - (SELECT min(rowid) FROM %1) + 1)) FROM HvPick)) AS %1")
+            .arg(tableRef(table));
+    }
     QString truncateLogSql() const override { return QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"); }
     // Dates are stored as canonical text; money and decimals as numbers, which SQLite writes
     // without trailing zeros.

@@ -151,6 +151,11 @@ public:
     QString createTableHead(QStringView table) const;
     // A sort term with NULLs first on ascending order and last on descending order.
     QString orderTerm(QStringView expression, bool descending = false) const;
+    // A number column as a condition writes it when the rows are to be read through the index of
+    // the statement's order, not of this column: on SQLite, which would otherwise read the index
+    // of the condition's column and sort every row it finds, "<column> + 0"; on the server, whose
+    // planner weighs both indexes by its statistics (which such a term would hide), the column.
+    QString besideOrderSql(QStringView column) const;
     // The one text form in which a column's value is matched by a pattern (LIKE), the same on
     // every backend: text as stored; whole numbers and bits as their digits; money and decimals
     // as digits with the point and no trailing zeros ("12.5", "12"); dates as "mm/dd/yyyy".
@@ -170,8 +175,10 @@ public:
         QString condition;
     };
     virtual LimitedJoin limitedJoinSql(QStringView table, QStringView key, QStringView select) const = 0;
-    // A FROM item reading about one page in a hundred of `table`, picked at random (to estimate
-    // the share of its rows under a condition); empty when the backend has no such reading.
+    // A FROM item, named as `table`, reading a small share of its rows picked at random (to
+    // estimate the share of its rows under a condition): on the server about one page in a
+    // hundred, on SQLite the rows at a few hundred random row ids; empty when the backend has no
+    // such reading.
     virtual QString sampleSql(QStringView table) const = 0;
     // Shrinks the transaction log; empty when there is nothing to do.
     virtual QString truncateLogSql() const = 0;

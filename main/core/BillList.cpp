@@ -64,16 +64,13 @@ QString filterText(HistoryFilter filter)
     return {};
 }
 
-// The same filter written so that no index is chosen for it: the rows are then read through the
-// index of the sort column, which holds the history flag too, instead of all shown bills being
-// sorted.
-QString filterBesideOrder(HistoryFilter filter)
+// The same filter written so that the rows are read through the index of the sort column, which
+// holds the history flag too, instead of all shown bills being sorted.
+QString filterBesideOrder(const db::Dialect& dialect, HistoryFilter filter)
 {
-    if (filter == HistoryFilter::No)
-        return QStringLiteral("Lading.LaHistory + 0 = 0");
-    if (filter == HistoryFilter::Only)
-        return QStringLiteral("Lading.LaHistory + 0 = 1");
-    return {};
+    if (filter == HistoryFilter::Both)
+        return {};
+    return dialect.besideOrderSql(u"Lading.LaHistory") + (filter == HistoryFilter::No ? QStringLiteral(" = 0") : QStringLiteral(" = 1"));
 }
 
 // " WHERE a AND b" of the non-empty conditions; empty when both are.
@@ -123,7 +120,7 @@ class BillListPagerImpl : public db::RowPager {
 public:
     BillListPagerImpl(db::Connection& conn, HistoryFilter filter, const QString& sortField)
         : c_(conn), field_(listSortField(sortField)), sort_(sortExpression(field_)),
-          filter_(field_ == u"LaNo" || field_ == u"LaHistory" ? filterText(filter) : filterBesideOrder(filter)),
+          filter_(field_ == u"LaNo" || field_ == u"LaHistory" ? filterText(filter) : filterBesideOrder(conn.dialect(), filter)),
           countFilter_(filterText(filter)), otherFilter_(filterText(filter == HistoryFilter::No ? HistoryFilter::Only : HistoryFilter::No))
     {
         // Counting needs only the bills, and the table of the sort column when the sort value is
@@ -177,27 +174,29 @@ public:
             return db::Rows();
         if (party_)
             return runRows(first, n, keyBefore, keyAfter);
-        QString sql;
-        QVariantList params;
-        bool reversed = false;
-        if (!keyBefore.isEmpty()) {
-            sql = selectText() + keyJoin(keyBefore, params) + whereText(filter_, relative(true, keyBefore, params));
-        } else if (!keyAfter.isEmpty()) {
-            sql = selectText() + keyJoin(keyAfter, params) + whereText(filter_, relative(false, keyAfter, params));
-            reversed = true;
-        } else if (count_ >= 0 && first > count_ / 2) {
-            sql = selectText() + whereText(filter_);
-            reversed = true;
-        } else {
-            sql = selectText() + whereText(filter_);
+        if (!keyBefore.isEmpty() || !keyAfter.isEmpty()) {
+            // Rows after keyBefore in the list's order, or before keyAfter read backwards.
+            const bool reversed = keyBefore.isEmpty();
+            const auto parts = relative(!reversed, reversed ? keyAfter : keyBefore);
+            if (!parts)
+                return std::nullopt;
+            db::Rows out;
+            for (const Part& part : *parts) {
+                if (out.size() >= n)
+                    break;
+                auto rows = c_.query(selectText() + whereText(filter_, part.condition) + orderText(c_.dialect(), field_, reversed)
+                                         + QStringLiteral(" LIMIT ?"),
+                                     QVariantList(part.params) << n - out.size());
+                if (!rows)
+                    return std::nullopt;
+                out = joined(std::move(out), std::move(*rows));
+            }
+            return reversed ? inListOrder(std::move(out)) : out;
         }
-        sql += orderText(c_.dialect(), field_, reversed) + QStringLiteral(" LIMIT ?");
-        params << n;
-        if (keyBefore.isEmpty() && keyAfter.isEmpty()) {
-            sql += QStringLiteral(" OFFSET ?");
-            params << (reversed ? std::max(0, count_ - first - n) : first);
-        }
-        auto rows = c_.query(sql, params);
+        QString sql = selectText() + whereText(filter_);
+        const bool reversed = count_ >= 0 && first > count_ / 2;
+        sql += orderText(c_.dialect(), field_, reversed) + QStringLiteral(" LIMIT ? OFFSET ?");
+        auto rows = c_.query(sql, {n, reversed ? std::max(0, count_ - first - n) : first});
         if (!rows || !reversed)
             return rows;
         return inListOrder(std::move(*rows));
@@ -212,25 +211,23 @@ public:
             return runPositionOf(key);
         // The rows on the key's nearer side are counted (remembered bills are mostly recent, at
         // one end of a long list): both sides in turn, each count stopping at a growing bound.
-        QVariantList beforeParams;
-        const QString beforeSql = QStringLiteral("SELECT 1 ") + countFrom_ + keyJoin(key, beforeParams)
-            + whereText(filter_, relative(false, key, beforeParams));
+        const auto before = relative(false, key);
+        const auto after = relative(true, key);
+        if (!before || !after)
+            return std::nullopt;
         if (count_ < 0)
-            return number(QStringLiteral("SELECT COUNT(*) FROM (") + beforeSql + QStringLiteral(") AS HvBefore"), beforeParams);
-        QVariantList afterParams;
-        const QString afterSql = QStringLiteral("SELECT 1 ") + countFrom_ + keyJoin(key, afterParams)
-            + whereText(filter_, relative(true, key, afterParams));
+            return partsCount(*before, -1);
         for (qint64 bound = FirstBound; ; bound *= 16) {
             if (bound > count_)
-                return number(QStringLiteral("SELECT COUNT(*) FROM (") + beforeSql + QStringLiteral(") AS HvBefore"), beforeParams);
-            const auto after = bounded(afterSql, afterParams, bound);
-            if (!after)
+                return partsCount(*before, -1);
+            const auto behind = partsCount(*after, bound);
+            if (!behind)
                 return std::nullopt;
-            if (*after < bound)
-                return std::max(0, count_ - 1 - *after);
-            const auto before = bounded(beforeSql, beforeParams, bound);
-            if (!before || *before < bound)
-                return before;
+            if (*behind < bound)
+                return std::max(0, count_ - 1 - *behind);
+            const auto ahead = partsCount(*before, bound);
+            if (!ahead || *ahead < bound)
+                return ahead;
         }
     }
 
@@ -249,11 +246,14 @@ public:
     static constexpr qint64 FirstBound = 256;
 
 private:
-    // The bills the filter shows. A count of all bills needs no look at them (on SQLite). The
-    // bills in and out of history are read on side by side in the index of the history flag, a
-    // stretch further each turn from where the side stopped (each stretch twice the last), until
-    // one side ends: the shown bills are that side's count, or the rest of all bills. So the
-    // smaller side is read whole and the other about as far, never all shown bills.
+    // The bills the filter shows, counted exactly. A sample of the table tells which history
+    // side is the smaller, and only that one is counted (in the index of the history flag): the
+    // shown bills are that side's count, or all bills but that side (a count of all bills reads
+    // no row's columns). When the sample finds no rows (an empty or, on the server, a small
+    // table), the bills in and out of history are read on side by side in the index of the
+    // history flag, a stretch further each turn from where the side stopped (each stretch twice
+    // the last), until one side ends. So the smaller side is read whole and the other about as
+    // far, never all shown bills.
     std::optional<int> countBills()
     {
         const QString all = QStringLiteral("SELECT COUNT(*) FROM Lading");
@@ -264,9 +264,6 @@ private:
             qint64 counted = 0;
             std::optional<QString> last;   // the last bill number counted
         };
-        // On the server a count of all bills reads the whole table, as the walk below reads both
-        // sides: a sample of the table tells which side is the smaller, and only that one is
-        // counted (in the index of the history flag). The count is exact whichever side it is.
         const QString sample = c_.dialect().sampleSql(u"Lading");
         if (!sample.isEmpty()) {
             const auto share = c_.query(QStringLiteral("SELECT COUNT(*), SUM(CASE WHEN %1 THEN 1 ELSE 0 END) FROM %2").arg(countFilter_, sample));
@@ -446,8 +443,18 @@ private:
                 return db::Rows();   // the caller reads from an end instead
             QVariantList params;
             if (at->named) {
-                const QString extra = namedRelative(after, *at, key, params);
-                auto rows = runRead(true, extra, params, !after, n, 0);
+                // The bills of the key's value beyond the key, then those of the values beyond
+                // it: each read in its master rows' bills from where it starts, never counted off
+                // from the first bill of the key's master row.
+                const QString op = after ? QStringLiteral(">") : QStringLiteral("<");
+                auto rows = runRead(true, QStringLiteral("%1 = ? AND Lading.LaNo %2 ?").arg(sort_, op), {at->value, key}, !after, n, 0);
+                if (rows && static_cast<int>(rows->size()) < n) {
+                    auto beyond = runRead(true, QStringLiteral("%1 %2 ?").arg(sort_, op), {at->value}, !after,
+                                          n - static_cast<int>(rows->size()), 0);
+                    if (!beyond)
+                        return std::nullopt;
+                    rows = after ? joined(std::move(*rows), std::move(*beyond)) : joined(std::move(*beyond), std::move(*rows));
+                }
                 if (!rows || after || static_cast<int>(rows->size()) == n)
                     return rows;
                 // Before the second run's first rows: the end of the first run.
@@ -545,33 +552,60 @@ private:
         return static_cast<int>(rows->raw(0).value(0).toLongLong());
     }
 
-    // The sort value of the bill `key`, as the one row of "HvKey" (none when sorting by number).
-    QString keyJoin(const QString& key, QVariantList& params) const
-    {
-        if (field_ == u"LaNo")
-            return {};
-        params << key;
-        return QStringLiteral(" CROSS JOIN (SELECT %1 AS v ").arg(sort_) + countFrom_ + QStringLiteral(" WHERE Lading.LaNo = ?) AS HvKey");
-    }
+    // A condition on the bills with its bound parameters.
+    struct Part {
+        QString condition;
+        QVariantList params;
+    };
 
-    // The rows after (or before) the bill `key` in the list's order: NULLs first, then the sort
-    // value, then the bill number.
-    QString relative(bool after, const QString& key, QVariantList& params) const
+    // The rows after (or before) the bill `key` in the list's order (NULLs first, then the sort
+    // value, then the bill number), as conditions in the order the rows are read (after: the
+    // list's order; before: backwards), each one range of the sort column's index, so that a
+    // page beside a bill deep in a long list is read from there, not counted off from the start.
+    // The key's value is compared through a sub-select on its number, so no value is ever pasted
+    // or re-bound. None when the bill is gone.
+    std::optional<std::vector<Part>> relative(bool after, const QString& key)
     {
         const QString op = after ? QStringLiteral(">") : QStringLiteral("<");
-        if (field_ == u"LaNo") {
-            params << key;
-            return QStringLiteral("Lading.LaNo ") + op + QStringLiteral(" ?");
+        // By number; also by history flag when the filter shows one side only, whose bills all
+        // hold the same flag (and the flag's index, equal to it, holds them by number).
+        if (field_ == u"LaNo" || (field_ == u"LaHistory" && !filter_.isEmpty()))
+            return std::vector<Part>{{QStringLiteral("Lading.LaNo ") + op + QStringLiteral(" ?"), {key}}};
+        const auto at = keyAt(key);
+        if (!at)
+            return std::nullopt;
+        if (!at->found)
+            return std::vector<Part>{};
+        const QString& s = sort_;
+        if (!at->named) {
+            // Among the bills without a value, which come first.
+            const Part unvalued{QStringLiteral("%1 IS NULL AND Lading.LaNo %2 ?").arg(s, op), {key}};
+            if (!after)
+                return std::vector<Part>{unvalued};
+            return std::vector<Part>{unvalued, {s + QStringLiteral(" IS NOT NULL"), {}}};
         }
-        params << key << key;
-        const QString s = sort_;
+        const Part valued{QStringLiteral("(%1, Lading.LaNo) %2 ((SELECT %1 FROM Lading WHERE Lading.LaNo = ?), ?)").arg(s, op),
+                          {key, key}};
         if (after)
-            return QStringLiteral("((HvKey.v IS NULL AND (%1 IS NOT NULL OR Lading.LaNo > ?)) OR "
-                                  "(HvKey.v IS NOT NULL AND %1 IS NOT NULL AND (%1 > HvKey.v OR (%1 = HvKey.v AND Lading.LaNo > ?))))")
-                .arg(s);
-        return QStringLiteral("((HvKey.v IS NULL AND %1 IS NULL AND Lading.LaNo < ?) OR "
-                              "(HvKey.v IS NOT NULL AND (%1 IS NULL OR %1 < HvKey.v OR (%1 = HvKey.v AND Lading.LaNo < ?))))")
-            .arg(s);
+            return std::vector<Part>{valued};
+        return std::vector<Part>{valued, {s + QStringLiteral(" IS NULL"), {}}};
+    }
+
+    // The shown rows under the parts' conditions, counted up to `bound` (all when negative).
+    std::optional<int> partsCount(const std::vector<Part>& parts, qint64 bound)
+    {
+        int total = 0;
+        for (const Part& part : parts) {
+            if (bound >= 0 && total >= bound)
+                break;
+            const QString rowsSql = QStringLiteral("SELECT 1 ") + countFrom_ + whereText(filter_, part.condition);
+            const auto k = bound < 0 ? number(QStringLiteral("SELECT COUNT(*) FROM (") + rowsSql + QStringLiteral(") AS HvPart"), part.params)
+                                     : bounded(rowsSql, part.params, bound - total);
+            if (!k)
+                return std::nullopt;
+            total += *k;
+        }
+        return total;
     }
 
     db::Connection& c_;

@@ -125,7 +125,7 @@ TEST_P(BillListTest, PagedListLocatesEveryBillWhereTheWholeListHasIt)
     }
     const int positions[] = {0, 1, 5, 255, 256, 257, 300, 349, 350, 400, 443, 444, 445, 600, 690, 697, 698, 699};
     for (HistoryFilter filter : {HistoryFilter::Both, HistoryFilter::No, HistoryFilter::Only}) {
-        for (const char* field : {"LaNo", "CoName", "OrName", "CaName", "LaHistory"}) {
+        for (const char* field : {"LaNo", "CoName", "OrName", "CaName", "LaHistory", "LaCoNo", "LaOrNo"}) {
             const QStringList whole = numbers(filter, QString::fromLatin1(field));
             auto pager = BillListPager(session.main, filter, QString::fromLatin1(field));
             const auto count = pager->count();
@@ -173,7 +173,7 @@ TEST_P(BillListTest, PagedListReadsTheWholeListsRowsFromEitherEndAndNextToKnownR
     }
     const int page = 64;
     for (HistoryFilter filter : {HistoryFilter::Both, HistoryFilter::No, HistoryFilter::Only}) {
-        for (const char* field : {"CoName", "CoCity", "OrName", "CaName", "LaNo"}) {
+        for (const char* field : {"CoName", "CoCity", "OrName", "CaName", "LaNo", "LaCoNo", "LaCaNo"}) {
             const QString sortField = QString::fromLatin1(field);
             const QStringList whole = numbers(filter, sortField);
             auto pager = BillListPager(session.main, filter, sortField);
