@@ -281,37 +281,32 @@ SizeResult runSize(int bills, const QString& pgDir)
     return out;
 }
 
-// Every size in turn on one backend, then each order's time against the fewest bills'.
-void report(const std::vector<int>& sizes, const QString& pgDir, const char* backend)
+// Each order's times (`times`, one a case) at every size against the fewest bills'.
+void printRatios(const std::vector<SizeResult>& results, std::vector<double> SizeResult::*times, const char* title)
 {
-    std::vector<SizeResult> results;
-    for (int n : sizes)
-        results.push_back(runSize(n, pgDir));
-    std::printf("\n%s: list ready, against %d bills (goal: at most 3.00 at the most bills):\n", backend, results.front().bills);
+    std::printf("\n%s, against %d bills:\n", title, results.front().bills);
     const std::vector<Case> cases = allCases();
     double worst = 0;
     for (size_t k = 0; k < cases.size(); ++k) {
         std::printf("%-9s %-13s", qPrintable(cases[k].sort), cases[k].filter == HistoryFilter::Both ? "both" : "current bills");
         for (const SizeResult& r : results) {
-            const double ratio = r.ready[k] / results.front().ready[k];
+            const double ratio = (r.*times)[k] / (results.front().*times)[k];
             worst = std::max(worst, ratio);
-            std::printf("  %9d: %7.1f ms (%.2fx)", r.bills, r.ready[k], ratio);
+            std::printf("  %9d: %7.2f ms (%.2fx)", r.bills, (r.*times)[k], ratio);
         }
         std::printf("\n");
     }
     std::printf("worst ratio %.2fx\n", worst);
-    std::printf("\n%s: a page after and a page before the middle bill, against %d bills:\n", backend, results.front().bills);
-    double worstBeside = 0;
-    for (size_t k = 0; k < cases.size(); ++k) {
-        std::printf("%-9s %-13s", qPrintable(cases[k].sort), cases[k].filter == HistoryFilter::Both ? "both" : "current bills");
-        for (const SizeResult& r : results) {
-            const double ratio = r.beside[k] / results.front().beside[k];
-            worstBeside = std::max(worstBeside, ratio);
-            std::printf("  %9d: %7.2f ms (%.2fx)", r.bills, r.beside[k], ratio);
-        }
-        std::printf("\n");
-    }
-    std::printf("worst ratio %.2fx\n", worstBeside);
+}
+
+// Every size in turn on one backend, then each order's times against the fewest bills'.
+void report(const std::vector<int>& sizes, const QString& pgDir, const char* backend)
+{
+    std::vector<SizeResult> results;
+    for (int n : sizes)
+        results.push_back(runSize(n, pgDir));
+    printRatios(results, &SizeResult::ready, qPrintable(QStringLiteral("%1: list ready (goal: at most 3.00 at the most bills)").arg(QLatin1String(backend))));
+    printRatios(results, &SizeResult::beside, qPrintable(QStringLiteral("%1: a page after and a page before the middle bill").arg(QLatin1String(backend))));
     for (const SizeResult& r : results)
         std::printf("%9d bills  open one bill %.3f ms\n", r.bills, r.openMedian);
 }
