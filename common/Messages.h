@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace hv {
 
 enum class MsgKind { Error, Information, Warning, Confirmation };
@@ -48,5 +50,28 @@ void showInfo(const QString& text, const QString& caption = {});
 void showWarning(const QString& text, const QString& caption = {});
 MsgAnswer ask(const QString& text, MsgButtons buttons = MsgButtons::YesNo, const QString& caption = {});
 MsgAnswer askWarning(const QString& text, MsgButtons buttons = MsgButtons::YesNo, const QString& caption = {});
+
+// The end of a long run as its caller hears of it: `workDone` (may be empty), which takes the
+// meter and the wait cursor away, is called once, at the first done() or fail(); fail() then
+// shows the error.
+class RunEnd {
+public:
+    explicit RunEnd(std::function<void()> workDone) : workDone_(std::move(workDone)) {}
+    void done()
+    {
+        if (!told_ && workDone_)
+            workDone_();
+        told_ = true;
+    }
+    void fail(const QString& message)
+    {
+        done();
+        showError(message);
+    }
+
+private:
+    std::function<void()> workDone_;
+    bool told_ = false;
+};
 
 } // namespace hv

@@ -177,11 +177,12 @@ public:
         if (!keyBefore.isEmpty() || !keyAfter.isEmpty()) {
             // Rows after keyBefore in the list's order, or before keyAfter read backwards.
             const bool reversed = keyBefore.isEmpty();
-            const auto parts = relative(!reversed, reversed ? keyAfter : keyBefore);
-            if (!parts)
+            const QString& key = reversed ? keyAfter : keyBefore;
+            const auto at = standing(key);
+            if (!at)
                 return std::nullopt;
             db::Rows out;
-            for (const Part& part : *parts) {
+            for (const Part& part : relative(!reversed, key, *at)) {
                 if (out.size() >= n)
                     break;
                 auto rows = c_.query(selectText() + whereText(filter_, part.condition) + orderText(c_.dialect(), field_, reversed)
@@ -211,21 +212,22 @@ public:
             return runPositionOf(key);
         // The rows on the key's nearer side are counted (remembered bills are mostly recent, at
         // one end of a long list): both sides in turn, each count stopping at a growing bound.
-        const auto before = relative(false, key);
-        const auto after = relative(true, key);
-        if (!before || !after)
+        const auto at = standing(key);
+        if (!at)
             return std::nullopt;
+        const std::vector<Part> before = relative(false, key, *at);
+        const std::vector<Part> after = relative(true, key, *at);
         if (count_ < 0)
-            return partsCount(*before, -1);
+            return partsCount(before, -1);
         for (qint64 bound = FirstBound; ; bound *= 16) {
             if (bound > count_)
-                return partsCount(*before, -1);
-            const auto behind = partsCount(*after, bound);
+                return partsCount(before, -1);
+            const auto behind = partsCount(after, bound);
             if (!behind)
                 return std::nullopt;
             if (*behind < bound)
                 return std::max(0, count_ - 1 - *behind);
-            const auto ahead = partsCount(*before, bound);
+            const auto ahead = partsCount(before, bound);
             if (!ahead || *ahead < bound)
                 return ahead;
         }
@@ -558,37 +560,46 @@ private:
         QVariantList params;
     };
 
-    // The rows after (or before) the bill `key` in the list's order (NULLs first, then the sort
-    // value, then the bill number), as conditions in the order the rows are read (after: the
-    // list's order; before: backwards), each one range of the sort column's index, so that a
-    // page beside a bill deep in a long list is read from there, not counted off from the start.
-    // The key's value is compared through a sub-select on its number, so no value is ever pasted
-    // or re-bound. None when the bill is gone.
-    std::optional<std::vector<Part>> relative(bool after, const QString& key)
+    // Whether the list is in bill number order among the shown bills: sorted by number, or by
+    // history flag when the filter shows one side only, whose bills all hold the same flag (and
+    // the flag's index, equal to it, holds them by number).
+    bool byNumber() const { return field_ == u"LaNo" || (field_ == u"LaHistory" && !filter_.isEmpty()); }
+
+    // Where the bill `key` stands, as relative() needs it: its value read only where the order
+    // depends on it. Nothing on a failed read.
+    std::optional<KeyAt> standing(const QString& key)
+    {
+        if (byNumber())
+            return KeyAt{true, false, {}};
+        return keyAt(key);
+    }
+
+    // The rows after (or before) the bill `key` standing `at` in the list's order (NULLs first,
+    // then the sort value, then the bill number), as conditions in the order the rows are read
+    // (after: the list's order; before: backwards), each one range of the sort column's index, so
+    // that a page beside a bill deep in a long list is read from there, not counted off from the
+    // start. The key's value is compared through a sub-select on its number, so no value is ever
+    // pasted or re-bound. No condition when the bill is gone.
+    std::vector<Part> relative(bool after, const QString& key, const KeyAt& at) const
     {
         const QString op = after ? QStringLiteral(">") : QStringLiteral("<");
-        // By number; also by history flag when the filter shows one side only, whose bills all
-        // hold the same flag (and the flag's index, equal to it, holds them by number).
-        if (field_ == u"LaNo" || (field_ == u"LaHistory" && !filter_.isEmpty()))
-            return std::vector<Part>{{QStringLiteral("Lading.LaNo ") + op + QStringLiteral(" ?"), {key}}};
-        const auto at = keyAt(key);
-        if (!at)
-            return std::nullopt;
-        if (!at->found)
-            return std::vector<Part>{};
+        if (byNumber())
+            return {{QStringLiteral("Lading.LaNo ") + op + QStringLiteral(" ?"), {key}}};
+        if (!at.found)
+            return {};
         const QString& s = sort_;
-        if (!at->named) {
+        if (!at.named) {
             // Among the bills without a value, which come first.
             const Part unvalued{QStringLiteral("%1 IS NULL AND Lading.LaNo %2 ?").arg(s, op), {key}};
             if (!after)
-                return std::vector<Part>{unvalued};
-            return std::vector<Part>{unvalued, {s + QStringLiteral(" IS NOT NULL"), {}}};
+                return {unvalued};
+            return {unvalued, {s + QStringLiteral(" IS NOT NULL"), {}}};
         }
         const Part valued{QStringLiteral("(%1, Lading.LaNo) %2 ((SELECT %1 FROM Lading WHERE Lading.LaNo = ?), ?)").arg(s, op),
                           {key, key}};
         if (after)
-            return std::vector<Part>{valued};
-        return std::vector<Part>{valued, {s + QStringLiteral(" IS NULL"), {}}};
+            return {valued};
+        return {valued, {s + QStringLiteral(" IS NULL"), {}}};
     }
 
     // The shown rows under the parts' conditions, counted up to `bound` (all when negative).

@@ -144,15 +144,9 @@ LabelRunResult PrintPalletLabels(LabelRunContext& ctx, const LabelBillValues& va
 {
     if (values.laNo.isEmpty())
         return LabelRunResult::NoBill;
-    bool doneTold = false;
-    const auto workDone = [&] {
-        if (!doneTold && hooks.workDone)
-            hooks.workDone();
-        doneTold = true;
-    };
+    RunEnd end(hooks.workDone);
     const auto failed = [&](const QString& message) {
-        workDone();
-        showError(message);
+        end.fail(message);
         return LabelRunResult::Failed;
     };
 
@@ -178,7 +172,7 @@ LabelRunResult PrintPalletLabels(LabelRunContext& ctx, const LabelBillValues& va
     QString why;
     if (!report::WriteWorkRows(ctx.second, insert, rows, hooks.beforeWriteLabel, why))
         return failed(QStringLiteral("The pallet labels could not be written, so nothing is printed.\n\n%1").arg(why));
-    workDone();
+    end.done();
 
     // From here the runner owns the table and drops it on every way out.
     drop.dismiss();

@@ -243,15 +243,9 @@ LabelRunResult RunPickList(LabelRunContext& ctx, const QString& laNo, const Pick
         return LabelRunResult::NoBill;
     if (hooks.saveBill && !hooks.saveBill())
         return LabelRunResult::NotSaved;
-    bool doneTold = false;
-    const auto workDone = [&] {
-        if (!doneTold && hooks.workDone)
-            hooks.workDone();
-        doneTold = true;
-    };
+    RunEnd end(hooks.workDone);
     const auto failed = [&](const QString& message) {
-        workDone();
-        showError(message);
+        end.fail(message);
         return LabelRunResult::Failed;
     };
 
@@ -278,7 +272,7 @@ LabelRunResult RunPickList(LabelRunContext& ctx, const QString& laNo, const Pick
     QString why;
     if (!report::WriteWorkRows(ctx.second, insert, rows, hooks.beforeWrite, why))
         return failed(QStringLiteral("The inventory pick list could not be written, so nothing is printed.\n\n%1").arg(why));
-    workDone();
+    end.done();
 
     drop.dismiss();   // the runner drops it on every way out
     ReportRecord rr;

@@ -85,15 +85,9 @@ const db::TableDef& InvBOLListTableDef()
 InvBOLListResult RunInvBOLList(InvBOLListContext& ctx, const QString& item, const QString& itemDesc, std::optional<qint64> receipt,
                                const InvBOLListHooks& hooks)
 {
-    bool doneTold = false;
-    const auto workDone = [&] {
-        if (!doneTold && hooks.workDone)
-            hooks.workDone();
-        doneTold = true;
-    };
+    RunEnd end(hooks.workDone);
     const auto failed = [&](const QString& message) {
-        workDone();
-        showError(message);
+        end.fail(message);
         return InvBOLListResult::Failed;
     };
 
@@ -113,7 +107,7 @@ InvBOLListResult RunInvBOLList(InvBOLListContext& ctx, const QString& item, cons
     if (!usage)
         return failed(QStringLiteral("The inventory could not be read: %1").arg(ctx.second.lastError()));
     if (usage->empty()) {
-        workDone();
+        end.done();
         showInfo(QStringLiteral("There are no BOLs referencing this inventory."));
         return InvBOLListResult::NoBills;
     }
@@ -194,7 +188,7 @@ InvBOLListResult RunInvBOLList(InvBOLListContext& ctx, const QString& item, cons
         return writeFailed();
     if (!ctx.second.execBatch(db::Dialect::insertSql(InvBOLListTableDef(), table, rowColumns()), rows) || !ctx.second.commit())
         return writeFailed();
-    workDone();
+    end.done();
 
     // 4. The runner previews the table and drops it on every way out.
     drop.dismiss();
