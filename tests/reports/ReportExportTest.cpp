@@ -344,8 +344,30 @@ TEST_P(ReportExportTest, TableWithoutRCtrOrDescriptionIsReadInItsFirstColumnsOrd
     EXPECT_EQ(csv.readAll(), QByteArray("code,amount\r\na,\r\nb 2,2\r\n"));
 }
 
+// Looks at the export's files (the target and any file named after it) at every step the
+// export shows, and keeps the widest permissions they had.
+struct ModeWatch : ExportProgress {
+    ModeWatch(QString folder, QString name) : folder(std::move(folder)), name(std::move(name)) {}
+    void showText(const QString&) override { look(); }
+    void setMeter(int) override { look(); }
+    void look()
+    {
+        for (const QString& e : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+            if (e != name && !e.startsWith(name + u'.') && !e.startsWith(u'.' + name + u'.'))
+                continue;
+            struct stat st {};
+            if (::stat(QFile::encodeName(QDir(folder).filePath(e)).constData(), &st) == 0)
+                widest |= st.st_mode & 0777;
+        }
+    }
+    QString folder;
+    QString name;
+    mode_t widest = 0;
+};
+
 // Exports land in shared folders: every type gets the permissions a new file gets under the
-// user's umask, and a file written over keeps its own.
+// user's umask, and a file written over keeps its own, also while it is being written (a
+// private file never becomes readable by others part-way).
 TEST_P(ReportExportTest, ExportedFilesTakeTheUmaskOrKeepTheOldFilesPermissions)
 {
     insertTypedRows();
@@ -376,13 +398,16 @@ TEST_P(ReportExportTest, ExportedFilesTakeTheUmaskOrKeepTheOldFilesPermissions)
                 old.close();
                 ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), static_cast<mode_t>(k.existing)), 0);
             }
+            ModeWatch watch(out_.path(), QFileInfo(target).fileName());
             const mode_t before = ::umask(k.umask);
-            const auto r = WriteExportFile(conn(), source(), type, target, quiet_, QStringLiteral("CarrierReport"));
+            const auto r = WriteExportFile(conn(), source(), type, target, watch, QStringLiteral("CarrierReport"));
             ::umask(before);
             ASSERT_TRUE(r.ok) << qPrintable(r.message) << qPrintable(r.detail);
             struct stat st {};
             ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
             EXPECT_EQ(QString::number(st.st_mode & 07777, 8), QString::number(k.expected, 8));
+            EXPECT_EQ(QString::number(watch.widest & 077 & ~k.expected, 8), QStringLiteral("0"))
+                << "group or others had more than the final permissions while the file was written";
         }
     }
     EXPECT_EQ(folderEntries().size(), n) << "no temporary file is left";

@@ -167,10 +167,12 @@ private:
     int shown_ = -1;
 };
 
-// The file a spreadsheet is written into before it takes the target's name: in the target's
-// folder, created the way any new file is (mode 0666 less the user's umask). `mode` is what the
-// finished file gets: the permissions of a file it replaces, else those of the new file, so that
-// the spreadsheet is as readable as the CSV beside it.
+// The file a spreadsheet is written into before it takes the target's name, in the target's
+// folder. `mode` is what the finished file gets: the permissions of a file it replaces, else
+// those of any new file (0666 less the user's umask), so that the spreadsheet is as readable as
+// the CSV beside it. The part file has the final permissions for group and others from the
+// moment it exists (a private file stays private while it is rewritten); only its owner may
+// write it meanwhile, since the writer opens it again by name.
 struct PartFile {
     QString name;
     mode_t mode = 0;
@@ -180,26 +182,29 @@ ResultOf<PartFile> createPartFile(const QString& fileName)
 {
     const QFileInfo target(fileName);
     const QByteArray stem = QFile::encodeName(target.absoluteDir().filePath(QStringLiteral(".%1.").arg(target.fileName())));
+    struct stat existing {};
+    const bool replaces = ::stat(QFile::encodeName(fileName).constData(), &existing) == 0 && S_ISREG(existing.st_mode);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray name = stem + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".part";
-        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replaces ? 0600 : 0666);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
             return ResultOf<PartFile>::failure(createFailure(fileName), QString::fromLocal8Bit(std::strerror(errno)));
         }
         struct stat created {};
-        const bool statted = ::fstat(fd, &created) == 0;
+        bool ready = ::fstat(fd, &created) == 0;
+        PartFile part{QFile::decodeName(name), static_cast<mode_t>(created.st_mode & 07777)};
+        if (ready && replaces) {
+            part.mode = existing.st_mode & 07777;
+            ready = ::fchmod(fd, (part.mode & 0777) | S_IRUSR | S_IWUSR) == 0;
+        }
+        const QString why = ready ? QString() : QString::fromLocal8Bit(std::strerror(errno));
         ::close(fd);
-        if (!statted) {
-            const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        if (!ready) {
             ::unlink(name.constData());
             return ResultOf<PartFile>::failure(createFailure(fileName), why);
         }
-        PartFile part{QFile::decodeName(name), static_cast<mode_t>(created.st_mode & 07777)};
-        struct stat existing {};
-        if (::stat(QFile::encodeName(fileName).constData(), &existing) == 0 && S_ISREG(existing.st_mode))
-            part.mode = existing.st_mode & 07777;
         return ResultOf<PartFile>::success(part);
     }
     return ResultOf<PartFile>::failure(createFailure(fileName), QStringLiteral("No free name for the file being written."));
