@@ -213,20 +213,46 @@ QString Dialect::indexName(QStringView table, const QStringList& columns)
     return table.toString() + u'_' + columns.value(0) + QStringLiteral("_idx");
 }
 
-QString Dialect::createIndexSql(QStringView table, const QStringList& columns) const
+namespace {
+
+// "CREATE INDEX <how> IF NOT EXISTS <name> ON <table> (<columns>)", ascending with NULLs first.
+QString indexSql(const Dialect& d, const QString& how, QStringView table, const QStringList& columns)
 {
     // SQLite keeps NULLs first in an ascending index and takes no NULLS clause there; the server's
     // ascending index puts them last unless told.
     QStringList terms;
     for (const QString& c : columns)
-        terms << (backend() == Backend::SQLite ? c : c + QStringLiteral(" NULLS FIRST"));
-    return QStringLiteral("CREATE INDEX IF NOT EXISTS ") + tableRef(indexName(table, columns)) + QStringLiteral(" ON ")
-        + tableRef(table) + QStringLiteral(" (") + terms.join(QStringLiteral(", ")) + u')';
+        terms << (d.backend() == Backend::SQLite ? c : c + QStringLiteral(" NULLS FIRST"));
+    return QStringLiteral("CREATE INDEX ") + how + QStringLiteral("IF NOT EXISTS ") + Dialect::tableRef(Dialect::indexName(table, columns))
+        + QStringLiteral(" ON ") + Dialect::tableRef(table) + QStringLiteral(" (") + terms.join(QStringLiteral(", ")) + u')';
+}
+
+// The server's way of building and dropping an index while others write to its table.
+QString concurrently(const Dialect& d)
+{
+    return d.backend() == Backend::PostgreSQL ? QStringLiteral("CONCURRENTLY ") : QString();
+}
+
+} // namespace
+
+QString Dialect::createIndexSql(QStringView table, const QStringList& columns) const
+{
+    return indexSql(*this, QString(), table, columns);
+}
+
+QString Dialect::buildIndexSql(QStringView table, const QStringList& columns) const
+{
+    return indexSql(*this, concurrently(*this), table, columns);
 }
 
 QString Dialect::dropIndexSql(QStringView table, const QStringList& columns)
 {
     return QStringLiteral("DROP INDEX IF EXISTS ") + tableRef(indexName(table, columns));
+}
+
+QString Dialect::dropUnfinishedIndexSql(QStringView table, const QStringList& columns) const
+{
+    return QStringLiteral("DROP INDEX ") + concurrently(*this) + QStringLiteral("IF EXISTS ") + tableRef(indexName(table, columns));
 }
 
 QString Dialect::createTableSql(const TableDef& def, QStringView table) const
@@ -290,6 +316,13 @@ public:
     {
         return QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name");
     }
+    // Under WAL a read of the schema never waits for a writer. SQLite has no unfinished index.
+    QString tableIndexesSql() const override
+    {
+        return QStringLiteral("SELECT name, 1 AS valid FROM sqlite_master WHERE type = 'index' AND tbl_name = ? COLLATE NOCASE ORDER BY name");
+    }
+    QString takeIndexBuildLockSql() const override { return {}; }
+    QString releaseIndexBuildLockSql() const override { return {}; }
     // A few hundred row ids picked at random between the table's first and last (after
     // deletions some pick no row).
     QString sampleSql(QStringView table) const override
@@ -521,6 +554,23 @@ public:
     {
         return QStringLiteral("SELECT tablename AS name FROM pg_catalog.pg_tables WHERE schemaname = current_schema() ORDER BY tablename");
     }
+    // to_regclass looks the name up without locking the table.
+    QString tableIndexesSql() const override
+    {
+        return QStringLiteral("SELECT c.relname AS name, i.indisvalid AS valid FROM pg_catalog.pg_index i "
+                              "JOIN pg_catalog.pg_class c ON c.oid = i.indexrelid WHERE i.indrelid = to_regclass(?) ORDER BY c.relname");
+    }
+    // A session advisory lock of the database under a number of our own; a workstation that
+    // ends (or is killed) gives it back with its session.
+    QString takeIndexBuildLockSql() const override
+    {
+        return QStringLiteral("SELECT pg_try_advisory_lock(%1) AS taken").arg(kIndexBuildLock);
+    }
+    QString releaseIndexBuildLockSql() const override
+    {
+        return QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(kIndexBuildLock);
+    }
+    static constexpr qint64 kIndexBuildLock = 0x48764964784275;   // "HvIdxBu"
     QString sampleSql(QStringView table) const override { return table.toString() + QStringLiteral(" TABLESAMPLE SYSTEM (1)"); }
     QString truncateLogSql() const override { return {}; }
     QString textColumnSql(QStringView column, int width) const override

@@ -208,6 +208,28 @@ public:
     QString createIndexSql(QStringView table, const QStringList& columns) const;
     // Drops the index when it exists.
     static QString dropIndexSql(QStringView table, const QStringList& columns);
+    // Lists the indexes of a permanent table (result columns "name", and "valid": false for an
+    // index whose build stopped before it was finished, which the server keeps but never reads).
+    // One bound parameter: the table name as the system spells it. Reads only the catalogue: no
+    // lock on the table, so it never waits for a workstation that is writing to it.
+    virtual QString tableIndexesSql() const = 0;
+    // Builds the index when it is missing on a table that other connections are using. On the
+    // server without holding up their writes (CREATE INDEX CONCURRENTLY): it runs only outside a
+    // transaction, waits for every transaction that holds the table and for the older snapshots
+    // of the database, each wait bounded by the lock timeout, and when it fails it leaves the
+    // index behind unfinished (not valid). On SQLite createIndexSql, which holds the write lock
+    // while it builds.
+    QString buildIndexSql(QStringView table, const QStringList& columns) const;
+    // Drops an unfinished index that a stopped build left, without holding up other connections'
+    // writes (on the server it runs outside a transaction and waits, as a build does, for the
+    // transactions that hold the table).
+    QString dropUnfinishedIndexSql(QStringView table, const QStringList& columns) const;
+    // Takes the lock that lets one connection at a time build indexes (one row, column "taken":
+    // whether it was free and is now held; it never waits), and gives it back. The lock lasts
+    // until it is given back or the connection ends. Empty on SQLite, where a build holds the
+    // write lock.
+    virtual QString takeIndexBuildLockSql() const = 0;
+    virtual QString releaseIndexBuildLockSql() const = 0;
     // The complete create statement of `def` under the name `table` (its own name or a work
     // name; "#" names make a connection-local temporary table).
     QString createTableSql(const TableDef& def, QStringView table) const;

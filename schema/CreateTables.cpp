@@ -5,6 +5,7 @@
 #include "TableDefs.h"
 #include "TextRoutines.h"
 
+#include <QScopeGuard>
 #include <optional>
 
 namespace hv {
@@ -178,18 +179,80 @@ bool RenameTable(const QString& from, const QString& to, db::Connection& connect
     });
 }
 
-bool CreateMissingIndexes(db::Connection& connection)
+namespace {
+
+struct LackingIndex {
+    const db::TableDef* table;
+    QStringList columns;
+    bool unfinished;   // there, but left unfinished by a build that stopped
+};
+
+// The described indexes of the existing permanent tables that the catalogue does not hold
+// finished; nothing when the catalogue cannot be read.
+std::optional<std::vector<LackingIndex>> lackingIndexes(db::Connection& connection)
 {
-    if (!connection.isOpen())
-        return false;
+    std::vector<LackingIndex> lacking;
     for (const db::TableDef& table : schema::permanentTables()) {
         if (table.indexes.empty() || !TableExists(connection, table.name))
             continue;
-        for (const QStringList& index : table.indexes)
-            if (!connection.exec(connection.dialect().createIndexSql(table.name, index)))
-                return false;
+        const auto present = connection.query(connection.dialect().tableIndexesSql(), {table.name});
+        if (!present)
+            return std::nullopt;
+        for (const QStringList& index : table.indexes) {
+            const QString name = db::Dialect::indexName(table.name, index);
+            std::optional<bool> valid;
+            for (const db::Row row : *present)
+                if (row.text(u"name").compare(name, Qt::CaseInsensitive) == 0)
+                    valid = row.flag(u"valid");
+            if (valid != true)
+                lacking.push_back({&table, index, valid.has_value()});
+        }
     }
-    return true;
+    return lacking;
+}
+
+} // namespace
+
+Result CreateMissingIndexes(db::Connection& connection, const IndexBuildNotice& building)
+{
+    const auto unreadable = [&] {
+        return Result::failure(QStringLiteral("The indexes could not be read."), connection.lastError());
+    };
+    if (!connection.isOpen())
+        return Result::failure(QStringLiteral("The database is not open."));
+    auto lacking = lackingIndexes(connection);
+    if (!lacking)
+        return unreadable();
+    if (lacking->empty())
+        return Result::success();
+
+    // An unfinished index may be another workstation's build in progress: only the holder of the
+    // build lock builds, and it reads the catalogue again once it holds it.
+    const db::Dialect& dialect = connection.dialect();
+    const QString takeLock = dialect.takeIndexBuildLockSql();
+    if (!takeLock.isEmpty()) {
+        const auto taken = connection.query(takeLock);
+        if (!taken || taken->empty())
+            return unreadable();
+        if (!taken->first().flag(u"taken"))
+            return Result::failure(QStringLiteral("Another workstation is building the indexes."));
+    }
+    const auto releaseLock = qScopeGuard([&] {
+        if (!takeLock.isEmpty())
+            connection.exec(dialect.releaseIndexBuildLockSql());
+    });
+    lacking = lackingIndexes(connection);
+    if (!lacking)
+        return unreadable();
+    for (const LackingIndex& l : *lacking) {
+        if (building)
+            building(l.table->name, l.columns);
+        if ((l.unfinished && !connection.exec(dialect.dropUnfinishedIndexSql(l.table->name, l.columns)))
+            || !connection.exec(dialect.buildIndexSql(l.table->name, l.columns)))
+            return Result::failure(QStringLiteral("The index %1 could not be made.").arg(db::Dialect::indexName(l.table->name, l.columns)),
+                                   connection.lastError());
+    }
+    return Result::success();
 }
 
 bool ResyncIdentity(const db::TableDef& table, const QString& tableName, db::Connection& connection)

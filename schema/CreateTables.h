@@ -15,10 +15,12 @@
 //    create leaves the old table in place;
 //  - a failed drop or create gives false without a message (callers report it in their own
 //    words); the name holds the name that failed.
+#include "Result.h"
 #include "db/Connection.h"
 #include "db/Dialect.h"
 
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace hv {
@@ -77,10 +79,18 @@ bool PrepareDatabase(db::Connection& connection);
 // Both names must be names the system builds (Dialect::isSafeName).
 bool RenameTable(const QString& from, const QString& to, db::Connection& connection);
 
-// Creates the described indexes of the permanent tables that exist and lack them (a database
-// made before an index was described); each index is made at most once. False, without a
-// message, when one cannot be made.
-bool CreateMissingIndexes(db::Connection& connection);
+// Makes the described indexes of the existing permanent tables that the database lacks (one
+// made before an index was described) or holds unfinished (a build that was stopped), on a
+// database that other workstations are using; run it outside a transaction. It first reads the
+// catalogue alone, which locks no table: with every index there, that is all it does. Otherwise
+// it takes the lock that lets one connection at a time build (on the server; when another holds
+// it, nothing is built and the answer is a failure), reads again, and for each index that is
+// still lacking calls `building` (when given) and builds it with Dialect::buildIndexSql, first
+// dropping an unfinished one. The first build that fails ends the pass: the others would wait
+// for the same transaction. An index that one pass leaves lacking or unfinished, the next pass
+// makes. Shows nothing; fails when an index could not be made (detail: the database's text).
+using IndexBuildNotice = std::function<void(const QString& table, const QStringList& columns)>;
+Result CreateMissingIndexes(db::Connection& connection, const IndexBuildNotice& building = {});
 
 // After rows were inserted with given identity numbers (a restore): the next row without a
 // number gets one above the highest stored. True when the table has no identity column.

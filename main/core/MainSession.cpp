@@ -42,10 +42,19 @@ StartupResult RunStartup(MainSession& s, const StartupHooks& h)
                       .arg(s.rec.DataVersion.str()));
         return StartupResult::Stop;
     }
-    // A database made before the bill list's indexes were described gets them here, once (a few
-    // seconds for a million bills). One that cannot be made (a log-on without the right on the
-    // server) leaves the list working, only slower on long lists.
-    CreateMissingIndexes(s.main);
+    // With the bill list's indexes all there, this reads the catalogue and locks nothing. A
+    // database made before they were described (or one whose build was stopped) gets them here,
+    // built while the other workstations go on writing (seconds for a million bills), and
+    // the status says so. One that cannot be made now (a log-on without the right on the server,
+    // a long transaction of another workstation) leaves the list working, only slower on long
+    // lists, until a later start makes it.
+    bool built = false;
+    CreateMissingIndexes(s.main, [&](const QString& table, const QStringList& columns) {
+        say(h, QStringLiteral("Building the index of the %1 file by %2 . . .").arg(table, columns.value(0)), true);
+        built = true;
+    });
+    if (built)
+        say(h, QStringLiteral("Opening files . . ."), true);
     const auto defaults = s.main.query(QStringLiteral("SELECT DefQueryFolder, DefSecurity, DefLastTruncDate FROM Defaults"));
     if (!defaults || defaults->empty()) {
         defaultCursor(h);

@@ -1,10 +1,14 @@
 #include "DbTest.h"
 #include "MainSession.h"
 #include "SchemaSupport.h"
+#include "TableDefs.h"
 #include "TextRoutines.h"
 #include "UserLines.h"
+#include "Workstations.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <atomic>
 
 using namespace hv;
 using namespace hv::mainprog;
@@ -192,6 +196,103 @@ TEST_P(StartupTest, ShutDownWithoutAUserRowWritesNothing)
     EXPECT_FALSE(session.userRowRead);
     RunShutdown(session, QString());
     EXPECT_EQ(conn().scalar(QStringLiteral("SELECT count(*) FROM Users")).toInt(), 0);
+}
+
+// While another workstation holds an open bill, a start-up whose indexes are all there waits for
+// nothing, and holds up no third workstation's new bill.
+TEST_P(StartupTest, StartUpWithItsIndexesThereWaitsForNoWorkstationAndHoldsUpNone)
+{
+    // The first start made the settings rows and ran the weekly pass: the next one writes nothing.
+    ASSERT_EQ(RunStartup(session, hooks), StartupResult::Ready);
+    ASSERT_TRUE(conn().exec(QStringLiteral("INSERT INTO Lading (LaNo) VALUES (?)"), {QStringLiteral("1")}));
+    // The open bill, not committed.
+    ASSERT_TRUE(conn().begin());
+    ASSERT_TRUE(conn().exec(QStringLiteral("INSERT INTO Lading (LaNo) VALUES (?)"), {QStringLiteral("2")}));
+
+    const bool server = backend() == hv::db::Backend::PostgreSQL;
+    hv::db::ConnectParams quick = database().params();
+    quick.lockTimeoutMs = 2000;
+    std::atomic<bool> done{false};
+    StartupResult result = StartupResult::Stop;
+    QStringList said;
+    std::thread third;
+    bool thirdAdded = false;
+    std::thread start([&] {
+        MainSession s;
+        s.rec.ProgramFolder = session.rec.ProgramFolder;
+        s.today = session.today;
+        StartupHooks h = hooks;
+        h.displayMessage = [&](const QString& text, bool) {
+            said << text;
+            // A third workstation adds a bill as the start-up opens its files (on the server; on
+            // SQLite the open bill holds the whole database).
+            if (server && text == u"Opening files . . ." && !third.joinable())
+                third = hvtest::onOwnConnection(quick, QStringLiteral("third"), [&](hv::db::Connection& c) {
+                    thirdAdded = c.exec(QStringLiteral("INSERT INTO Lading (LaNo) VALUES (?)"), {QStringLiteral("3")});
+                });
+        };
+        result = RunStartup(s, h);
+        done = true;
+    });
+    // Anyone waiting for a lock ends the open bill at once, so that the test fails without hanging
+    // for the start-up's lock timeout; so does a start-up that takes ten seconds.
+    auto observer = connect(QStringLiteral("observer"));
+    bool someoneWaited = false;
+    bool billHeldThroughout = true;
+    QElapsedTimer watch;
+    watch.start();
+    while (!done) {
+        if (server && hvtest::sessionsWaitingForALock(*observer) > 0)
+            someoneWaited = true;
+        if ((someoneWaited || watch.elapsed() > 10000) && conn().inTransaction()) {
+            billHeldThroughout = false;
+            conn().rollback();
+        }
+        QThread::msleep(5);
+    }
+    start.join();
+    if (third.joinable())
+        third.join();
+    EXPECT_EQ(result, StartupResult::Ready);
+    EXPECT_FALSE(someoneWaited);
+    EXPECT_TRUE(billHeldThroughout);
+    EXPECT_EQ(thirdAdded, server);
+    EXPECT_FALSE(said.join(u'\n').contains(u"Building")) << qPrintable(said.join(u'\n'));
+    if (conn().inTransaction())
+        ASSERT_TRUE(conn().commit());
+}
+
+TEST_P(StartupTest, MissingIndexesAreBuiltSayingSoThenTheFilesAreOpened)
+{
+    const hv::db::TableDef& lading = *hv::schema::findTable(QStringLiteral("Lading"));
+    ASSERT_GE(lading.indexes.size(), 2u);
+    const QStringList missing[] = {lading.indexes[1], lading.indexes.back()};
+    for (const QStringList& index : missing)
+        ASSERT_TRUE(conn().exec(hv::db::Dialect::dropIndexSql(u"Lading", index)));
+    QStringList said;
+    hooks.displayMessage = [&](const QString& text, bool busy) { said << text + (busy ? QStringLiteral(" (busy)") : QString()); };
+    ASSERT_EQ(RunStartup(session, hooks), StartupResult::Ready);
+    const qsizetype opening = said.indexOf(QStringLiteral("Opening files . . . (busy)"));
+    ASSERT_GE(opening, 0) << qPrintable(said.join(u'\n'));
+    EXPECT_EQ(said.mid(opening, 4),
+              (QStringList{QStringLiteral("Opening files . . . (busy)"),
+                           QStringLiteral("Building the index of the Lading file by %1 . . . (busy)").arg(missing[0].value(0)),
+                           QStringLiteral("Building the index of the Lading file by %1 . . . (busy)").arg(missing[1].value(0)),
+                           QStringLiteral("Opening files . . . (busy)")}))
+        << qPrintable(said.join(u'\n'));
+    for (const QStringList& index : missing) {
+        const QString sql = backend() == hv::db::Backend::SQLite
+            ? QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ?")
+            : QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname = lower(?)");
+        EXPECT_EQ(conn().scalar(sql, {hv::db::Dialect::indexName(u"Lading", index)}).toInt(), 1);
+    }
+    // The next start has nothing to build.
+    MainSession next;
+    next.rec.ProgramFolder = session.rec.ProgramFolder;
+    next.today = session.today;
+    said.clear();
+    ASSERT_EQ(RunStartup(next, hooks), StartupResult::Ready);
+    EXPECT_FALSE(said.join(u'\n').contains(u"Building")) << qPrintable(said.join(u'\n'));
 }
 
 HV_BOTH_BACKENDS(StartupTest);

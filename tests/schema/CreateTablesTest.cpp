@@ -6,8 +6,10 @@
 #include "TableDefs.h"
 #include "TestSupport.h"
 #include "TextRoutines.h"
+#include "Workstations.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 
 using hv::Money;
 using hv::MsgAnswer;
@@ -512,7 +514,7 @@ TEST_P(CreateTablesTest, BillIndexesComeWithTheTableAfterARenameAndWhenMissing)
     const QStringList wanted = describedIndexes(table("Lading"));
     ASSERT_FALSE(wanted.isEmpty());
     // A database without the bills table: nothing to make.
-    EXPECT_TRUE(hv::CreateMissingIndexes(conn()));
+    EXPECT_TRUE(hv::CreateMissingIndexes(conn()).ok);
     create("Lading");
     EXPECT_EQ(indexesOf(conn(), backend(), QStringLiteral("Lading")), wanted);
 
@@ -526,9 +528,180 @@ TEST_P(CreateTablesTest, BillIndexesComeWithTheTableAfterARenameAndWhenMissing)
     for (const QStringList& index : table("Lading").indexes)
         ASSERT_TRUE(conn().exec(Dialect::dropIndexSql(u"Lading", index))) << qPrintable(conn().lastError());
     EXPECT_TRUE(indexesOf(conn(), backend(), QStringLiteral("Lading")).isEmpty());
-    EXPECT_TRUE(hv::CreateMissingIndexes(conn())) << qPrintable(conn().lastError());
-    EXPECT_TRUE(hv::CreateMissingIndexes(conn())) << qPrintable(conn().lastError());
+    EXPECT_TRUE(hv::CreateMissingIndexes(conn()).ok);
+    EXPECT_TRUE(hv::CreateMissingIndexes(conn()).ok);
     EXPECT_EQ(indexesOf(conn(), backend(), QStringLiteral("Lading")), wanted);
+}
+
+// The indexes that the server holds unfinished (a build that stopped), by name in lower case.
+QStringList unfinishedIndexes(hv::db::Connection& c)
+{
+    QStringList names;
+    if (c.backend() == hv::db::Backend::SQLite)
+        return names;
+    const auto rows = c.query(QStringLiteral("SELECT c.relname FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid "
+                                             "WHERE NOT i.indisvalid ORDER BY c.relname"));
+    EXPECT_TRUE(rows) << qPrintable(c.lastError());
+    if (rows)
+        for (int i = 0; i < rows->size(); ++i)
+            names << rows->raw(i).value(0).toString();
+    return names;
+}
+
+// Every index of the database with what tells a rebuilt one from the one that was there (on SQLite
+// its pages and the schema's version; on the server its object number and state).
+QString indexCatalogue(hv::db::Connection& c)
+{
+    return c.backend() == hv::db::Backend::SQLite
+        ? hvtest::tableSnapshot(c, {"SELECT name, rootpage, sql FROM sqlite_master WHERE type = 'index' ORDER BY name", "PRAGMA schema_version"})
+        : hvtest::tableSnapshot(c, {"SELECT c.relname, c.oid, i.indisvalid, i.indisready FROM pg_index i "
+                                    "JOIN pg_class c ON c.oid = i.indexrelid ORDER BY c.relname"});
+}
+
+// The first column of each index that a pass announced it builds.
+struct Announced {
+    QStringList columns;
+    hv::IndexBuildNotice notice()
+    {
+        return [this](const QString& table, const QStringList& index) { columns << table + u'.' + index.value(0); };
+    }
+};
+
+TEST_P(CreateTablesTest, IndexesThatAreThereAreReadWithoutWaitingForAWorkstationThatWrites)
+{
+    create("Lading");
+    create("Cons");
+    const QString before = indexCatalogue(conn());
+    // Another workstation has added a bill and not committed it.
+    ASSERT_TRUE(conn().begin());
+    ASSERT_TRUE(insert(QStringLiteral("Lading"), {{QStringLiteral("LaNo"), QStringLiteral("1")}}));
+    // A workstation that starts: a short lock timeout, so that a wait for the table fails at once.
+    hv::db::ConnectParams quick = database().params();
+    quick.lockTimeoutMs = 1000;
+    hv::db::Connection starting(QStringLiteral("starting"));
+    ASSERT_TRUE(starting.open(quick)) << qPrintable(starting.lastError());
+    Announced announced;
+    QElapsedTimer timer;
+    timer.start();
+    const hv::Result r = hv::CreateMissingIndexes(starting, announced.notice());
+    EXPECT_TRUE(r.ok) << qPrintable(r.detail);
+    EXPECT_LT(timer.elapsed(), quick.lockTimeoutMs);
+    EXPECT_TRUE(announced.columns.isEmpty()) << qPrintable(announced.columns.join(u' '));
+    ASSERT_TRUE(conn().commit());
+    EXPECT_EQ(indexCatalogue(conn()), before);
+}
+
+TEST_P(CreateTablesTest, LackingAndUnfinishedIndexesAreMadeAsDescribedAndAnnounced)
+{
+    const TableDef& lading = table("Lading");
+    const QStringList laDate{QStringLiteral("LaDate"), QStringLiteral("LaNo"), QStringLiteral("LaHistory")};
+    ASSERT_NE(std::find(lading.indexes.begin(), lading.indexes.end(), laDate), lading.indexes.end());
+    struct Case {
+        const char* what;
+        bool serverOnly;
+        std::function<void()> spoil;   // leaves the database lacking indexes
+        QStringList announced;
+    };
+    QStringList everyLadingIndex;
+    for (const QStringList& index : lading.indexes)
+        everyLadingIndex << QStringLiteral("Lading.") + index.value(0);
+    const Case cases[] = {
+        {"a database made before the indexes", false,
+         [&] {
+             for (const QStringList& index : lading.indexes)
+                 ASSERT_TRUE(conn().exec(Dialect::dropIndexSql(u"Lading", index))) << qPrintable(conn().lastError());
+         },
+         everyLadingIndex},
+        // A build of another kind of index under the name that stopped on its way: the server
+        // keeps it, unfinished and never read; a create "if not exists" would keep it for ever.
+        {"a build that stopped", true,
+         [&] {
+             ASSERT_TRUE(conn().exec(Dialect::dropIndexSql(u"Lading", laDate)));
+             for (const char* no : {"1", "2"})
+                 ASSERT_TRUE(insert(QStringLiteral("Lading"), {{QStringLiteral("LaNo"), QString::fromLatin1(no)},
+                                                              {QStringLiteral("LaDate"), QDateTime(QDate(2024, 5, 6), QTime(7, 0))}}));
+             EXPECT_FALSE(conn().exec(QStringLiteral("CREATE UNIQUE INDEX CONCURRENTLY Lading_LaDate_idx ON Lading (LaDate)")));
+             ASSERT_EQ(unfinishedIndexes(conn()), QStringList{QStringLiteral("lading_ladate_idx")});
+         },
+         {QStringLiteral("Lading.LaDate")}},
+    };
+    for (const Case& c : cases) {
+        if (c.serverOnly && backend() == hv::db::Backend::SQLite)
+            continue;
+        SCOPED_TRACE(c.what);
+        create("Lading");
+        c.spoil();
+        Announced announced;
+        const hv::Result r = hv::CreateMissingIndexes(conn(), announced.notice());
+        EXPECT_TRUE(r.ok) << qPrintable(r.detail);
+        EXPECT_EQ(announced.columns, c.announced);
+        EXPECT_EQ(indexesOf(conn(), backend(), QStringLiteral("Lading")), describedIndexes(lading));
+        EXPECT_TRUE(unfinishedIndexes(conn()).isEmpty());
+        // Made as described: two bills of one date are allowed.
+        EXPECT_TRUE(insert(QStringLiteral("Lading"), {{QStringLiteral("LaNo"), QStringLiteral("3")},
+                                                     {QStringLiteral("LaDate"), QDateTime(QDate(2024, 5, 6), QTime(7, 0))}}));
+        EXPECT_TRUE(insert(QStringLiteral("Lading"), {{QStringLiteral("LaNo"), QStringLiteral("4")},
+                                                     {QStringLiteral("LaDate"), QDateTime(QDate(2024, 5, 6), QTime(7, 0))}}));
+        Announced again;
+        EXPECT_TRUE(hv::CreateMissingIndexes(conn(), again.notice()).ok);
+        EXPECT_TRUE(again.columns.isEmpty());
+    }
+}
+
+// A build that waits for another workstation's open transaction gives up after the lock timeout
+// and leaves the index to the next start. On the server it holds up no other workstation
+// meanwhile: their writes go on, and one that starts meanwhile leaves the build alone.
+TEST_P(CreateTablesTest, ABuildHeldUpByAnOpenTransactionGivesUpAndTheNextStartMakesTheIndex)
+{
+    const TableDef& lading = table("Lading");
+    const QStringList laDate{QStringLiteral("LaDate"), QStringLiteral("LaNo"), QStringLiteral("LaHistory")};
+    create("Lading");
+    ASSERT_TRUE(conn().exec(Dialect::dropIndexSql(u"Lading", laDate)));
+    // The open bill of another workstation.
+    ASSERT_TRUE(conn().begin());
+    ASSERT_TRUE(insert(QStringLiteral("Lading"), {{QStringLiteral("LaNo"), QStringLiteral("1")}}));
+
+    hv::db::ConnectParams building = database().params();
+    building.lockTimeoutMs = 3000;
+    hv::Result first;
+    qint64 firstMs = 0;
+    std::thread start = hvtest::onOwnConnection(building, QStringLiteral("starting"), [&](hv::db::Connection& c) {
+        QElapsedTimer timer;
+        timer.start();
+        first = hv::CreateMissingIndexes(c);
+        firstMs = timer.elapsed();
+    });
+    if (backend() == hv::db::Backend::PostgreSQL) {
+        auto observer = connect(QStringLiteral("observer"));
+        ASSERT_TRUE(hvtest::waitUntilAnotherWaitsForALock(*observer));
+        // While the build waits: a third workstation adds a bill, and a fourth one starts; each
+        // would fail rather than wait past its short lock timeout.
+        hv::db::ConnectParams quick = database().params();
+        quick.lockTimeoutMs = 1000;
+        hv::db::Connection third(QStringLiteral("third"));
+        ASSERT_TRUE(third.open(quick));
+        EXPECT_TRUE(insertOn(third, QStringLiteral("Lading"), {{QStringLiteral("LaNo"), QStringLiteral("2")}})) << qPrintable(third.lastError());
+        QElapsedTimer timer;
+        timer.start();
+        const hv::Result fourth = hv::CreateMissingIndexes(third);
+        EXPECT_FALSE(fourth.ok);
+        EXPECT_NE(fourth.detail, hv::db::Connection::lockedText());
+        EXPECT_LT(timer.elapsed(), quick.lockTimeoutMs);
+    }
+    start.join();
+    EXPECT_FALSE(first.ok);
+    EXPECT_EQ(first.detail, hv::db::Connection::lockedText());
+    EXPECT_LT(firstMs, 2 * building.lockTimeoutMs);
+    ASSERT_TRUE(conn().commit());
+
+    // The next start, with no transaction in its way, makes it (the server drops what the
+    // stopped build left).
+    Announced announced;
+    const hv::Result next = hv::CreateMissingIndexes(conn(), announced.notice());
+    EXPECT_TRUE(next.ok) << qPrintable(next.detail);
+    EXPECT_EQ(announced.columns, QStringList{QStringLiteral("Lading.LaDate")});
+    EXPECT_EQ(indexesOf(conn(), backend(), QStringLiteral("Lading")), describedIndexes(lading));
+    EXPECT_TRUE(unfinishedIndexes(conn()).isEmpty());
 }
 
 HV_BOTH_BACKENDS(CreateTablesTest);

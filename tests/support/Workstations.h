@@ -26,6 +26,16 @@ inline std::thread onOwnConnection(const hv::db::ConnectParams& params, const QS
     });
 }
 
+// How many other sessions of `observer`'s database wait for a lock now (PostgreSQL only; run it
+// outside a transaction, inside one the server shows the sessions as they were at its start).
+inline qint64 sessionsWaitingForALock(hv::db::Connection& observer)
+{
+    return observer
+        .scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
+                               "AND pid <> pg_backend_pid() AND wait_event_type = 'Lock'"))
+        .toLongLong();
+}
+
 // Returns once another session of `observer`'s database waits for a lock (PostgreSQL shows it;
 // false when none did within `limitMs`). SQLite's busy wait cannot be seen from outside: there it
 // pauses a moment and answers true.
@@ -38,9 +48,7 @@ inline bool waitUntilAnotherWaitsForALock(hv::db::Connection& observer, int limi
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < limitMs) {
-        const QVariant n = observer.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
-                                                          "AND pid <> pg_backend_pid() AND wait_event_type = 'Lock'"));
-        if (n.toLongLong() > 0)
+        if (sessionsWaitingForALock(observer) > 0)
             return true;
         QThread::msleep(20);
     }
