@@ -562,15 +562,9 @@ public:
     }
     // A session advisory lock of the database under a number of our own; a workstation that
     // ends (or is killed) gives it back with its session.
-    QString takeIndexBuildLockSql() const override
-    {
-        return QStringLiteral("SELECT pg_try_advisory_lock(%1) AS taken").arg(kIndexBuildLock);
-    }
-    QString releaseIndexBuildLockSql() const override
-    {
-        return QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(kIndexBuildLock);
-    }
-    static constexpr qint64 kIndexBuildLock = 0x48764964784275;   // "HvIdxBu"
+    // The number is 0x48764964784275, "HvIdxBu".
+    QString takeIndexBuildLockSql() const override { return QStringLiteral("SELECT pg_try_advisory_lock(20396255913460341) AS taken"); }
+    QString releaseIndexBuildLockSql() const override { return QStringLiteral("SELECT pg_advisory_unlock(20396255913460341)"); }
     QString sampleSql(QStringView table) const override { return table.toString() + QStringLiteral(" TABLESAMPLE SYSTEM (1)"); }
     QString truncateLogSql() const override { return {}; }
     QString textColumnSql(QStringView column, int width) const override
