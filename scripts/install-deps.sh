@@ -14,7 +14,7 @@ PACKAGES=(
   # database server for network installations and for the tests
   postgresql postgresql-contrib
   # tests: real peers and readers
-  python3 python3-aiosmtpd python3-pyftpdlib python3-openpyxl poppler-utils zbar-tools unzip
+  python3 python3-aiosmtpd python3-pyftpdlib python3-openpyxl poppler-utils zbar-tools unzip zip
   # fonts for reports and windows; a virtual display for running windows headless
   fonts-dejavu-core fonts-liberation xvfb xauth
 )

@@ -191,6 +191,16 @@ bool ZipReader::isEncryptedAsWritten(int index) const
         && st.encryption_method == ZIP_EM_TRAD_PKWARE;
 }
 
+bool ZipReader::isLink(int index) const
+{
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (!d_->za || zip_file_get_external_attributes(d_->za, static_cast<zip_uint64_t>(index), 0, &system, &attributes) < 0)
+        return false;
+    // On Unix the high half holds the file's mode; S_IFLNK is 0120000.
+    return system == ZIP_OPSYS_UNIX && ((attributes >> 16) & 0170000) == 0120000;
+}
+
 std::optional<QByteArray> ZipReader::head(int index, int count)
 {
     if (!d_->za)
@@ -245,6 +255,62 @@ Result ZipReader::checkEntry(int index, bool* wrongPassword)
     return Result::success();
 }
 
+namespace {
+
+// Reads an open entry to its end, handing its content to `write` piece by piece; the content may
+// not grow past the `total` bytes the entry declares. `unreadable` is set when the failure is the
+// entry's rather than the writer's. Closes the entry.
+Result readEntry(zip_file_t* f, const QString& entry, qint64 total, const std::function<Result(const char*, qint64)>& write,
+                 const ProgressFn& progress, bool* unreadable)
+{
+    std::vector<char> buffer(1 << 16);
+    qint64 done = 0;
+    Result result;
+    for (;;) {
+        const zip_int64_t n = zip_fread(f, buffer.data(), buffer.size());
+        if (n < 0) {
+            *unreadable = true;
+            result = Result::failure(QStringLiteral("\"%1\" in the archive is damaged or the password is not correct.").arg(entry),
+                                     zipErrorText(zip_file_get_error(f)));
+            break;
+        }
+        if (n == 0)
+            break;
+        if (n > total - done) {
+            *unreadable = true;
+            result = Result::failure(QStringLiteral("\"%1\" in the archive is damaged: it holds more than the %2 bytes it declares.").arg(entry).arg(total));
+            break;
+        }
+        if (result = write(buffer.data(), n); !result.ok)
+            break;
+        done += n;
+        if (progress && total > 0)
+            progress(double(done) / double(total));
+    }
+    zip_fclose(f);
+    return result;
+}
+
+} // namespace
+
+Result ZipReader::checkContent(int index)
+{
+    if (!d_->za)
+        return Result::failure(QStringLiteral("No archive is open."));
+    const QString entry = entryNames().value(index);
+    const qint64 total = entrySize(index);
+    if (total < 0)
+        return Result::failure(QStringLiteral("\"%1\" in the archive does not declare its size.").arg(entry));
+    zip_file_t* f = zip_fopen_index_encrypted(d_->za, static_cast<zip_uint64_t>(index), 0, d_->password.constData());
+    if (!f) {
+        const QString why = zipErrorText(zip_get_error(d_->za));
+        zip_error_clear(d_->za);
+        return Result::failure(QStringLiteral("Cannot open \"%1\" in the archive.").arg(entry), why);
+    }
+    bool unreadable = false;
+    return readEntry(f, entry, total, [](const char*, qint64) { return Result::success(); }, {}, &unreadable);
+}
+
 Result ZipReader::extract(int index, const QString& filePath, const ProgressFn& progress, bool* unreadable)
 {
     bool entryFault = false;
@@ -272,33 +338,13 @@ Result ZipReader::extract(int index, const QString& filePath, const ProgressFn& 
         *unreadable = true;
         return Result::failure(QStringLiteral("\"%1\" in the archive does not declare its size.").arg(entry));
     }
-    std::vector<char> buffer(1 << 16);
-    qint64 done = 0;
-    Result result;
-    for (;;) {
-        const zip_int64_t n = zip_fread(f, buffer.data(), buffer.size());
-        if (n < 0) {
-            *unreadable = true;
-            result = Result::failure(QStringLiteral("\"%1\" in the archive is damaged or the password is not correct.").arg(entry),
-                                     zipErrorText(zip_file_get_error(f)));
-            break;
-        }
-        if (n == 0)
-            break;
-        if (n > total - done) {
-            *unreadable = true;
-            result = Result::failure(QStringLiteral("\"%1\" in the archive is damaged: it holds more than the %2 bytes it declares.").arg(entry).arg(total));
-            break;
-        }
-        if (out.write(buffer.data(), n) != n) {
-            result = Result::failure(QStringLiteral("Cannot write the file \"%1\".").arg(filePath), out.errorString());
-            break;
-        }
-        done += n;
-        if (progress && total > 0)
-            progress(double(done) / double(total));
-    }
-    zip_fclose(f);
+    const Result result = readEntry(
+        f, entry, total,
+        [&](const char* bytes, qint64 n) {
+            return out.write(bytes, n) == n ? Result::success()
+                                            : Result::failure(QStringLiteral("Cannot write the file \"%1\".").arg(filePath), out.errorString());
+        },
+        progress, unreadable);
     out.close();
     if (!result.ok)
         QFile::remove(filePath);

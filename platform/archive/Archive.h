@@ -56,12 +56,17 @@ public:
     qint64 entrySize(int index) const;   // uncompressed bytes, as the archive declares them
     // Whether the entry is encrypted as ZipWriter encrypts (traditional PKWARE encryption).
     bool isEncryptedAsWritten(int index) const;
+    // Whether the entry is stored as a symbolic link (its content is the link's target).
+    bool isLink(int index) const;
     // The first `count` bytes of the entry's content (fewer for a shorter entry); nothing when
     // they cannot be read.
     std::optional<QByteArray> head(int index, int count);
     // Whether the password opens the entry. A wrong password answers false with
     // `wrongPassword` set; other failures (a damaged archive) answer false with it clear.
     Result checkEntry(int index, bool* wrongPassword = nullptr);
+    // Reads the whole entry without keeping it: whether it decrypts and unzips to its CRC, holding
+    // no more than its declared size.
+    Result checkContent(int index);
     // Writes the entry's content to `filePath` (created new; an existing file is refused). The
     // content is checked against its CRC and may not grow past its declared size; a failure
     // removes what was written.

@@ -1,8 +1,10 @@
-// "Replace Only", unknown tables, wrong passwords, hostile entry names, damaged table files, a
-// restore killed part-way, a failed backup, and a backup taken while stock moves.
+// "Replace Only", unknown tables, wrong passwords, hostile entry names, archives that are not
+// backups, damaged table files, an unzip that does not fit its folder, a restore killed part-way,
+// a failed backup, and a backup taken while stock moves.
 #include "Archive.h"
 #include "RecordSet.h"
 #include "BackupFixtures.h"
+#include "ChildRuns.h"
 #include "CreateTables.h"
 #include "DbTest.h"
 #include "SchemaSupport.h"
@@ -374,33 +376,10 @@ TEST_P(BackupRestore, AKilledBackupAndAKilledUnzipLeaveNoPlainTableAfterTheNextS
         addBill(QStringLiteral("B%1").arg(i, 3, 10, QLatin1Char('0')), "archived");
     const auto backup = backupOf({"Lading"});
     ASSERT_TRUE(backup.ok);
-    const auto& p = database().params();
-    QStringList db;
-    if (p.backend == Backend::SQLite)
-        db << "sqlite" << p.sqliteFile;
-    else
-        db << "pg" << p.host << QString::number(p.port) << p.database << p.user << p.password;
     // Each child stops for good once it has written plain table files; then it is killed.
-    auto runAndKill = [&](const QStringList& args, const QByteArray& stopLine) {
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HV_CHILD_PAUSE", "1");
-        child.setProcessEnvironment(env);
-        child.start(HV_RESTORE_CHILD, args);
-        ASSERT_TRUE(child.waitForStarted());
-        int seen = 0;
-        while (seen < 1 && child.state() == QProcess::Running) {
-            if (!child.canReadLine() && !child.waitForReadyRead(30000))
-                break;
-            while (child.canReadLine())
-                seen += child.readLine().startsWith(stopLine) ? 1 : 0;
-        }
-        ASSERT_EQ(seen, 1) << child.readAllStandardError().toStdString();
-        child.kill();
-        child.waitForFinished();
-    };
-    runAndKill(QStringList{"backup", work.path(), "1000000000"} + db + QStringList{"Lading", "Users", "Path"}, "table Users");
-    runAndKill({"unzip", backup.value.archivePath, work.path()}, "unzipped");
+    const QStringList db = hvtest::childDatabase(database().params());
+    hvtest::runChildAndKill(QStringList{"backup", work.path(), "1000000000"} + db + QStringList{"Lading", "Users", "Path"}, "table Users");
+    hvtest::runChildAndKill({"unzip", backup.value.archivePath, work.path()}, "unzipped");
 
     // Both left a private folder with plain table files.
     QStringList leftovers = QDir(work.path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -461,13 +440,47 @@ TEST_P(BackupRestore, HostileArchivesAreRefusedEntryByEntryAndNothingIsLeft)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(bytes);
     };
+    // The table file itself, and other content under the entry's name, for the zip tool.
+    const auto u = unzip(backup.value.archivePath);
+    ASSERT_TRUE(u.ok);
+    QDir files(work.filePath("files"));
+    ASSERT_TRUE(files.mkpath("table") && files.mkpath("link") && files.mkpath("other"));
+    ASSERT_TRUE(QFile::copy(QDir(u.value.folder).filePath(entry), files.filePath("table/" + entry)));
+    Unzipped done = u.value;
+    RemoveUnzipFolder(done);
+    ASSERT_TRUE(QFile::link("/etc/passwd", files.filePath("link/" + entry)));
+    {
+        QFile other(files.filePath("other/" + entry));
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("%PDF-1.4 a bill of lading\n");
+    }
+    auto zipTool = [&](const QString& folder, const QStringList& options) {
+        QFile::remove(hostile);
+        QProcess zip;
+        zip.setWorkingDirectory(files.filePath(folder));
+        zip.start("zip", QStringList{"-q"} + options + QStringList{hostile, entry});
+        ASSERT_TRUE(zip.waitForFinished(30000));
+        ASSERT_EQ(zip.exitCode(), 0) << zip.readAllStandardError().toStdString();
+    };
+    const QString notABackup = "The file \"hostile.zip\" is not a Halvern backup: its entry \"" + entry + "\" ";
     struct Case {
         const char* what;
         std::function<void()> make;
         QString message;
     } cases[] = {
         {"an entry that is not encrypted", [&] { QFile::remove(hostile); QFile::rename(pythonArchive({entry}), hostile); },
-         "The backup file holds the entry \"" + entry + "\", which is not encrypted as the entries of a backup are."},
+         notABackup + "is not encrypted as the entries of a backup are."},
+        {"a table file zipped without a password", [&] { zipTool("table", {}); }, notABackup + "is not encrypted as the entries of a backup are."},
+        {"a link under the password", [&] { zipTool("link", {"-y", "-P", kPassword}); }, notABackup + "is a link."},
+        {"another file under the password", [&] { zipTool("other", {"-P", kPassword}); }, notABackup + "does not hold a table file."},
+        {"a backup in a backup",
+         [&] {
+             archive::ZipWriter z;
+             ASSERT_TRUE(z.open(hostile, kPassword).ok);
+             ASSERT_TRUE(z.addFile(entry, backup.value.archivePath).ok);
+             ASSERT_TRUE(z.close().ok);
+         },
+         notABackup + "holds a zip archive."},
         {"an entry that holds more than it declares", [&] { rewrite(good); declareSize(hostile, size / 10); },
          "The backup file is damaged: \"" + entry + "\" cannot be unzipped."},
         {"an entry damaged in its middle", [&] { QByteArray b = good; b[b.size() / 2] = char(b[b.size() / 2] ^ 0x55); rewrite(b); },
@@ -485,6 +498,44 @@ TEST_P(BackupRestore, HostileArchivesAreRefusedEntryByEntryAndNothingIsLeft)
     }
 }
 
+TEST_P(BackupRestore, AnUnzipThatDoesNotFitWritesNothingAndOneThatFitsIsWhole)
+{
+    // Table files of 300 KB each, unzipped by the child into a folder of 2 MB of its own (a file
+    // system in a mount name space of the child's), which takes six of them but not twelve.
+    QStringList entries;
+    for (int i = 1; i <= 12; ++i) {
+        entries << QStringLiteral("Bkup01022026101112123_PrintQ%1.xml").arg(i, 2, 10, QLatin1Char('0'));
+        QFile f(work.filePath(entries.back()));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<xml");
+        f.write(QByteArray(300 * 1024 - 4, 'x'));
+    }
+    struct Case {
+        int tables;
+        QString output;   // a regular expression
+    } cases[] = {
+        {12, "The backup file needs 3686400 bytes to unzip, but the folder \"[^\"]+\" has only [0-9]+ bytes free\\.\n"},
+        {6, "(table PrintQ0[1-6]\n){6}unzipped\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tables);
+        const QString archive = work.filePath(QStringLiteral("%1.zip").arg(c.tables));
+        archive::ZipWriter z;
+        ASSERT_TRUE(z.open(archive, kPassword).ok);
+        for (const QString& e : entries.mid(0, c.tables))
+            ASSERT_TRUE(z.addFile(e, work.filePath(e)).ok);
+        ASSERT_TRUE(z.close().ok);
+        QTemporaryDir small;
+        QProcess child;
+        child.start("unshare", {"--user", "--map-root-user", "--mount", "sh", "-c", "mount -t tmpfs -o size=2m tmpfs \"$1\" && shift && exec \"$@\"",
+                                "sh", small.path(), HV_RESTORE_CHILD, "unzip", archive, small.path()});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        const QString output = QString::fromUtf8(child.readAllStandardOutput());
+        EXPECT_TRUE(QRegularExpression("^" + c.output + "$").match(output).hasMatch()) << qPrintable(output) << child.readAllStandardError().toStdString();
+        EXPECT_EQ(child.exitCode(), c.tables == 12 ? 1 : 0);
+    }
+}
+
 TEST_P(BackupRestore, ARestoreKilledPartWayLeavesEveryTableOldOrArchived)
 {
     for (int i = 0; i < 5000; ++i)
@@ -497,13 +548,8 @@ TEST_P(BackupRestore, ARestoreKilledPartWayLeavesEveryTableOldOrArchived)
     const QStringList archived = bills();
     const QString origin = "SELECT OrName FROM Origins";
 
-    const auto& p = database().params();
-    QStringList args{u.value.folder, u.value.prefix};
-    if (p.backend == Backend::SQLite)
-        args << "sqlite" << p.sqliteFile;
-    else
-        args << "pg" << p.host << QString::number(p.port) << p.database << p.user << p.password;
-    args << "Origins:1" << "Lading:1";
+    const QStringList args = QStringList{u.value.folder, u.value.prefix} + hvtest::childDatabase(database().params())
+        + QStringList{"Origins:1", "Lading:1"};
 
     // Killed at several moments: when a table begins, and after some of its rows. A table that
     // began after another has the other one restored; the table being filled keeps its old rows.
@@ -605,16 +651,10 @@ TEST_P(BackupRestore, ABackupOntoAFullDiskLeavesTheOldArchiveByteForByte)
     const QByteArray before = readAll(first.value.archivePath);
     addBill("C1", "after the first backup");
 
-    const auto& p = database().params();
     // The table file needs about 200 KB.
     for (const QString& bytes : {QStringLiteral("4096"), QStringLiteral("102400")}) {
         SCOPED_TRACE(bytes.toStdString());
-        QStringList args{"backup", work.path(), bytes};
-        if (p.backend == Backend::SQLite)
-            args << "sqlite" << p.sqliteFile;
-        else
-            args << "pg" << p.host << QString::number(p.port) << p.database << p.user << p.password;
-        args << "Lading";
+        const QStringList args = QStringList{"backup", work.path(), bytes} + hvtest::childDatabase(database().params()) + QStringList{"Lading"};
         QProcess child;
         child.start(HV_RESTORE_CHILD, args);
         ASSERT_TRUE(child.waitForFinished(60000));

@@ -124,7 +124,8 @@ TEST_P(BackupRoundTrip, EveryTableAndTypeComesBackFullOnBothBackends)
         EXPECT_EQ(c->scalar("SELECT RCtr FROM PrintQ7 WHERE Name = ?", {QStringLiteral("next")}).toInt(), 41);
         // The table made from its file has its key.
         EXPECT_FALSE(c->exec("INSERT INTO PrintQ7 (RCtr, Name) VALUES (?, ?)", {10, QStringLiteral("twice")}));
-        RemoveUnzipFolder(unzipped.value.folder);
+        Unzipped done = unzipped.value;
+        RemoveUnzipFolder(done);
         EXPECT_TRUE(QDir(restoreDir.path()).isEmpty());
     }
 }

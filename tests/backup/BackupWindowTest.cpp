@@ -201,6 +201,20 @@ TEST_P(BackupWindow, TheUnzipChecksItsFieldsAndAWrongPasswordKeepsThePageClosed)
     EXPECT_EQ(msgs.texts(), QStringList{"The password for this backup is not correct."});
     EXPECT_EQ(child<QLabel>(w, "LblUnzipFile")->text(), "Unzip Aborted.");
     EXPECT_FALSE(w.notebook()->isTabEnabled(3));
+
+    // That archive inside one under the right password: the password is right, the file is not
+    // a backup.
+    msgs.clear();
+    ASSERT_TRUE(QFile::rename(work.filePath("lading.zip"), work.filePath("inner.zip")));
+    archive::ZipWriter nested;
+    ASSERT_TRUE(nested.open(work.filePath("lading.zip"), kArchivePassword).ok);
+    ASSERT_TRUE(nested.addFile("Bkup01022026101112123_Lading.xml", work.filePath("inner.zip")).ok);
+    ASSERT_TRUE(nested.close().ok);
+    click(w, "BtnRestoreUnzip");
+    EXPECT_EQ(msgs.texts(), QStringList{"The file \"lading.zip\" is not a Halvern backup: its entry \"Bkup01022026101112123_Lading.xml\" holds a zip archive."});
+    EXPECT_EQ(child<QLabel>(w, "LblUnzipFile")->text(), "Unzip Aborted.");
+    EXPECT_FALSE(w.notebook()->isTabEnabled(3));
+    EXPECT_TRUE(QDir(work.path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
 TEST(BackupWindowAlone, WithoutADatabaseTheWindowSaysSoAndCloses)

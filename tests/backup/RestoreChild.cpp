@@ -5,7 +5,8 @@
 //   backup_restore_child backup <work folder> <bytes> <backend> <...> <table> ...
 // Prints the backup's message and exits with 1 when it failed. With HV_CHILD_PAUSE set, prints
 // "table <name>" as each table begins and stops for good (until killed) as the second begins.
-// Or an unzip that stops for good (until killed) once done, after printing "unzipped":
+// Or an unzip that prints "table <name>" as each table is extracted and then "unzipped" or its
+// message; with HV_CHILD_PAUSE set it stops for good (until killed) once done:
 //   backup_restore_child unzip <archive> <restore folder>
 #include "BackupCore.h"
 #include "Messages.h"
@@ -37,11 +38,15 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QStringList a = app.arguments();
     if (a.value(1) == QLatin1String("unzip")) {
-        const auto u = hv::backup::UnzipArchive(a.value(2), a.value(3), {}, {});
+        const auto u = hv::backup::UnzipArchive(a.value(2), a.value(3), {}, {}, nullptr, [](const QString& t) {
+            std::printf("table %s\n", qPrintable(t));
+            std::fflush(stdout);
+        });
         std::printf("%s\n", u.ok ? "unzipped" : qPrintable(u.message));
         std::fflush(stdout);
-        for (;;)
+        while (qEnvironmentVariableIsSet("HV_CHILD_PAUSE"))
             pause();
+        return u.ok ? 0 : 1;
     }
     const bool backup = a.value(1) == QLatin1String("backup");
     if (backup)

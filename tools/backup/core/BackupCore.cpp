@@ -16,11 +16,15 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QRegularExpression>
+#include <QSaveFile>
+#include <QScopeGuard>
 #include <QSet>
+#include <QStandardPaths>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace hv::backup {
@@ -150,10 +154,7 @@ ResultOf<Startup> LoadStartup(db::Connection& conn, const std::function<void(con
         return ResultOf<Startup>::failure(QStringLiteral("Cannot read the Path table."), conn.lastError());
     s.backupDest = *dest;
     s.backupWork = *work;
-    const QString destFolder = s.backupDest.path.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive)
-        ? QFileInfo(s.backupDest.path).absolutePath()
-        : s.backupDest.path;
-    RemoveLeftovers({s.backupWork.path, destFolder, s.defaultFolder});
+    RemoveLeftovers();
     auto control = ReadBackupControl(conn);
     if (!control.ok)
         return ResultOf<Startup>::from(control);
@@ -167,37 +168,169 @@ ResultOf<Startup> LoadStartup(db::Connection& conn, const std::function<void(con
     return ResultOf<Startup>::success(std::move(s));
 }
 
-int RemoveLeftovers(const QStringList& folders)
+namespace {
+
+const QString kLockName = QStringLiteral(".lock");
+
+// What a private folder's marker holds: the folder's own path, so that a marker copied into
+// another folder is not ours.
+QByteArray markerText(const QString& folder)
 {
-    const QString backupPrefix = QString::fromLatin1(kBackupFolderPattern).remove(QStringLiteral("XXXXXX"));
-    const QString unzipPrefix = QString::fromLatin1(kUnzipFolderPattern).remove(QStringLiteral("XXXXXX"));
-    int removed = 0;
-    QSet<QString> seen;
-    for (const QString& folder : folders) {
-        if (folder.trimmed().isEmpty() || !QFileInfo(folder).isDir())
-            continue;
-        const QString canonical = QFileInfo(folder).canonicalFilePath();
-        if (seen.contains(canonical))
-            continue;
-        seen.insert(canonical);
-        const QDir dir(canonical);
-        const auto entries = dir.entryInfoList({backupPrefix + u'*', unzipPrefix + u'*'}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
-        for (const QFileInfo& leftover : entries) {
-            const qsizetype length = leftover.fileName().size();
-            if (leftover.isSymLink() || (length != backupPrefix.size() + 6 && length != unzipPrefix.size() + 6))
-                continue;
-            const QString lockPath = QDir(leftover.filePath()).filePath(QStringLiteral(".lock"));
-            if (!QFileInfo::exists(lockPath) && leftover.lastModified().secsTo(QDateTime::currentDateTime()) < 60)
-                continue;   // being made now
-            QLockFile lock(lockPath);
-            lock.setStaleLockTime(0);   // only a lock whose process has ended is stale
-            if (!lock.tryLock(0))
-                continue;   // in use by a running program
-            lock.unlock();
-            if (QDir(leftover.filePath()).removeRecursively())
-                ++removed;
-        }
+    return QStringLiteral("Halvern Backup / Restore made this folder for its table files and removes it when done.\n%1\n")
+        .arg(folder)
+        .toUtf8();
+}
+
+bool isPrivateFolderName(const QString& name)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^(%1|%2)[A-Za-z0-9]{6}$")
+            .arg(QRegularExpression::escape(QString::fromLatin1(kBackupFolderPattern).remove(QStringLiteral("XXXXXX"))),
+                 QRegularExpression::escape(QString::fromLatin1(kUnzipFolderPattern).remove(QStringLiteral("XXXXXX")))));
+    return pattern.match(name).hasMatch();
+}
+
+// A plain file, not a link.
+bool isPlainFile(const QString& path)
+{
+    const QFileInfo f(path);
+    return !f.isSymLink() && f.isFile();
+}
+
+bool holdsOwnMarker(const QString& folder)
+{
+    const QString path = QDir(folder).filePath(QString::fromLatin1(kFolderMarker));
+    const QByteArray want = markerText(folder);
+    QFile marker(path);
+    return isPlainFile(path) && marker.size() == want.size() && marker.open(QIODevice::ReadOnly) && marker.readAll() == want;
+}
+
+// Runs `change` on the remembered folders under the list's lock, and writes them back when it
+// answers true. False when the list cannot be read or written.
+bool changeMadeFolders(const std::function<bool(QStringList&)>& change)
+{
+    const QString file = MadeFoldersFile();
+    if (!QDir().mkpath(QFileInfo(file).absolutePath()))
+        return false;
+    QLockFile lock(file + kLockName);
+    lock.setStaleLockTime(0);   // only a lock whose process has ended is stale
+    if (!lock.tryLock(10000))
+        return false;
+    QStringList folders;
+    QFile in(file);
+    if (in.open(QIODevice::ReadOnly))
+        folders = QString::fromUtf8(in.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    else if (in.exists())
+        return false;
+    in.close();
+    if (!change(folders))
+        return true;
+    QSaveFile out(file);
+    return out.open(QIODevice::WriteOnly) && out.write((folders.join(u'\n') + u'\n').toUtf8()) >= 0 && out.commit();
+}
+
+// Removes a private folder whose lock `lock` holds: its files, then (when they are all gone) its
+// marker, the lock and the folder.
+void removeLockedFolder(const QString& folder, QLockFile& lock)
+{
+    QDir dir(folder);
+    const QString marker = QString::fromLatin1(kFolderMarker);
+    bool all = true;
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (name != marker && name != kLockName)
+            all = dir.remove(name) && all;
+    if (all)
+        dir.remove(marker);
+    lock.unlock();
+    if (all)
+        QDir().rmdir(folder);
+}
+
+// Removes a remembered folder when it is still a private folder of ours that nothing uses.
+bool removeIfLeftover(const QString& folder)
+{
+    const QFileInfo info(folder);
+    if (info.isSymLink() || !info.isDir() || info.canonicalFilePath() != folder || !isPrivateFolderName(info.fileName())
+        || !holdsOwnMarker(folder))
+        return false;
+    // The lock is taken before the marker is written: a marked folder without its lock file is
+    // not one we can tell unused.
+    const QString lockPath = QDir(folder).filePath(kLockName);
+    if (!isPlainFile(lockPath))
+        return false;
+    QLockFile lock(lockPath);
+    lock.setStaleLockTime(0);   // only a lock whose process has ended is stale
+    if (!lock.tryLock(0))
+        return false;   // in use by a running program
+    removeLockedFolder(folder, lock);
+    return !QFileInfo::exists(folder);
+}
+
+} // namespace
+
+QString MadeFoldersFile()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(QStringLiteral("halvern/backup-folders"));
+}
+
+ResultOf<PrivateFolder> MakePrivateFolder(const QString& parent, const char* pattern)
+{
+    using Answer = ResultOf<PrivateFolder>;
+    const QString cannot = QStringLiteral("Cannot write in the folder \"%1\".").arg(parent);
+    QTemporaryDir dir(WithSlash(parent) + QString::fromLatin1(pattern));
+    if (!dir.isValid())
+        return Answer::failure(cannot, dir.errorString());
+    dir.setAutoRemove(false);
+    PrivateFolder f;
+    f.path = QFileInfo(dir.path()).canonicalFilePath();
+    // Remembered before anything is in it, locked before it is marked: a marked folder is always
+    // remembered, and in use until its lock is free.
+    if (!changeMadeFolders([&](QStringList& folders) {
+            folders << f.path;
+            return true;
+        })) {
+        QDir().rmdir(f.path);
+        return Answer::failure(QStringLiteral("Cannot write the file \"%1\".").arg(MadeFoldersFile()));
     }
+    f.lock = std::make_shared<QLockFile>(QDir(f.path).filePath(kLockName));
+    if (!f.lock->tryLock(0)) {
+        QDir().rmdir(f.path);
+        return Answer::failure(cannot, f.path);
+    }
+    QFile marker(QDir(f.path).filePath(QString::fromLatin1(kFolderMarker)));
+    const QByteArray text = markerText(f.path);
+    if (!marker.open(QIODevice::WriteOnly | QIODevice::NewOnly) || marker.write(text) != text.size() || !marker.flush()) {
+        const QString why = marker.errorString();
+        marker.close();
+        removeLockedFolder(f.path, *f.lock);
+        return Answer::failure(cannot, why);
+    }
+    marker.close();
+    return Answer::success(std::move(f));
+}
+
+void RemovePrivateFolder(PrivateFolder& folder)
+{
+    if (!folder.path.isEmpty() && folder.lock && folder.lock->isLocked())
+        removeLockedFolder(folder.path, *folder.lock);
+    folder = {};
+}
+
+int RemoveLeftovers()
+{
+    QStringList remembered;
+    changeMadeFolders([&](QStringList& folders) {
+        remembered = folders;
+        return false;
+    });
+    int removed = 0;
+    for (const QString& folder : remembered)
+        removed += removeIfLeftover(folder) ? 1 : 0;
+    // Forgotten only once nothing is at the path: a folder being made is remembered before it is
+    // marked.
+    changeMadeFolders([](QStringList& folders) {
+        return folders.removeIf([](const QString& f) { return !QFileInfo::exists(f) && !QFileInfo(f).isSymLink(); }) > 0;
+    });
     return removed;
 }
 
@@ -310,15 +443,14 @@ ResultOf<BackupOutcome> RunBackup(db::Connection& conn, const ControlList& list,
     out.prefix = TimeStampName(QStringLiteral("Bkup")) + u'_';
     tell(progress.exportMeter, 0);
 
-    // The table files live in a folder of their own, removed on every way out.
-    // The folder is private (0700) and locked while in use: a killed backup leaves it to the next
-    // start-up (RemoveLeftovers).
-    QTemporaryDir files(folder + QString::fromLatin1(kBackupFolderPattern));
-    if (!files.isValid())
-        return Answer::failure(QStringLiteral("Cannot write in the folder \"%1\".").arg(workFolder), files.errorString());
-    QLockFile inUse(files.filePath(QStringLiteral(".lock")));
-    if (!inUse.tryLock(0))
-        return Answer::failure(QStringLiteral("Cannot write in the folder \"%1\".").arg(workFolder), files.path());
+    // The table files live in a private folder of their own, removed on every way out; a killed
+    // backup leaves it to the next start-up (RemoveLeftovers).
+    auto made = MakePrivateFolder(workFolder, kBackupFolderPattern);
+    if (!made.ok)
+        return Answer::from(made);
+    PrivateFolder& files = made.value;
+    const auto removeFiles = qScopeGuard([&] { RemovePrivateFolder(files); });
+    const QDir filesDir(files.path);
 
     tell(progress.status, QStringLiteral("Exporting files ..."));
     if (!conn.beginReadSnapshot())
@@ -335,7 +467,7 @@ ResultOf<BackupOutcome> RunBackup(db::Connection& conn, const ControlList& list,
         tell(progress.exportMeter, percentOf(i, n));
         tell(progress.table, row.Bkup_File);
         const QString entry = out.prefix + row.Bkup_File + QStringLiteral(".xml");
-        const QString path = files.filePath(entry);
+        const QString path = filesDir.filePath(entry);
         const Result r = exportTable(conn, row.Bkup_File, path, [&](double within) {
             tell(progress.exportMeter, percentOf(i + within, n));
         });
@@ -426,24 +558,10 @@ QString BackupMomentText(const QString& prefix)
         + prefix.mid(14, 2) + u':' + prefix.mid(16, 2);
 }
 
-void RemoveUnzipFolder(const QString& folder)
-{
-    if (folder.isEmpty())
-        return;
-    QDir dir(folder);
-    if (!dir.exists())
-        return;
-    // Listed once; a file that cannot be deleted is left.
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        dir.remove(name);
-    QDir().rmdir(folder);
-}
-
 void RemoveUnzipFolder(Unzipped& unzipped)
 {
-    if (unzipped.lock)
-        unzipped.lock->unlock();
-    RemoveUnzipFolder(unzipped.folder);
+    PrivateFolder folder{unzipped.folder, unzipped.lock};
+    RemovePrivateFolder(folder);
     unzipped = {};
 }
 
@@ -454,88 +572,95 @@ ResultOf<Unzipped> UnzipArchive(const QString& archivePath, const QString& resto
     using Answer = ResultOf<Unzipped>;
     if (wrongPassword)
         *wrongPassword = false;
+    if (restoreFolder.trimmed().isEmpty() || !QFileInfo(restoreFolder).isDir())
+        return Answer::failure(QStringLiteral("The folder destination does not exist."));
     archive::ZipReader zip;
     if (const Result r = zip.open(archivePath, QString::fromLatin1(kArchivePassword)); !r.ok)
         return Answer::from(r);
     const QStringList entries = zip.entryNames();
     if (entries.isEmpty())
         return Answer::failure(QStringLiteral("The backup file \"%1\" holds no tables.").arg(archivePath));
+    auto notABackup = [&](const QString& entry, const QString& what) {
+        return Answer::failure(
+            QStringLiteral("The file \"%1\" is not a Halvern backup: its entry \"%2\" %3.").arg(QFileInfo(archivePath).fileName(), entry, what));
+    };
     Unzipped out;
     QStringList tables;
-    for (const QString& entry : entries) {
-        const auto t = TableOfEntry(entry);
-        const QString prefix = entry.left(kPrefixLength);
+    QList<int> extracted;   // the first entry of each table
+    QSet<QString> seen;
+    for (int i = 0; i < entries.size(); ++i) {
+        const auto t = TableOfEntry(entries[i]);
+        const QString prefix = entries[i].left(kPrefixLength);
         if (!t || (!out.prefix.isEmpty() && prefix != out.prefix))
-            return Answer::failure(QStringLiteral("The backup file holds the entry \"%1\", which is not a table file of a backup.").arg(entry));
+            return notABackup(entries[i], QStringLiteral("is not a table file of a backup"));
         out.prefix = prefix;
         tables << *t;
+        if (!seen.contains(t->toUpper()))
+            extracted << i;
+        seen.insert(t->toUpper());
     }
     auto damaged = [&](const QString& entry, const QString& detail) {
         return Answer::failure(QStringLiteral("The backup file is damaged: \"%1\" cannot be unzipped.").arg(entry), detail);
     };
-    auto noRoom = [&](const QString& entry, qint64 size, qint64 free) {
-        return Answer::failure(QStringLiteral("The entry \"%1\" of the backup file needs %2 bytes, but the folder \"%3\" has only %4 bytes free.")
-                                   .arg(entry)
-                                   .arg(size)
+    auto noRoom = [&](qint64 needed, qint64 free) {
+        return Answer::failure(QStringLiteral("The backup file needs %1 bytes to unzip, but the folder \"%2\" has only %3 bytes free.")
+                                   .arg(needed)
                                    .arg(restoreFolder)
                                    .arg(free));
     };
-    const qint64 freeAtStart = QStorageInfo(restoreFolder).bytesAvailable();
+    auto wrong = [&](const QString& detail) {
+        if (wrongPassword)
+            *wrongPassword = true;
+        return Answer::failure(QStringLiteral("The password for this backup is not correct."), detail);
+    };
+    qint64 needed = 0;   // the declared sizes of the entries to extract
     for (int i = 0; i < entries.size(); ++i) {
-        // Only entries made as the backup makes them: encrypted under the backup's password.
+        // Only entries made as the backup makes them: files, encrypted under the backup's password.
+        if (zip.isLink(i))
+            return notABackup(entries[i], QStringLiteral("is a link"));
         if (!zip.isEncryptedAsWritten(i))
-            return Answer::failure(
-                QStringLiteral("The backup file holds the entry \"%1\", which is not encrypted as the entries of a backup are.").arg(entries[i]));
-        bool wrong = false;
-        const Result r = zip.checkEntry(i, &wrong);
-        if (!r.ok) {
-            if (wrongPassword)
-                *wrongPassword = wrong;
-            return wrong ? Answer::failure(QStringLiteral("The password for this backup is not correct."), r.detail) : damaged(entries[i], r.detail);
-        }
+            return notABackup(entries[i], QStringLiteral("is not encrypted as the entries of a backup are"));
+        bool wrongOne = false;
+        if (const Result r = zip.checkEntry(i, &wrongOne); !r.ok)
+            return wrongOne ? wrong(r.detail) : damaged(entries[i], r.detail);
         // The encryption checks one byte of the password: a wrong one that passes it decrypts to
-        // bytes that are not the start of a table file.
+        // bytes that do not unzip. An entry that unzips whole under the password holds something
+        // else than a table file.
         const auto head = zip.head(i, 4);
         if (!head || *head != QByteArrayLiteral("<xml")) {
-            if (wrongPassword)
-                *wrongPassword = true;
-            return Answer::failure(QStringLiteral("The password for this backup is not correct."), entries[i]);
+            if (!head || !zip.checkContent(i).ok)
+                return wrong(entries[i]);
+            return notABackup(entries[i], head->startsWith("PK\x03\x04") ? QStringLiteral("holds a zip archive")
+                                                                          : QStringLiteral("does not hold a table file"));
         }
         const qint64 size = zip.entrySize(i);
         if (size < 0)
             return damaged(entries[i], QStringLiteral("The entry does not declare its size."));
-        if (freeAtStart >= 0 && size > freeAtStart)
-            return noRoom(entries[i], size, freeAtStart);
+        if (extracted.contains(i))
+            needed = size > std::numeric_limits<qint64>::max() - needed ? std::numeric_limits<qint64>::max() : needed + size;
     }
-    // The folder is private (0700) and locked while in use: a killed unzip leaves it to the next
-    // start-up (RemoveLeftovers).
-    QTemporaryDir dir(WithSlash(restoreFolder) + QString::fromLatin1(kUnzipFolderPattern));
-    if (!dir.isValid())
-        return Answer::failure(QStringLiteral("The folder destination does not exist."), dir.errorString());
-    dir.setAutoRemove(false);
-    out.folder = dir.path();
-    out.lock = std::make_shared<QLockFile>(dir.filePath(QStringLiteral(".lock")));
-    if (!out.lock->tryLock(0)) {
-        RemoveUnzipFolder(out);
-        return Answer::failure(QStringLiteral("The folder destination cannot be written."), out.folder);
-    }
-    QSet<QString> seen;
-    for (int i = 0; i < entries.size(); ++i) {
-        if (seen.contains(tables[i].toUpper()))
-            continue;   // a table once
-        seen.insert(tables[i].toUpper());
+    // All of them must fit before the first is written.
+    if (const qint64 free = QStorageInfo(restoreFolder).bytesAvailable(); free >= 0 && needed > free)
+        return noRoom(needed, free);
+    // A killed unzip leaves its folder to the next start-up (RemoveLeftovers).
+    auto made = MakePrivateFolder(restoreFolder, kUnzipFolderPattern);
+    if (!made.ok)
+        return Answer::from(made);
+    out.folder = made.value.path;
+    out.lock = made.value.lock;
+    for (const int i : extracted) {
         tell(table, tables[i]);
-        const qint64 size = zip.entrySize(i);
-        const qint64 free = QStorageInfo(out.folder).bytesAvailable();
-        if (free >= 0 && size > free) {
+        // The folder's free space may have gone to others meanwhile.
+        if (const qint64 free = QStorageInfo(out.folder).bytesAvailable(); free >= 0 && needed > free) {
             RemoveUnzipFolder(out);
-            return noRoom(entries[i], size, free);
+            return noRoom(needed, free);
         }
         bool unreadable = false;
-        if (const Result r = zip.extract(i, dir.filePath(entries[i]), {}, &unreadable); !r.ok) {
+        if (const Result r = zip.extract(i, QDir(out.folder).filePath(entries[i]), {}, &unreadable); !r.ok) {
             RemoveUnzipFolder(out);
             return unreadable ? damaged(entries[i], r.message + u' ' + r.detail) : Answer::from(r);
         }
+        needed -= zip.entrySize(i);
         out.restoreList.push_back({tables[i], false, QStringLiteral("F"), true, KeyCountFor(tables[i], backupList, backupControl)});
     }
     return Answer::success(std::move(out));

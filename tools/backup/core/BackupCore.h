@@ -58,9 +58,8 @@ QString DefaultFolder();
 QString WithSlash(const QString& folder);
 
 // Start-up on the program's connection: BKUPDEST and BKUPWORK (created with the default folder
-// when missing), the leftovers of backups and unzips that were killed (RemoveLeftovers) in the
-// folders these name and in the default folder, the database's tables and the backup list.
-// `status` gets the loading texts.
+// when missing), the leftovers of backups and unzips that were killed (RemoveLeftovers), the
+// database's tables and the backup list. `status` gets the loading texts.
 struct Startup {
     QString defaultFolder;
     PathRow backupDest;
@@ -72,13 +71,29 @@ ResultOf<Startup> LoadStartup(db::Connection& conn, const std::function<void(con
 
 // The private folders (0700) that hold plain table files while a backup or an unzip runs:
 // ".halvern-backup-XXXXXX" in the work folder and "HalvernRestore-XXXXXX" in the restore folder.
-// Each holds a lock file for as long as the program that made it uses it.
+// Making one remembers it in the user's list of made folders (MadeFoldersFile) first, then takes
+// its lock file ".lock", which it holds for as long as the folder is in use, and then writes the
+// marker kFolderMarker, whose content names the folder. Table files come only after that.
 inline constexpr const char* kBackupFolderPattern = ".halvern-backup-XXXXXX";
 inline constexpr const char* kUnzipFolderPattern = "HalvernRestore-XXXXXX";
-// Removes from each folder the private folders whose program has ended without removing them (a
-// killed backup or unzip): those whose lock no live process holds. A folder without a lock that
-// is younger than a minute may be one being made, and is left. Answers how many were removed.
-int RemoveLeftovers(const QStringList& folders);
+inline constexpr const char* kFolderMarker = ".halvern-made";
+struct PrivateFolder {
+    QString path;   // canonical
+    std::shared_ptr<QLockFile> lock;
+};
+ResultOf<PrivateFolder> MakePrivateFolder(const QString& parent, const char* pattern);
+// Removes the folder's files, then its marker, then lets go of its lock and removes the folder.
+// A file that cannot be deleted is left, and the folder stays marked; `folder` is emptied.
+void RemovePrivateFolder(PrivateFolder& folder);
+// The list of the private folders this user's programs made, one path a line, in the user's data
+// folder (~/.local/share/halvern).
+QString MadeFoldersFile();
+// Removes the remembered private folders whose program ended without removing them (a killed
+// backup or unzip). A folder is removed only when it is still a folder (no link, at the path it
+// was made, with a name of the two patterns exactly), holds the marker with its own content and
+// holds a lock file that no live process holds; anything else is left as it is, whatever its
+// name or age. Folders that are gone are forgotten. Answers how many were removed.
+int RemoveLeftovers();
 
 // Writes a chosen folder into BKUPWORK (with the run date); a failure is passed over silently.
 void SaveWorkFolder(db::Connection& conn, const QString& folder);
@@ -129,22 +144,22 @@ struct Unzipped {
     QString folder;          // private folder inside the chosen one that holds the table files
     QString prefix;          // the entries' 22-character prefix
     ControlList restoreList; // one row a table, marked, Bkup_Orig "F", with its key count
-    std::shared_ptr<QLockFile> lock;   // held while the folder is in use (RemoveLeftovers)
+    std::shared_ptr<QLockFile> lock;   // held while the folder is in use (MakePrivateFolder)
 };
 
-// Checks the archive's entries before extracting anything: their names, that each is encrypted as
-// a backup's entries are, the password, and that each fits the folder's free space by its
-// declared size. Then extracts every entry into a new private folder inside `restoreFolder`, each
-// no further than its declared size. `wrongPassword` is set when the password failed; an entry
-// that does not unzip (CRC or inflate error) says the backup file is damaged. Every refusal
-// names the entry. `table` is told each table's name.
+// Checks the archive's entries before extracting anything: their names, that none is a link, that
+// each is encrypted as a backup's entries are, the password, that each holds a table file, and
+// that all of them together fit the folder's free space by their declared sizes. Then extracts
+// every entry into a new private folder inside `restoreFolder`, each no further than its declared
+// size. `wrongPassword` is set when the password failed; an entry that opens under the password
+// but holds something else says that the file is not a backup; an entry that does not unzip (CRC
+// or inflate error) says the backup file is damaged. Every refusal of an entry names it. `table`
+// is told each table's name.
 ResultOf<Unzipped> UnzipArchive(const QString& archivePath, const QString& restoreFolder, const ControlList& backupList,
                                 const ControlList& backupControl, bool* wrongPassword = nullptr,
                                 const std::function<void(const QString& table)>& table = {});
 
-// Removes a private unzip folder (files that cannot be deleted are left).
-void RemoveUnzipFolder(const QString& folder);
-// Removes the unzip's folder and lets go of its lock; `unzipped` is emptied.
+// Removes the unzip's folder (RemovePrivateFolder); `unzipped` is emptied.
 void RemoveUnzipFolder(Unzipped& unzipped);
 
 // ---- Restore ---------------------------------------------------------------------------------
