@@ -3,6 +3,8 @@
 // bill files made into bills.
 #include "BillNumbering.h"
 #include "ImportFixture.h"
+#include "ListEditController.h"
+#include "MasterTables.h"
 
 #include <QRegularExpression>
 
@@ -263,6 +265,39 @@ TEST_P(ImportRunTest, C1ControlsRefuseTheirLineWhileWindows1252CharactersPass)
             EXPECT_EQ(carriers, "Good One|1\n" + c.stored + "|2\nAfter|3");
         }
     }
+}
+
+// A U+FEFF inside a line (here the first character of a key, right after the delimiter) is no
+// byte-order mark: the carrier's key is stored with it, read back with it, and the carrier is
+// opened, changed and deleted through the list-and-edit controller by the key the program read.
+TEST_P(ImportRunTest, AKeyBeginningWithU_FEFFIsReadBackAsStoredAndServesEditsAndDeletes)
+{
+    ImportDefinition d;
+    d.file = 1;
+    d.fields = QStringList{"CaName", "CaNo"};
+    ScriptedMessages shown;
+    const RunOutcome r = run(d, writeFile("bom.csv", "Bom Lines,\xef\xbb\xbfK1\r\n"), false);
+    const QString key = QChar(0xFEFF) + QStringLiteral("K1");
+    EXPECT_EQ(r.added, 1);
+    EXPECT_TRUE(messages(r).contains("1|*** New Record. Adding \"" + key + "\".")) << messages(r).join('\n').toStdString();
+    EXPECT_EQ(one("SELECT CaName FROM Carriers WHERE CaNo = ?", {key}), "Bom Lines");
+    EXPECT_EQ(one("SELECT CaNo FROM Carriers"), key);
+
+    SystemRecord rec;
+    rec.Rights = UserRights::all();
+    modules::ListEditController c(maint::CarriersDescription(), conn(), second(), rec);
+    c.open(QString());
+    ASSERT_EQ(c.rows().size(), 1);
+    EXPECT_EQ(c.currentKey(), key);
+    ASSERT_TRUE(c.hasRow());
+    EXPECT_EQ(c.value("CaName").toString(), "Bom Lines");
+    ASSERT_TRUE(c.setValue("CaName", "Bom Lines Renamed"));
+    ASSERT_EQ(c.save(), modules::ListEditController::SaveResult::Saved) << shown.texts().join('\n').toStdString();
+    EXPECT_EQ(one("SELECT CaName FROM Carriers WHERE CaNo = ?", {key}), "Bom Lines Renamed");
+    EXPECT_EQ(c.currentKey(), key);
+    shown.answer(MsgAnswer::Yes);
+    EXPECT_TRUE(c.remove()) << shown.texts().join('\n').toStdString();
+    EXPECT_EQ(one("SELECT COUNT(*) FROM Carriers"), "0");
 }
 
 TEST_P(ImportRunTest, TheByte0x1AAtTheVeryEndIsTheEndOfTheFile)
