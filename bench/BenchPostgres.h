@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
 
 namespace hvbench {
 
@@ -66,6 +68,20 @@ public:
         hv::db::ConnectParams p = server_;
         p.database = name_;
         return p;
+    }
+
+    // Opens a bare Qt connection (no layer of ours) named `connectionName` to the scratch
+    // database, for the baselines; the caller removes it.
+    void openBare(const QString& connectionName) const
+    {
+        const hv::db::ConnectParams p = params();
+        QSqlDatabase bare = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
+        bare.setHostName(p.host);
+        bare.setPort(p.port);
+        bare.setDatabaseName(p.database);
+        bare.setUserName(p.user);
+        if (!bare.open())
+            qFatal("bare open: %s", qPrintable(bare.lastError().text()));
     }
 
 private:

@@ -2,6 +2,11 @@
 // through our connection layer, through bare QSqlQuery, and through the sqlite3 C API. Every way
 // writes and reads the same typed values (the dates with the layer's own date writer and reader),
 // so the ratios show what the layer itself costs.
+// With HV_BENCH_PG_DIR naming the state folder of a running test cluster
+// (scripts/test-postgres.sh start DIR), the same rows on PostgreSQL are read three ways too: whole
+// through the layer (query), streamed through the layer (forEachRow), and through a bare
+// forward-only QSqlQuery.
+#include "BenchPostgres.h"
 #include "db/Connection.h"
 
 #include <QCoreApplication>
@@ -9,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -16,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -194,6 +201,79 @@ private:
 
 struct Timing { double insertMs; double readMs; long long checksum; };
 
+// The rows on PostgreSQL, made by the server itself (what is measured is the read).
+const char* kPgCreate = "CREATE TABLE Bills (BillNo VARCHAR(17) NOT NULL PRIMARY KEY, Consignee VARCHAR(40), "
+                        "Pieces INTEGER, Amount NUMERIC(19,4), ShipDate TIMESTAMP)";
+const char* kPgFill = "INSERT INTO Bills SELECT '0001234' || lpad(g::text, 10, '0'), 'Consignee number ' || (g % 997), "
+                      "g % 50, g * 1234 / 10000.0, timestamp '2026-01-05 08:30' + g * interval '1 second' "
+                      "FROM generate_series(0, 99999) g";
+
+long long pgRowSum(qint64 pieces, hv::Money amount, qsizetype billNo, qsizetype consignee, const QDateTime& shipDate)
+{
+    return pieces + amount.raw() + billNo + consignee + shipDate.time().second();
+}
+
+void postgresReads(const QString& pgDir)
+{
+    const hvbench::PostgresBenchDatabase scratch(pgDir, "layerbench");
+    const hv::db::ConnectParams params = scratch.params();
+    hv::db::Connection c(QStringLiteral("bench"));
+    if (!c.open(params) || !c.exec(QString::fromLatin1(kPgCreate)) || !c.exec(QString::fromLatin1(kPgFill))
+        || !c.exec(QStringLiteral("ANALYZE Bills")))
+        qFatal("layer: %s", qPrintable(c.lastError()));
+    scratch.openBare(QStringLiteral("barepg"));
+    const QString select = QString::fromLatin1(kSelect);
+    auto whole = [&](long long& sum) {
+        const auto rows = c.query(select);
+        if (!rows)
+            qFatal("layer read: %s", qPrintable(c.lastError()));
+        sum = 0;
+        for (const auto r : *rows)
+            sum += pgRowSum(r.int64(u"Pieces"), r.money(u"Amount"), r.text(u"BillNo").size(), r.text(u"Consignee").size(),
+                            r.dateTime(u"ShipDate"));
+    };
+    auto streamed = [&](long long& sum) {
+        sum = 0;
+        if (!c.forEachRow(select, {}, [&](const QVariantList& v) {
+                sum += pgRowSum(v[2].toLongLong(), hv::Money::parse(v[3].toString()).value_or(hv::Money()),
+                                v[0].toString().size(), v[1].toString().size(), v[4].toDateTime());
+                return true;
+            }))
+            qFatal("layer stream: %s", qPrintable(c.lastError()));
+    };
+    auto bare = [&](long long& sum) {
+        QSqlQuery q(QSqlDatabase::database(QStringLiteral("barepg"), false));
+        q.setForwardOnly(true);
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        if (!q.exec(select))
+            qFatal("bare read: %s", qPrintable(q.lastError().text()));
+        sum = 0;
+        while (q.next())
+            sum += pgRowSum(q.value(2).toLongLong(), hv::Money::parse(q.value(3).toString()).value_or(hv::Money()),
+                            q.value(0).toString().size(), q.value(1).toString().size(), q.value(4).toDateTime());
+    };
+    const std::function<void(long long&)> ways[3] = {whole, streamed, bare};
+    const char* names[3] = {"layer, query", "layer, forEachRow", "bare QSqlQuery"};
+    double best[3] = {1e18, 1e18, 1e18};
+    long long sums[3] = {0, 0, 0};
+    // Five rounds, the three ways in turn; the fastest read of each counts.
+    for (int round = 0; round < 5; ++round) {
+        for (int k = 0; k < 3; ++k) {
+            QElapsedTimer t;
+            t.start();
+            ways[k](sums[k]);
+            best[k] = std::min(best[k], t.nsecsElapsed() / 1e6);
+        }
+    }
+    if (sums[0] != sums[2] || sums[1] != sums[2])
+        std::printf("warning: checksums differ: %lld %lld %lld\n", sums[0], sums[1], sums[2]);
+    std::printf("\nPostgreSQL on loopback, %d rows read, best of 5 (ms)\n", kRows);
+    for (int k = 0; k < 3; ++k)
+        std::printf("%-18s %10.1f  ratio to bare %.2f\n", names[k], best[k], best[k] / best[2]);
+    c.close();
+    QSqlDatabase::removeDatabase(QStringLiteral("barepg"));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -227,5 +307,8 @@ int main(int argc, char** argv)
                 best[1].readMs / best[2].readMs, total(1) / total(2));
     std::printf("layer / C API: insert %.2f (goal <= 1.50), read %.2f (goal <= 1.30)\n", best[0].insertMs / best[2].insertMs,
                 best[0].readMs / best[2].readMs);
+    const QString pgDir = qEnvironmentVariable("HV_BENCH_PG_DIR");
+    if (!pgDir.isEmpty())
+        postgresReads(pgDir);
     return 0;
 }

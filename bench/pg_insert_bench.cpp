@@ -85,15 +85,7 @@ int main(int argc, char** argv)
         QString table;
         if (!FindTableRoutine(u"CarInfo")(table, false, false, c))
             qFatal("create CarInfo: %s", qPrintable(c.lastError()));
-        {
-            QSqlDatabase bare = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("bare"));
-            bare.setHostName(params.host);
-            bare.setPort(params.port);
-            bare.setDatabaseName(params.database);
-            bare.setUserName(params.user);
-            if (!bare.open())
-                qFatal("bare open: %s", qPrintable(bare.lastError().text()));
-        }
+        scratch.openBare(QStringLiteral("bare"));
         // Best of three rounds each, interleaved; every round inserts new keys.
         double ordinary = 1e300, bulk = 1e300, bare = 1e300;
         int round = 0;

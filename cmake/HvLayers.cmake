@@ -5,7 +5,8 @@
 # a higher one. A target declared NO_WIDGETS (the database layer, the shared routines, the table
 # descriptions, the domain services, the platform parts without windows, the cores of programs)
 # links neither Qt Widgets nor any target of ours that is not NO_WIDGETS. A target declared with
-# ONLY links nothing else outside our own targets (the database layer: Qt Core and Qt Sql).
+# ONLY links nothing else outside our own targets (the database layer: Qt Core, Qt Sql, the SQLite
+# library and libpq).
 #
 # hv_check_layers() walks the declared links (LINK_LIBRARIES and INTERFACE_LINK_LIBRARIES) of
 # every target in the given folders and stops the configure on the first fault, naming both

@@ -121,9 +121,12 @@ void appendLine(QString& out, QByteArrayView bytes)
         out += text;
 }
 
+// C0 (below 0x20), DEL and C1 (0x80 to 0x9F: also what the five Windows-1252 bytes without a
+// character decode to).
 bool isControl(QChar c, QChar delimiter)
 {
-    return (c.unicode() < 0x20 || c.unicode() == 0x7F) && c != delimiter;
+    const char16_t u = c.unicode();
+    return (u < 0x20 || (u >= 0x7F && u <= 0x9F)) && c != delimiter;
 }
 
 } // namespace

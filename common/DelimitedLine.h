@@ -44,7 +44,8 @@ QChar ImportDelimiter(int choice);
 // end-of-file mark); line ends are kept as they are.
 QString DecodeImportText(const QByteArray& bytes);
 
-// Control characters have no place in an imported value: NUL, 0x01 to 0x1F, and DEL (0x7F). The
+// Control characters have no place in an imported value: NUL, 0x01 to 0x1F, DEL (0x7F) and the
+// C1 controls 0x80 to 0x9F (among them the five Windows-1252 bytes that have no character). The
 // delimiter is the one exception (a tab-delimited file). The index of the first one in the line,
 // or -1 when there is none.
 qsizetype FirstControlCharacter(const QString& line, QChar delimiter);

@@ -6,9 +6,12 @@
 #include <QHash>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlResult>
 #include <algorithm>
+#include <libpq-fe.h>
 #include <list>
 #include <sqlite3.h>
 #include <utility>
@@ -41,6 +44,57 @@ bool isSchemaChange(const QString& sql)
     return head.startsWith(u"CREATE", Qt::CaseInsensitive) || head.startsWith(u"DROP", Qt::CaseInsensitive)
         || head.startsWith(u"ALTER", Qt::CaseInsensitive);
 }
+
+// Reads the rows of a query that ran through Qt's driver, as the driver gives them but for one
+// thing on PostgreSQL: the driver decodes a text as UTF-8 with a routine that takes a leading
+// U+FEFF for a byte-order mark and drops it, though in a stored value it is a character like any
+// other. A text whose stored bytes (the driver's result, read through libpq) begin with that
+// character's encoding, EF BB BF, is therefore decoded again from those bytes, keeping every
+// character. Only the text columns (those the driver's record gives as texts) are looked at. The
+// driver reads forward-only queries in single-row mode (one result a row, its row 0), other
+// queries as one result (the row the query stands on).
+class DriverRows {
+public:
+    DriverRows(const QSqlQuery& q, const QSqlRecord& record) : q_(q), columns_(record.count())
+    {
+        if (q.result() && qstrcmp(q.result()->handle().typeName(), "pg_result*") == 0)
+            for (int i = 0; i < columns_; ++i)
+                if (record.field(i).metaType().id() == QMetaType::QString)
+                    textColumns_.push_back(i);
+    }
+    // The values of the row the query stands on, into `row`.
+    void read(QVariantList& row) const
+    {
+        row.reserve(columns_);
+        for (int i = 0; i < columns_; ++i)
+            row << q_.value(i);
+        if (!textColumns_.empty())
+            keepLeadingMarks(row);
+    }
+
+private:
+    void keepLeadingMarks(QVariantList& row) const
+    {
+        const QVariant handle = q_.result()->handle();
+        const PGresult* res = *static_cast<PGresult* const*>(handle.constData());
+        if (!res)
+            return;
+        const int at = PQresultStatus(res) == PGRES_SINGLE_TUPLE ? 0 : q_.at();
+        if (at < 0 || at >= PQntuples(res) || columns_ > PQnfields(res))
+            return;
+        for (const int i : textColumns_) {
+            // Every value ends with a NUL (a NULL reads as the empty text), so the three bytes can
+            // be compared in turn.
+            const char* bytes = PQgetvalue(res, at, i);
+            if (uchar(bytes[0]) == 0xEF && uchar(bytes[1]) == 0xBB && uchar(bytes[2]) == 0xBF)
+                row[i] = textFromUtf8(bytes, PQgetlength(res, at, i));
+        }
+    }
+
+    const QSqlQuery& q_;
+    int columns_;
+    std::vector<int> textColumns_;   // PostgreSQL only
+};
 
 } // namespace
 
@@ -330,11 +384,10 @@ std::optional<Rows> Connection::query(const QString& sql, const QVariantList& pa
             columns.reserve(n);
             for (int i = 0; i < n; ++i)
                 columns << rec.fieldName(i);
+            const DriverRows reader(q, rec);
             while (q.next()) {
                 QVariantList row;
-                row.reserve(n);
-                for (int i = 0; i < n; ++i)
-                    row << q.value(i);
+                reader.read(row);
                 data.push_back(std::move(row));
             }
         }
@@ -351,13 +404,11 @@ bool Connection::forEachRow(const QString& sql, const QVariantList& params, cons
     return runStatement(sql, params, [&](QSqlQuery& q) {
         if (!q.isSelect())
             return true;
-        const int n = q.record().count();
+        const DriverRows reader(q, q.record());
         QVariantList row;
         while (q.next()) {
             row.clear();
-            row.reserve(n);
-            for (int i = 0; i < n; ++i)
-                row << q.value(i);
+            reader.read(row);
             if (!onRow(row))
                 break;
         }

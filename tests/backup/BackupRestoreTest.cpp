@@ -319,12 +319,12 @@ TEST_P(BackupRestore, ADamagedTableFileLeavesItsTableAsItWas)
 
 TEST_P(BackupRestore, EveryCharacterATextOrMemoColumnHoldsComesBackExactly)
 {
-    // Every control character, DEL and the two non-characters, in a key, a text column and a memo
-    // (never first: SQLite takes a leading U+FFFE or U+FEFF of UTF-16 text for a byte-order mark).
+    // Every control character, DEL, the two non-characters and U+FEFF, in a key, a text column and
+    // a memo; U+FEFF and U+FFFE also first, where they are no byte-order marks either.
     QList<char16_t> units;
     for (char16_t u = backend() == Backend::SQLite ? 0 : 1; u < 0x20; ++u)   // the server's text holds no NUL
         units << u;
-    units << 0x7F << 0xFFFE << 0xFFFF;
+    units << 0x7F << 0xFEFF << 0xFFFE << 0xFFFF;
     QStringList want;
     for (const char16_t u : units) {
         const QString c(1, QChar(u));
@@ -332,6 +332,12 @@ TEST_P(BackupRestore, EveryCharacterATextOrMemoColumnHoldsComesBackExactly)
         run("INSERT INTO Lading (LaNo, LaCaTrailer, LaNotes) VALUES (?, ?, ?)",
             {no + c, "A" + c + "\\u0041" + c, "m" + c + QStringLiteral("memo\\") + c + c});
         want << (no + c + "|" + "A" + c + "\\u0041" + c + "|" + "m" + c + "memo\\" + c + c);
+    }
+    for (const char16_t u : {char16_t(0xFEFF), char16_t(0xFFFE)}) {
+        const QString c(1, QChar(u));
+        const QString no = QStringLiteral("C%1").arg(int(u), 5, 10, QLatin1Char('0'));
+        run("INSERT INTO Lading (LaNo, LaCaTrailer, LaNotes) VALUES (?, ?, ?)", {no, c + "A", c});
+        want << (no + "|" + c + "A" + "|" + c);
     }
     const auto stored = [&] {
         QStringList got;

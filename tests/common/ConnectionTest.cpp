@@ -9,6 +9,8 @@
 #include <functional>
 
 #include <limits>
+#include <map>
+#include <string>
 
 using hv::Money;
 using hv::db::Backend;
@@ -91,38 +93,102 @@ TEST_P(ConnectionTest, ValuesRoundTripExactly)
     EXPECT_EQ(*sum, amount + Money::fromRaw(1));
 }
 
-// Texts are stored as they were bound, whatever character they begin with: the characters a
-// byte-order mark is made of are ordinary characters at the start of a value too, in a key, in a
-// memo, bound alone or in a batch.
-TEST_P(ConnectionTest, TextsBeginningWithByteOrderMarkCharactersRoundTrip)
+// The UTF-16 code units of a text, for messages: "NULL", or e.g. "FEFF 004B 0031".
+std::string units(const QVariant& v)
 {
-    makeKeyedTable();
+    if (v.isNull())
+        return "NULL";
+    QStringList out;
+    for (const QChar c : v.toString())
+        out << QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0');
+    return "\"" + out.join(u' ').toStdString() + "\"";
+}
+
+// Texts come back exactly as they were stored, whatever character they begin with: the
+// characters a byte-order mark is made of are ordinary characters of a value, first, alone or
+// inside. Each text stands in a key, a text column and a memo, written one insert a row, in a
+// batch and in one bulk insert; every row is read back whole (query), row by row (forEachRow) and
+// value by value (scalar), and what was read finds, updates and deletes its own row again through
+// a bound comparison.
+TEST_P(ConnectionTest, TextsComeBackAsStoredWhateverTheyBeginWith)
+{
+    using hv::db::ColumnType;
     const QString mark(QChar(0xFEFF));
     const QString swapped(QChar(0xFFFE));
-    QList<QString> texts = {swapped + QStringLiteral("Swapped"), swapped + mark + QStringLiteral("x"),
-                            QStringLiteral("A") + mark};
-    // Qt's PostgreSQL driver decodes what it reads with QString::fromUtf8, which drops a leading
-    // U+FEFF before the value reaches us (a known limit on that backend).
-    if (backend() == Backend::SQLite)
-        texts << mark + QStringLiteral("Lead") << mark;
-    int key = 0;
-    for (const QString& text : texts) {
-        const QString no = QString::number(++key);
-        ASSERT_TRUE(conn().exec(QStringLiteral("INSERT INTO Keyed (KeyNo, Name) VALUES (?, ?)"), {no, text}))
-            << qPrintable(conn().lastError());
-        EXPECT_EQ(conn().scalar(QStringLiteral("SELECT Name FROM Keyed WHERE KeyNo = ?"), {no}).toString(), text) << key;
-        const auto rows = conn().query(QStringLiteral("SELECT KeyNo, Name FROM Keyed WHERE KeyNo = ?"), {no});
-        ASSERT_TRUE(rows && rows->size() == 1);
-        EXPECT_EQ(rows->first().text(u"Name"), text) << key;
-        EXPECT_EQ(conn().scalar(QStringLiteral("SELECT count(*) FROM Keyed WHERE Name = ?"), {text}).toInt(), 1) << key;
+    const QList<QVariant> texts = {mark + QStringLiteral("K1"), mark, mark + mark + QStringLiteral("x"),
+                                   QStringLiteral("A") + mark + QStringLiteral("B"), QStringLiteral("A") + mark,
+                                   swapped + QStringLiteral("Swapped"),
+                                   swapped + mark + QStringLiteral("x"), QStringLiteral(""), QVariant(QMetaType(QMetaType::QString))};
+    hv::db::TableDef def;
+    def.name = QStringLiteral("Texts");
+    def.columns = {{QStringLiteral("Pos"), ColumnType::Int}, {QStringLiteral("KeyNo"), ColumnType::VarChar, 12},
+                   {QStringLiteral("Name"), ColumnType::VarChar, 40}, {QStringLiteral("Memo"), ColumnType::NText}};
+    def.key = {QStringLiteral("Pos")};
+    ASSERT_TRUE(conn().exec(conn().dialect().createTableSql(def, def.name))) << qPrintable(conn().lastError());
+
+    // Row `pos` holds texts[pos % 10] written the way pos / 10 names; its key is the text with a
+    // suffix of its own.
+    std::map<int, QVariantList> want;   // Pos, KeyNo, Name, Memo
+    std::vector<QVariantList> byWay[3];
+    for (int way = 0; way < 3; ++way)
+        for (int i = 0; i < texts.size(); ++i) {
+            const int pos = way * 10 + i;
+            const QVariantList row{pos, texts[i].toString() + QString::number(pos), texts[i], texts[i]};
+            want[pos] = row;
+            byWay[way].push_back(row);
+        }
+    const QStringList columns = def.columnNames();
+    for (const QVariantList& row : byWay[0])
+        ASSERT_TRUE(conn().exec(hv::db::Dialect::insertSql(def, columns), row)) << qPrintable(conn().lastError());
+    ASSERT_TRUE(conn().execBatch(hv::db::Dialect::insertSql(def, columns), byWay[1])) << qPrintable(conn().lastError());
+    ASSERT_TRUE(conn().insertRows(def, def.name, columns, byWay[2])) << qPrintable(conn().lastError());
+
+    const auto expectRow = [&](const QVariantList& got, const char* how) {
+        ASSERT_EQ(got.size(), 4) << how;
+        const QVariantList& w = want.at(got[0].toInt());
+        for (int c = 1; c < 4; ++c)
+            EXPECT_TRUE(got[c].isNull() == w[c].isNull() && got[c].toString() == w[c].toString())
+                << how << " row " << got[0].toInt() << " column " << qPrintable(columns[c]) << ": read " << units(got[c])
+                << ", stored " << units(w[c]);
+    };
+    const QString all = QStringLiteral("SELECT Pos, KeyNo, Name, Memo FROM Texts ORDER BY Pos");
+    const auto rows = conn().query(all);
+    ASSERT_TRUE(rows) << qPrintable(conn().lastError());
+    ASSERT_EQ(rows->size(), int(want.size()));
+    for (int i = 0; i < rows->size(); ++i)
+        expectRow(rows->raw(i), "query");
+    int streamed = 0;
+    ASSERT_TRUE(conn().forEachRow(all, {}, [&](const QVariantList& v) {
+        expectRow(v, "forEachRow");
+        ++streamed;
+        return true;
+    })) << qPrintable(conn().lastError());
+    EXPECT_EQ(streamed, int(want.size()));
+    for (const auto& [pos, w] : want) {
+        QVariantList one{pos};
+        for (int c = 1; c < 4; ++c)
+            one << conn().scalar(QStringLiteral("SELECT %1 FROM Texts WHERE Pos = ?").arg(columns[c]), {pos});
+        expectRow(one, "scalar");
     }
-    std::vector<QVariantList> batch;
-    for (const QString& text : texts)
-        batch.push_back({text + u'k', text});
-    ASSERT_TRUE(conn().execBatch(QStringLiteral("INSERT INTO Keyed (KeyNo, Name) VALUES (?, ?)"), batch))
-        << qPrintable(conn().lastError());
-    for (const QString& text : texts)
-        EXPECT_EQ(conn().scalar(QStringLiteral("SELECT Name FROM Keyed WHERE KeyNo = ?"), {text + u'k'}).toString(), text);
+
+    // What was read finds its row: the key alone, the name with its position; the key as read
+    // updates and deletes exactly its row.
+    for (int i = 0; i < rows->size(); ++i) {
+        const hv::db::Row r = (*rows)[i];
+        const int pos = int(r.int64(u"Pos"));
+        const QString key = r.text(u"KeyNo");
+        SCOPED_TRACE("row " + std::to_string(pos) + " key " + units(key));
+        EXPECT_EQ(conn().scalar(QStringLiteral("SELECT Pos FROM Texts WHERE KeyNo = ?"), {key}).toInt(), pos);
+        if (!r.isNull(u"Name"))
+            EXPECT_EQ(conn().scalar(QStringLiteral("SELECT count(*) FROM Texts WHERE Name = ? AND Memo = ? AND Pos = ?"),
+                                    {r.text(u"Name"), r.text(u"Memo"), pos}).toInt(), 1);
+        ASSERT_TRUE(conn().exec(QStringLiteral("UPDATE Texts SET Memo = ? WHERE KeyNo = ?"), {QStringLiteral("changed"), key}));
+        EXPECT_EQ(conn().rowsAffected(), 1);
+        EXPECT_EQ(conn().scalar(QStringLiteral("SELECT Memo FROM Texts WHERE Pos = ?"), {pos}).toString(), QStringLiteral("changed"));
+        ASSERT_TRUE(conn().exec(QStringLiteral("DELETE FROM Texts WHERE KeyNo = ?"), {key}));
+        EXPECT_EQ(conn().rowsAffected(), 1);
+    }
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT count(*) FROM Texts")).toInt(), 0);
 }
 
 TEST_P(ConnectionTest, FailedStatementDoesNotSpoilTheTransaction)

@@ -183,15 +183,16 @@ TEST(ImportFileText, TheLastByte0x1AEndsTheFile)
     EXPECT_EQ(ImportLines(DecodeImportText(QByteArray("a\x1a\x1a"))), QStringList{QStringLiteral("a\x1a")});
 }
 
-// Every control character a line can hold (line ends cut lines and never stand in one), with the
-// comma and the tab as delimiter.
+// Every control character a line can hold (line ends cut lines and never stand in one): C0, DEL
+// and C1, with the comma and the tab as delimiter.
 TEST(ImportFileText, EveryControlCharacterIsFoundWithItsLineAndColumn)
 {
     std::vector<int> bytes;
     for (int b = 0; b < 0x20; ++b)
         if (b != '\n' && b != '\r')
             bytes.push_back(b);
-    bytes.push_back(0x7F);
+    for (int b = 0x7F; b <= 0x9F; ++b)
+        bytes.push_back(b);
     for (const QChar delimiter : {QChar(u','), QChar(u'\t')}) {
         for (const int b : bytes) {
             const QString hex = QString::number(b, 16).toUpper().rightJustified(2, u'0');
@@ -227,7 +228,8 @@ TEST(ImportFileText, TheColumnOfAControlCharacterIsTheValueItStandsIn)
         const QString line = QString::fromLatin1(c.line.data(), qsizetype(c.line.size()));
         EXPECT_EQ(ControlCharacterFault(line, u',', 12), QStringLiteral("Line 12, ") + QLatin1String(c.expected) + u'.') << c.line;
     }
-    EXPECT_EQ(ControlCharacterFault(QStringLiteral("Caf\u00e9,\u20ac 5"), u',', 1), QString());
+    // The characters around the C1 range are text.
+    EXPECT_EQ(ControlCharacterFault(QStringLiteral("Caf\u00e9,\u20ac 5,~\u00a0\u00a1,\u201c\u2122"), u',', 1), QString());
 }
 
 } // namespace

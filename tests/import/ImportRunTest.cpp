@@ -3,6 +3,8 @@
 // bill files made into bills.
 #include "BillNumbering.h"
 #include "ImportFixture.h"
+#include "ListEditController.h"
+#include "MasterTables.h"
 
 #include <QRegularExpression>
 
@@ -217,6 +219,85 @@ TEST_P(ImportRunTest, AControlCharacterRefusesItsLineOnly)
         EXPECT_EQ(tableSnapshot(conn(), {"SELECT CaName, CaPostal FROM Carriers ORDER BY CaName"}).section('\n', 1),
                   "After|3\nGood One|1");
     }
+}
+
+// C1 controls refuse their line as the other control characters do, written as UTF-8 or as the
+// five Windows-1252 bytes that have no character (a line that is not UTF-8 is read as
+// Windows-1252, where those bytes stay C1 controls); the Windows-1252 characters of that range of
+// bytes are text.
+TEST_P(ImportRunTest, C1ControlsRefuseTheirLineWhileWindows1252CharactersPass)
+{
+    struct Case {
+        QByteArray name;
+        const char* refused;   // the character's code, or nothing: the line is imported
+        QString stored;
+    };
+    const Case cases[] = {
+        {"Bad\xc2\x80Name", "80", {}},
+        {"Bad\xc2\x85Name", "85", {}},
+        {"Bad\xc2\x9fName", "9F", {}},
+        {"Bad\x81Name", "81", {}},
+        {"Bad\x8dName", "8D", {}},
+        {"Bad\x8fName", "8F", {}},
+        {"Bad\x90Name", "90", {}},
+        {"Bad\x9dName", "9D", {}},
+        {"Euro \x80 Name", nullptr, QStringLiteral("Euro \u20ac Name")},
+        {"\x93Quoted\x94 \x8a\x9f", nullptr, QStringLiteral("\u201cQuoted\u201d \u0160\u0178")},
+    };
+    ImportDefinition d;
+    d.file = 1;
+    d.fields = QStringList{"CaPostal", "CaName"};
+    ScriptedMessages shown;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toHex(' ').toStdString());
+        ASSERT_TRUE(conn().exec("DELETE FROM Carriers"));
+        const RunOutcome r = run(d, writeFile("c1.csv", "1,Good One\r\n2," + c.name + "\r\n3,After\r\n"), false);
+        const QStringList m = messages(r);
+        const QString carriers = tableSnapshot(conn(), {"SELECT CaName, CaPostal FROM Carriers ORDER BY CaPostal"}).section('\n', 1);
+        if (c.refused) {
+            EXPECT_TRUE(m.contains(QStringLiteral("2|*** Line refused: Line 2, column 2 holds the control character 0x%1.").arg(c.refused)))
+                << m.join('\n').toStdString();
+            EXPECT_EQ(r.added, 2);
+            EXPECT_EQ(carriers, "Good One|1\nAfter|3");
+        } else {
+            EXPECT_TRUE(m.filter(QStringLiteral("refused")).isEmpty()) << m.join('\n').toStdString();
+            EXPECT_EQ(r.added, 3);
+            EXPECT_EQ(carriers, "Good One|1\n" + c.stored + "|2\nAfter|3");
+        }
+    }
+}
+
+// A U+FEFF inside a line (here the first character of a key, right after the delimiter) is no
+// byte-order mark: the carrier's key is stored with it, read back with it, and the carrier is
+// opened, changed and deleted through the list-and-edit controller by the key the program read.
+TEST_P(ImportRunTest, AKeyBeginningWithU_FEFFIsReadBackAsStoredAndServesEditsAndDeletes)
+{
+    ImportDefinition d;
+    d.file = 1;
+    d.fields = QStringList{"CaName", "CaNo"};
+    ScriptedMessages shown;
+    const RunOutcome r = run(d, writeFile("bom.csv", "Bom Lines,\xef\xbb\xbfK1\r\n"), false);
+    const QString key = QChar(0xFEFF) + QStringLiteral("K1");
+    EXPECT_EQ(r.added, 1);
+    EXPECT_TRUE(messages(r).contains("1|*** New Record. Adding \"" + key + "\".")) << messages(r).join('\n').toStdString();
+    EXPECT_EQ(one("SELECT CaName FROM Carriers WHERE CaNo = ?", {key}), "Bom Lines");
+    EXPECT_EQ(one("SELECT CaNo FROM Carriers"), key);
+
+    SystemRecord rec;
+    rec.Rights = UserRights::all();
+    modules::ListEditController c(maint::CarriersDescription(), conn(), second(), rec);
+    c.open(QString());
+    ASSERT_EQ(c.rows().size(), 1);
+    EXPECT_EQ(c.currentKey(), key);
+    ASSERT_TRUE(c.hasRow());
+    EXPECT_EQ(c.value("CaName").toString(), "Bom Lines");
+    ASSERT_TRUE(c.setValue("CaName", "Bom Lines Renamed"));
+    ASSERT_EQ(c.save(), modules::ListEditController::SaveResult::Saved) << shown.texts().join('\n').toStdString();
+    EXPECT_EQ(one("SELECT CaName FROM Carriers WHERE CaNo = ?", {key}), "Bom Lines Renamed");
+    EXPECT_EQ(c.currentKey(), key);
+    shown.answer(MsgAnswer::Yes);
+    EXPECT_TRUE(c.remove()) << shown.texts().join('\n').toStdString();
+    EXPECT_EQ(one("SELECT COUNT(*) FROM Carriers"), "0");
 }
 
 TEST_P(ImportRunTest, TheByte0x1AAtTheVeryEndIsTheEndOfTheFile)

@@ -49,13 +49,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 if (!line.contains(u'"') && !line.contains(u'\'') && !line.contains(u' ') && !line.isEmpty())
                     check(all.values.join(d) == line);
             }
-            // A line is refused exactly when it holds a control character, and the refusal names
-            // a column the line has.
+            // A line is refused exactly when it holds a control character (C0, DEL, C1; the
+            // delimiter excepted), at the first one, and the refusal names a column the line has.
             const qsizetype control = hv::FirstControlCharacter(line, d);
             const QString fault = hv::ControlCharacterFault(line, d, 1);
             check((control < 0) == fault.isEmpty());
+            qsizetype first = -1;
+            for (qsizetype i = 0; i < line.size() && first < 0; ++i) {
+                const char16_t u = line[i].unicode();
+                if (line[i] != d && (u < 0x20 || (u >= 0x7F && u <= 0x9F)))
+                    first = i;
+            }
+            check(control == first);
             if (control >= 0) {
-                check(line[control] != d && (line[control].unicode() < 0x20 || line[control].unicode() == 0x7F));
                 const qsizetype columns = std::max<qsizetype>(1, hv::SplitDelimitedLine(line, d, hv::Apostrophes::Kept).values.size());
                 const qsizetype column = fault.section(u' ', 3, 3).toLongLong();
                 check(column >= 1 && column <= columns);
