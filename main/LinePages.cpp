@@ -94,7 +94,6 @@ QPushButton* saveButton(QWidget* parent)
 {
     auto* b = new QPushButton(parent->style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("+"), parent);
     b->setObjectName(QStringLiteral("SBSave"));
-    b->setDefault(true);
     b->setMinimumWidth(72);
     ui::setHint(b, QStringLiteral("Save & Return"));
     return b;
@@ -104,7 +103,6 @@ QPushButton* cancelButton(QWidget* parent)
 {
     auto* b = new QPushButton(parent->style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("X"), parent);
     b->setObjectName(QStringLiteral("BitBtn1"));
-    b->setAutoDefault(false);
     b->setMinimumWidth(72);
     ui::setHint(b, QStringLiteral("Cancel"));
     return b;

@@ -1,4 +1,5 @@
 #include "TFormLogon.h"
+#include "ui/DefaultButton.h"
 #include "ui/PasswordEcho.h"
 #include "LogonCheck.h"
 
@@ -57,6 +58,7 @@ TFormLogon::TFormLogon(MainSession& session, QWidget* parent)
     LblMessage->setStyleSheet(QStringLiteral("color: #c00000;"));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("BtnOK"));
+    ui::setDefaultButton(buttons->button(QDialogButtonBox::Ok));
     buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("BtnCancel"));
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         if (tryLogon())

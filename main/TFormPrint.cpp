@@ -56,7 +56,6 @@ QPushButton* button(const char* name, const QString& caption, const QString& hin
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(QLatin1String(name));
     ui::setHint(b, hint);
-    b->setAutoDefault(false);
     return b;
 }
 

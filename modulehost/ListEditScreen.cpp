@@ -114,7 +114,6 @@ QPushButton* ListEditScreen::mailButton(const QString& name, QWidget* parent)
 {
     auto* b = new QPushButton(QStringLiteral("EMail"), parent);
     b->setObjectName(name);
-    b->setAutoDefault(false);   // Enter in a field of the page presses no button
     connect(b, &QPushButton::clicked, this, &ListEditScreen::EMailClick);
     return b;
 }
@@ -123,7 +122,6 @@ QPushButton* ListEditScreen::webButton(const QString& name, QWidget* parent)
 {
     auto* b = new QPushButton(QStringLiteral("Web"), parent);
     b->setObjectName(name);
-    b->setAutoDefault(false);
     connect(b, &QPushButton::clicked, this, &ListEditScreen::WebClick);
     return b;
 }
@@ -132,7 +130,6 @@ QPushButton* ListEditScreen::notesButton(const QString& name, QWidget* parent)
 {
     auto* b = new QPushButton(QStringLiteral("Notes"), parent);
     b->setObjectName(name);
-    b->setAutoDefault(false);
     connect(b, &QPushButton::clicked, this, &ListEditScreen::NotesClick);
     return b;
 }

@@ -46,7 +46,6 @@ MailExportDialog::MailExportDialog(const MailExport& mail, const Document& doc, 
     buttons->addStretch(1);
     send_ = new QPushButton(QStringLiteral("Send"), this);
     send_->setObjectName(QStringLiteral("BtnMailSend"));
-    send_->setDefault(true);
     cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
     cancel_->setObjectName(QStringLiteral("BtnMailCancel"));
     buttons->addWidget(send_);

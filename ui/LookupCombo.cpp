@@ -210,7 +210,7 @@ bool LookupCombo::eventFilter(QObject* watched, QEvent* event)
             openSearch();
             return true;
         }
-        // Enter takes the row shown and goes on to the window (its default button).
+        // Enter takes the row shown and goes on to the window.
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
             commitChoice();
     } else if (watched == combo_ && event->type() == QEvent::FocusOut) {
@@ -264,9 +264,10 @@ LookupDialog::LookupDialog(RowsModel* list, const QString& keyColumn, const QStr
     label->setBuddy(search_);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // Enter takes the row, in the search box as on the grid (OK is no default button).
+    connect(search_, &QLineEdit::returnPressed, this, &QDialog::accept);
     connect(grid_, &DataGrid::rowActivated, this, &QDialog::accept);
 
     auto* top = new QHBoxLayout;

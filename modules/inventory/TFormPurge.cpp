@@ -51,7 +51,6 @@ TFormPurge::TFormPurge(db::Connection&, db::Connection& second, SystemRecord&, Q
     b->addStretch(1);
     v->addLayout(b);
     v->addStretch(1);
-    BtnPurge->setAutoDefault(false);   // Enter presses no button
     connect(BtnPurge, &QPushButton::clicked, this, &TFormPurge::BtnPurgeClick);
 }
 

@@ -201,9 +201,6 @@ QWidget* TFormPush::makeQuantityPage()
 
     connect(EFCFPDHandQty, &QLineEdit::textChanged, this, &TFormPush::showExtendedWeight);
     connect(EFInvQty, &QLineEdit::textChanged, this, &TFormPush::showExtendedWeight);
-    // Enter in a field presses no button: "Use" would replace the typed quantity.
-    BtnMax->setAutoDefault(false);
-    SBNext->setAutoDefault(false);
     connect(BtnMax, &QPushButton::clicked, this, &TFormPush::BtnMaxClick);
     connect(SBNext, &QPushButton::clicked, this, &TFormPush::SBNextClick);
     return page;
@@ -313,8 +310,6 @@ QWidget* TFormPush::makeCarrierPage()
     buttons->addWidget(SBCFAdd);
     v->addLayout(buttons);
 
-    SBBack->setAutoDefault(false);
-    SBCFAdd->setAutoDefault(false);
     connect(SBBack, &QPushButton::clicked, this, &TFormPush::SBBackClick);
     connect(SBCFAdd, &QPushButton::clicked, this, [this] { SBCFAddClick(); });
     return page;

@@ -1,5 +1,6 @@
 #include "TFormPassword.h"
 
+#include "DefaultButton.h"
 #include "FieldEdits.h"
 #include "Messages.h"
 #include "PasswordEcho.h"
@@ -37,7 +38,7 @@ TFormPassword::TFormPassword(db::Connection&, db::Connection& second, SystemReco
 
     BtnOK = new QPushButton(QStringLiteral("OK"), body());
     BtnOK->setObjectName(QStringLiteral("BtnOK"));
-    BtnOK->setDefault(true);
+    ui::setDefaultButton(BtnOK);
     BtnOK->setToolTip(QStringLiteral("Enter all three passwords and press this button."));
     BtnCancel = new QPushButton(QStringLiteral("Cancel"), body());
     BtnCancel->setObjectName(QStringLiteral("BtnCancel"));

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 #include <functional>
@@ -47,18 +48,21 @@ inline void insertMasterFixture(hv::db::Connection& c)
     ASSERT_TRUE(insertRows(c, moduleMasterRows(), &err)) << qPrintable(err);
 }
 
-// Runs `f` on the modal window that the code under test shows next, then closes that window if
-// `f` left it open (without the close question). Destroying the driver cancels it.
+// Runs `f` on the modal window that the code under test shows next (not the one that was open
+// when the driver was made: a driver made inside another's `f` waits for the window opened from
+// it), then closes that window if `f` left it open (without the close question). Destroying the
+// driver cancels it; it gives up after ten seconds.
 class ModalDriver {
 public:
-    explicit ModalDriver(std::function<void(QDialog*)> f) : f_(std::move(f))
+    explicit ModalDriver(std::function<void(QDialog*)> f) : f_(std::move(f)), under_(QApplication::activeModalWidget())
     {
+        waited_.start();
         timer_.setSingleShot(true);
         timer_.setInterval(0);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialog) {
-                if (++tries_ < 200)
+            if (!dialog || dialog == under_) {
+                if (waited_.elapsed() < 10000)
                     timer_.start(5);
                 return;
             }
@@ -74,9 +78,10 @@ public:
 
 private:
     std::function<void(QDialog*)> f_;
+    QPointer<QWidget> under_;
+    QElapsedTimer waited_;
     QTimer timer_;
     bool ran_ = false;
-    int tries_ = 0;
 };
 
 } // namespace hvtest

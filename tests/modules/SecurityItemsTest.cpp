@@ -627,6 +627,42 @@ TEST_P(MaintScreensTest, TheSecurityButtonFollowsTheSwitchRightAlone)
     }
 }
 
+// Enter (either key) in the user's fields presses no button: the stored security switch and the
+// tool bar's security button stay as they were, whichever way the switch stood.
+TEST_P(MaintScreensTest, EnterInTheUsersFieldsLeavesSecurityAsItWas)
+{
+    minimumData();
+    addUser(QStringLiteral("ANN"), QStringLiteral("SECRET"), maint::NewUserRights());
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "security on" : "security off");
+        exec("UPDATE Defaults SET DefSecurity = ?", {on});
+        const QString caption = on ? QStringLiteral("Security On") : QStringLiteral("Security Off");
+        EXPECT_TRUE(run("SecurityScreen", [&](QDialog* w) {
+            w->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+            auto* button = child<QPushButton>(w, "BtnSecurity");
+            ASSERT_TRUE(button->isEnabled());
+            const QString style = button->styleSheet();
+            for (const char* field : {"EFUserName", "EFUserPswd"}) {
+                SCOPED_TRACE(field);
+                auto* edit = child<QLineEdit>(w, field);
+                edit->setFocus();
+                QTest::keyClicks(edit, QStringLiteral("x"));
+                for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+                    ASSERT_EQ(QApplication::focusWidget(), edit);
+                    QTest::keyClick(QApplication::focusWidget(), key);
+                    EXPECT_EQ(maint::SecurityIsOn(conn()).value, on);
+                    EXPECT_EQ(button->text(), caption);
+                    EXPECT_EQ(button->styleSheet(), style);
+                    EXPECT_TRUE(w->isVisible());
+                }
+            }
+        }));
+        EXPECT_EQ(maint::SecurityIsOn(conn()).value, on);
+    }
+    EXPECT_TRUE(msgs.shown.empty()) << qPrintable(msgs.texts().join(u'\n'));
+}
+
 // With the view letter nothing is written: no user, no item, no look-up value.
 TEST_P(MaintScreensTest, ViewRightsWriteNothing)
 {
