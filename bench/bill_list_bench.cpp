@@ -244,11 +244,11 @@ SizeResult runSize(int bills, const QString& pgDir)
             const auto middle = count ? pager->rows(*count / 2, 1, {}, {}) : std::nullopt;
             if (!middle || middle->empty())
                 qFatal("the middle bill sorted by %s: %s", qPrintable(cases[k].sort), qPrintable(pager->lastError()));
-            const QString key = (*middle)[0].text(u"LaNo");
+            const db::RowPager::Edge edge = pager->edgeOf(*middle, 0);
             QElapsedTimer t;
             t.start();
-            const auto after = pager->rows(*count / 2 + 1, 50, key, {});
-            const auto before = pager->rows(*count / 2 - 50, 50, {}, key);
+            const auto after = pager->rows(*count / 2 + 1, 50, edge, {});
+            const auto before = pager->rows(*count / 2 - 50, 50, {}, edge);
             if (round >= 0)
                 beside[k].push_back(t.nsecsElapsed() / 1e6);
             if (!after || !before || after->size() != 50 || before->size() != 50)

@@ -10,22 +10,30 @@ namespace {
 
 class BillListTest : public hvtest::BillDbTest {
 protected:
+    // The whole statement's rows.
+    db::Rows listRows(HistoryFilter filter, const QString& sortField)
+    {
+        auto rows = LoadBillList(session.main, filter, sortField);
+        EXPECT_TRUE(rows) << qPrintable(session.main.lastError());
+        return rows ? std::move(*rows) : db::Rows();
+    }
     QStringList numbers(HistoryFilter filter, const QString& sortField)
     {
         QStringList l;
-        const auto rows = LoadBillList(session.main, filter, sortField);
-        EXPECT_TRUE(rows) << qPrintable(session.main.lastError());
-        if (rows)
-            for (const db::Row r : *rows)
-                l << r.text(u"LaNo");
+        for (const db::Row r : listRows(filter, sortField))
+            l << r.text(u"LaNo");
         return l;
     }
 
     // Every page of `page` rows that the pager reads from an end, after the row before it and
-    // before the row after it holds the whole list's bills in its order.
-    static void expectPages(db::RowPager& pager, const QStringList& whole, int page, const QString& what)
+    // before the row after it (their edges made from the whole statement's rows) holds the whole
+    // list's bills in its order.
+    static void expectPages(db::RowPager& pager, const db::Rows& wholeRows, int page, const QString& what)
     {
-        const auto read = [&](int first, int count, const QString& before, const QString& after) {
+        QStringList whole;
+        for (const db::Row r : wholeRows)
+            whole << r.text(u"LaNo");
+        const auto read = [&](int first, int count, const db::RowPager::Edge& before, const db::RowPager::Edge& after) {
             const auto rows = pager.rows(first, count, before, after);
             EXPECT_TRUE(rows) << qPrintable(pager.lastError());
             QStringList l;
@@ -40,10 +48,10 @@ protected:
             const QString where = QStringLiteral("%1 rows %2").arg(what).arg(first);
             EXPECT_EQ(read(first, count, {}, {}), expected) << qPrintable(where);
             if (first > 0) {
-                EXPECT_EQ(read(first, count, whole[first - 1], {}), expected) << qPrintable(where) << " after";
+                EXPECT_EQ(read(first, count, pager.edgeOf(wholeRows, first - 1), {}), expected) << qPrintable(where) << " after";
             }
             if (first + count < whole.size()) {
-                EXPECT_EQ(read(first, count, {}, whole[first + count]), expected) << qPrintable(where) << " before";
+                EXPECT_EQ(read(first, count, {}, pager.edgeOf(wholeRows, first + count)), expected) << qPrintable(where) << " before";
             }
         }
     }
@@ -175,12 +183,12 @@ TEST_P(BillListTest, PagedListReadsTheWholeListsRowsFromEitherEndAndNextToKnownR
     for (HistoryFilter filter : {HistoryFilter::Both, HistoryFilter::No, HistoryFilter::Only}) {
         for (const char* field : {"CoName", "CoCity", "OrName", "CaName", "LaNo", "LaCoNo", "LaCaNo"}) {
             const QString sortField = QString::fromLatin1(field);
-            const QStringList whole = numbers(filter, sortField);
+            const QStringList list = numbers(filter, sortField);
             auto pager = BillListPager(session.main, filter, sortField);
-            ASSERT_EQ(pager->count().value_or(-1), whole.size());
-            expectPages(*pager, whole, page, QStringLiteral("%1 filter %2").arg(sortField).arg(int(filter)));
-            for (int p = 0; p < whole.size(); p += 23)
-                EXPECT_EQ(pager->positionOf(whole[p]).value_or(-2), p) << field << " filter " << int(filter);
+            ASSERT_EQ(pager->count().value_or(-1), list.size());
+            expectPages(*pager, listRows(filter, sortField), page, QStringLiteral("%1 filter %2").arg(sortField).arg(int(filter)));
+            for (int p = 0; p < list.size(); p += 23)
+                EXPECT_EQ(pager->positionOf(list[p]).value_or(-2), p) << field << " filter " << int(filter);
         }
     }
 }
@@ -212,11 +220,11 @@ TEST_P(BillListTest, PagedListReadsAValueSharedByManyMasterRowsInBillNumberOrder
     for (HistoryFilter filter : {HistoryFilter::Both, HistoryFilter::No, HistoryFilter::Only}) {
         for (const char* field : {"CoCity", "CoName"}) {
             const QString sortField = QString::fromLatin1(field);
-            const QStringList whole = numbers(filter, sortField);
+            const db::Rows rows = listRows(filter, sortField);
             auto pager = BillListPager(session.main, filter, sortField);
-            ASSERT_EQ(pager->count().value_or(-1), whole.size());
+            ASSERT_EQ(pager->count().value_or(-1), rows.size());
             for (const int page : {7, 40})
-                expectPages(*pager, whole, page, QStringLiteral("%1 filter %2 page %3").arg(sortField).arg(int(filter)).arg(page));
+                expectPages(*pager, rows, page, QStringLiteral("%1 filter %2 page %3").arg(sortField).arg(int(filter)).arg(page));
         }
     }
 }
