@@ -623,7 +623,11 @@ private:
     // `named`) in the list's order (NULLs first, then the sort value, then the bill number), as
     // conditions in the order the rows are read (after: the list's order; before: backwards), each
     // one range of the sort column's index, so that a page beside a bill deep in a long list is
-    // read from there, not counted off from the start. The value and the number are bound.
+    // read from there, not counted off from the start. The value and the number are bound. The
+    // bills of the value itself are a range of their own: the server estimates a row value
+    // `(column, LaNo) < (?, ?)` by its first column alone, which before the first value of a
+    // column with few values (the history flag's) counts no rows, and it then joins every bill up
+    // to the one read from before it stops.
     std::vector<Part> relative(bool after, const QString& key, bool named, const QVariant& value) const
     {
         const QString op = after ? QStringLiteral(">") : QStringLiteral("<");
@@ -637,10 +641,11 @@ private:
                 return {unvalued};
             return {unvalued, {s + QStringLiteral(" IS NOT NULL"), {}}};
         }
-        const Part valued{QStringLiteral("(%1, Lading.LaNo) %2 (?, ?)").arg(s, op), {value, key}};
+        const Part same{QStringLiteral("%1 = ? AND Lading.LaNo %2 ?").arg(s, op), {value, key}};
+        const Part beyond{QStringLiteral("%1 %2 ?").arg(s, op), {value}};
         if (after)
-            return {valued};
-        return {valued, {s + QStringLiteral(" IS NULL"), {}}};
+            return {same, beyond};
+        return {same, beyond, {s + QStringLiteral(" IS NULL"), {}}};
     }
 
     // An edge as the pager made it (edgeOf); nothing when it is empty or not one of this list's.
