@@ -206,33 +206,30 @@ public:
         if (n <= 0)
             return db::Rows();
         const std::optional<Mark> mark = markOf(before.isEmpty() ? after : before);
-        if (mark && party_)
-            return runBeside(before.isEmpty(), *mark, n);
+        if (mark) {
+            const bool reversed = before.isEmpty();
+            if (party_)
+                return notePlace(*mark) ? runBeside(reversed, *mark, n, true) : std::nullopt;
+            return noteMoved(*mark) ? beside(reversed, *mark, n, movedOut()) : std::nullopt;
+        }
+        if (count_ < 0 && !count())
+            return std::nullopt;
+        // Counted from the nearer end: a page at an end is read there; one further in is read
+        // beside the bill just outside it on that side, which is found without reading any bill's
+        // row (locate), since an offset read would read and join every row it passes over.
+        const bool reversed = first > count_ / 2;
+        const int offset = reversed ? std::max(0, count_ - first - n) : first;
+        if (offset > 0) {
+            const auto edge = locate(reversed ? first + n : first - 1, reversed);
+            if (!edge)
+                return std::nullopt;
+            if (*edge)
+                return party_ ? runBeside(reversed, **edge, n, false) : beside(reversed, **edge, n, {});
+        }
         if (party_)
             return runRows(first, n);
-        if (mark) {
-            // Rows after the edge in the list's order, or before it read backwards.
-            const bool reversed = before.isEmpty();
-            if (!noteMoved(*mark))
-                return std::nullopt;
-            db::Rows out;
-            for (const Part& part : relative(!reversed, mark->key, mark->named, mark->value)) {
-                if (out.size() >= n)
-                    break;
-                const Part read = both(part, movedOut());
-                auto rows = c_.query(selectText() + whereText(filter_, read.condition) + orderText(c_.dialect(), field_, reversed)
-                                         + QStringLiteral(" LIMIT ?"),
-                                     QVariantList(read.params) << n - out.size());
-                if (!rows)
-                    return std::nullopt;
-                out = joined(std::move(out), std::move(*rows));
-            }
-            return reversed ? inListOrder(std::move(out)) : out;
-        }
-        QString sql = selectText() + whereText(filter_);
-        const bool reversed = count_ >= 0 && first > count_ / 2;
-        sql += orderText(c_.dialect(), field_, reversed) + QStringLiteral(" LIMIT ? OFFSET ?");
-        auto rows = c_.query(sql, {n, reversed ? std::max(0, count_ - first - n) : first});
+        auto rows = c_.query(selectText() + whereText(filter_) + orderText(c_.dialect(), field_, reversed) + QStringLiteral(" LIMIT ? OFFSET ?"),
+                             {n, offset});
         if (!rows || !reversed)
             return rows;
         return inListOrder(std::move(*rows));
@@ -342,6 +339,138 @@ private:
                 const auto total = number(all, {});
                 return total ? std::optional<int>(static_cast<int>(*total - n)) : std::nullopt;
             }
+        }
+    }
+
+    // The rows after (or before, read backwards) the edge `m` in an order over the bills' own
+    // column, but the bills of `out`.
+    std::optional<db::Rows> beside(bool reversed, const Mark& m, int n, const Part& out)
+    {
+        db::Rows rows;
+        for (const Part& part : relative(!reversed, m.key, m.named, m.value)) {
+            if (rows.size() >= n)
+                break;
+            const Part read = both(part, out);
+            auto more = c_.query(selectText() + whereText(filter_, read.condition) + orderText(c_.dialect(), field_, reversed)
+                                     + QStringLiteral(" LIMIT ?"),
+                                 QVariantList(read.params) << n - rows.size());
+            if (!more)
+                return std::nullopt;
+            rows = joined(std::move(rows), std::move(*more));
+        }
+        return reversed ? inListOrder(std::move(rows)) : rows;
+    }
+
+    // The bill at position `at` of the list as it stands, found from the end `fromEnd` names (or,
+    // in a master table's order, the nearer end of its run) without reading any bill's row: its
+    // number and sort value from the sort column's index. Nothing inside when the list is shorter
+    // now; nullopt when a statement failed.
+    std::optional<std::optional<Mark>> locate(int at, bool fromEnd)
+    {
+        if (party_)
+            return runLocate(at);
+        const int offset = fromEnd ? count_ - 1 - at : at;
+        if (offset < 0)
+            return std::optional<Mark>();
+        const QString columns = byNumber() ? QStringLiteral("Lading.LaNo") : sort_ + QStringLiteral(" AS v, Lading.LaNo");
+        // By number under the history filter the bills are counted in the history flag's index,
+        // which holds the number as the secondary indexes do (NULLs first).
+        const QString order = field_ == u"LaNo" && !filter_.isEmpty()
+            ? QStringLiteral(" ORDER BY ") + c_.dialect().orderTerm(u"Lading.LaNo", fromEnd)
+            : orderText(c_.dialect(), field_, fromEnd);
+        const auto rows = c_.query(QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM Lading") + whereText(filter_) + order
+                                       + QStringLiteral(" LIMIT 1 OFFSET ?"),
+                                   {offset});
+        if (!rows)
+            return std::nullopt;
+        if (rows->empty())
+            return std::optional<Mark>();
+        const QVariantList& row = rows->raw(0);
+        Mark m;
+        m.key = row.back().toString();
+        if (!byNumber()) {
+            m.value = row.front();
+            m.named = !m.value.isNull();
+        }
+        return std::optional<Mark>(m);
+    }
+
+    // The same in a master table's order. In the first run the bill is counted off by number
+    // from the run's nearer end; in the second, the values' bills are counted from the run's
+    // nearer end, value by value (each master row's bills counted in the bills' index of its key,
+    // nothing joined), up to the value that holds the position, and the bill is counted off among
+    // that value's bills by number. The values are counted in batches: 8, then as many as the
+    // bills still to pass need at the bills per value counted so far, and an eighth more, since
+    // every value a batch takes is counted whole.
+    std::optional<std::optional<Mark>> runLocate(int at)
+    {
+        const auto unnamed = unnamedCount();
+        if (!unnamed)
+            return std::nullopt;
+        const QString billColumn = QStringLiteral("Lading.") + QLatin1String(party_->billColumn);
+        const QString key = QLatin1String(party_->table) + u'.' + QLatin1String(party_->key);
+        const auto found = [](const std::optional<db::Rows>& rows, const QVariant& value) -> std::optional<std::optional<Mark>> {
+            if (!rows)
+                return std::nullopt;
+            if (rows->empty())
+                return std::optional<Mark>();
+            Mark m;
+            m.key = rows->raw(0).value(0).toString();
+            m.value = value;
+            m.named = !value.isNull();
+            return std::optional<Mark>(m);
+        };
+        if (at < *unnamed) {
+            const bool back = at >= *unnamed / 2;
+            return found(c_.query(unnamedWith_ + QStringLiteral("SELECT Lading.LaNo FROM Lading") + whereText(filter_, unnamed_)
+                                      + (back ? QStringLiteral(" ORDER BY Lading.LaNo DESC") : QStringLiteral(" ORDER BY Lading.LaNo"))
+                                      + QStringLiteral(" LIMIT 1 OFFSET ?"),
+                                  {back ? *unnamed - 1 - at : at}),
+                         {});
+        }
+        const int size = count_ - *unnamed;
+        const bool back = at - *unnamed >= size / 2;
+        int left = back ? count_ - 1 - at : at - *unnamed;   // bills to pass from the run's end
+        const QString order = back ? QStringLiteral(" ORDER BY HvValues.v DESC") : QStringLiteral(" ORDER BY HvValues.v");
+        const QString rowBills = QStringLiteral("(SELECT COUNT(*) FROM Lading") + whereText(filter_, billColumn + QStringLiteral(" = ") + key)
+            + u')';
+        QVariant last;
+        qint64 passed = 0;
+        qint64 counted = 0;   // values
+        for (qint64 batch = 8; ; ) {
+            QVariantList params;
+            QString values = sort_ + QStringLiteral(" IS NOT NULL");
+            if (!last.isNull()) {
+                values = sort_ + (back ? QStringLiteral(" < ?") : QStringLiteral(" > ?"));
+                params << last;
+            }
+            const auto rows = c_.query(QStringLiteral("SELECT HvValues.v, SUM(HvValues.n) FROM (SELECT %1 AS v, %2 AS n FROM %3 WHERE %4) AS HvValues "
+                                                      "GROUP BY HvValues.v")
+                                               .arg(sort_, rowBills, QLatin1String(party_->table), values)
+                                           + order + QStringLiteral(" LIMIT ?"),
+                                       params << batch);
+            if (!rows)
+                return std::nullopt;
+            if (rows->empty())
+                return std::optional<Mark>();
+            for (int r = 0; r < rows->size(); ++r) {
+                const QVariantList& value = rows->raw(r);
+                const int bills = static_cast<int>(value.value(1).toLongLong());
+                if (left < bills) {
+                    return found(c_.query(QStringLiteral("SELECT Lading.LaNo FROM %1 CROSS JOIN Lading").arg(QLatin1String(party_->table))
+                                              + whereText(filter_, QStringLiteral("%1 = %2 AND %3 = ?").arg(billColumn, key, sort_))
+                                              + (back ? QStringLiteral(" ORDER BY Lading.LaNo DESC") : QStringLiteral(" ORDER BY Lading.LaNo"))
+                                              + QStringLiteral(" LIMIT 1 OFFSET ?"),
+                                          {value.value(0), left}),
+                                 value.value(0));
+                }
+                left -= bills;
+                passed += bills;
+                ++counted;
+                last = value.value(0);
+            }
+            const qint64 perValue = std::max<qint64>(1, passed / counted);
+            batch = std::max<qint64>(8, left / perValue + left / perValue / 8 + 1);
         }
     }
 
@@ -478,19 +607,18 @@ private:
     // The rows after (or before) the edge `m` in a list sorted by a master table's value. The
     // bills of the edge's value beyond its number come first, then those of the values beyond it
     // (before it, then the end of the first run): each read in its master rows' bills from where
-    // it starts, never counted off from the first bill of a master row. A master row that no
-    // longer holds the value shown keeps its bills there (they follow the edge by number among
-    // the value's other bills) and nowhere else; a bill moved to another master row is not read
-    // again.
-    std::optional<db::Rows> runBeside(bool reversed, const Mark& m, int n)
+    // it starts, never counted off from the first bill of a master row. Beside a row the list
+    // `shown` (see notePlace), a master row that no longer holds the value shown keeps its bills
+    // there (they follow the edge by number among the value's other bills) and nowhere else, and
+    // a bill moved to another master row is not read again.
+    std::optional<db::Rows> runBeside(bool reversed, const Mark& m, int n, bool shown)
     {
-        if (!notePlace(m))
-            return std::nullopt;
         const bool after = !reversed;
         const QString op = after ? QStringLiteral(">") : QStringLiteral("<");
-        const bool pinned = isPinned(m.party);
+        const bool pinned = shown && isPinned(m.party);
+        const auto out = [&](bool named) { return shown ? runOut(named) : Part(); };
         const auto same = [&](bool named, const Part& part) {
-            const Part read = both(part, runOut(named));
+            const Part read = both(part, out(named));
             return pinned ? withRowBills(named, read, m.party, both({QStringLiteral("Lading.LaNo ") + op + QStringLiteral(" ?"), {m.key}}, movedOut()),
                                          reversed, n)
                           : runRead(named, read.condition, read.params, reversed, n, 0);
@@ -498,7 +626,7 @@ private:
         if (m.named) {
             auto rows = same(true, {QStringLiteral("%1 = ? AND Lading.LaNo %2 ?").arg(sort_, op), {m.value, m.key}});
             if (rows && static_cast<int>(rows->size()) < n) {
-                const Part read = both({QStringLiteral("%1 %2 ?").arg(sort_, op), {m.value}}, runOut(true));
+                const Part read = both({QStringLiteral("%1 %2 ?").arg(sort_, op), {m.value}}, out(true));
                 auto beyond = runRead(true, read.condition, read.params, reversed, n - static_cast<int>(rows->size()), 0);
                 if (!beyond)
                     return std::nullopt;
@@ -507,7 +635,7 @@ private:
             if (!rows || after || static_cast<int>(rows->size()) == n)
                 return rows;
             // Before the second run's first rows: the end of the first run.
-            const Part read = runOut(false);
+            const Part read = out(false);
             auto rest = runRead(false, read.condition, read.params, true, n - static_cast<int>(rows->size()), 0);
             return rest ? std::optional<db::Rows>(joined(std::move(*rest), std::move(*rows))) : std::nullopt;
         }
@@ -515,7 +643,7 @@ private:
         if (!rows || !after || static_cast<int>(rows->size()) == n)
             return rows;
         // After the first run's last rows: the start of the second run.
-        const Part read = runOut(true);
+        const Part read = out(true);
         auto rest = runRead(true, read.condition, read.params, false, n - static_cast<int>(rows->size()), 0);
         return rest ? std::optional<db::Rows>(joined(std::move(*rows), std::move(*rest))) : std::nullopt;
     }

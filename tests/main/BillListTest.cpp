@@ -229,6 +229,42 @@ TEST_P(BillListTest, PagedListReadsAValueSharedByManyMasterRowsInBillNumberOrder
     }
 }
 
+TEST_P(BillListTest, PagedListReadsEveryPositionAsTheWholeListHasIt)
+{
+    // More names and cities than the batches of values counted when a page is found by its
+    // position (names shared by several consignees, written in other case, some missing), so a
+    // page far from both ends is found across several batches from either end.
+    ASSERT_TRUE(conn().begin());
+    for (int c = 0; c < 260; ++c) {
+        const QString name = QStringLiteral("Name %1").arg(c % 120, 3, 10, QLatin1Char('0'));
+        exec(QStringLiteral("INSERT INTO Cons (CoNo, CoName, CoCity) VALUES (?, ?, ?)"),
+             {QStringLiteral("M%1").arg(c, 3, 10, QLatin1Char('0')), c % 10 == 9 ? QVariant() : QVariant(c % 3 == 0 ? name.toUpper() : name),
+              c % 13 == 0 ? QVariant() : QVariant(QStringLiteral("City %1").arg(c % 100, 3, 10, QLatin1Char('0')))});
+    }
+    for (int i = 0; i < 1500; ++i)
+        addBill(QStringLiteral("B%1").arg((i * 389) % 1500, 4, 10, QLatin1Char('0')),
+                i % 17 == 0 ? QString() : i % 19 == 0 ? QStringLiteral("GONE") : QStringLiteral("M%1").arg(i * 7 % 260, 3, 10, QLatin1Char('0')),
+                {}, {}, i % 4 == 1);
+    ASSERT_TRUE(conn().commit()) << qPrintable(conn().lastError());
+    const int page = 53;
+    for (HistoryFilter filter : {HistoryFilter::Both, HistoryFilter::No, HistoryFilter::Only}) {
+        for (const char* field : {"CoName", "CoCity", "LaCoNo", "LaNo"}) {
+            const QString sortField = QString::fromLatin1(field);
+            const QStringList whole = numbers(filter, sortField);
+            auto pager = BillListPager(session.main, filter, sortField);
+            ASSERT_EQ(pager->count().value_or(-1), whole.size());
+            for (int first = 0; first < whole.size(); first += page) {
+                const auto rows = pager->rows(first, std::min<int>(page, whole.size() - first), {}, {});
+                ASSERT_TRUE(rows) << qPrintable(pager->lastError());
+                QStringList read;
+                for (const db::Row r : *rows)
+                    read << r.text(u"LaNo");
+                EXPECT_EQ(read, whole.mid(first, page)) << field << " filter " << int(filter) << " rows " << first;
+            }
+        }
+    }
+}
+
 TEST_P(BillListTest, PagedListCountsTheShownBillsWhenBothHistorySidesAreLong)
 {
     // Both sides longer than the first stretches read of each, in three mixes.
