@@ -4,7 +4,9 @@
 // order with the fewest bills (the goal: at most 3x at the most); the whole statement read through
 // bare QSqlQuery for comparison. Also, in every order, a page read after the bill in the middle of
 // the list and one read before it (as the grid reads the pages next to one it holds while
-// scrolling), and the time to open one bill (the edit buffer's snapshot and the line numbers).
+// scrolling), a jump of the grid's scroll bar to a quarter, the middle and three quarters of the
+// list standing at its end (the grid reads the rows it then shows), and the time to open one bill
+// (the edit buffer's snapshot and the line numbers).
 //
 //   bench_bill_list [bills ...]  (default 10000 100000 1000000; runs offscreen unless
 //                                 QT_QPA_PLATFORM is set)
@@ -25,6 +27,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QScrollBar>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -147,13 +150,15 @@ struct SizeResult {
     int bills;
     std::vector<double> ready;    // one a case of allCases()
     std::vector<double> beside;   // the same: a page after and a page before the middle bill
+    // The same: the scroll bar dragged to a quarter, the middle and three quarters of the list.
+    std::vector<double> jumpQuarter, jumpMiddle, jumpThreeQuarters;
     double openMedian;
 };
 
 // One size on SQLite, or on PostgreSQL when `pgDir` names the test cluster's state folder.
 SizeResult runSize(int bills, const QString& pgDir)
 {
-    SizeResult out{bills, {}, {}, 0};
+    SizeResult out{bills, {}, {}, {}, {}, {}, 0};
     QTemporaryDir dir;
     std::optional<hvbench::PostgresBenchDatabase> pg;
     db::ConnectParams p;
@@ -244,11 +249,11 @@ SizeResult runSize(int bills, const QString& pgDir)
             const auto middle = count ? pager->rows(*count / 2, 1, {}, {}) : std::nullopt;
             if (!middle || middle->empty())
                 qFatal("the middle bill sorted by %s: %s", qPrintable(cases[k].sort), qPrintable(pager->lastError()));
-            const QString key = (*middle)[0].text(u"LaNo");
+            const db::RowPager::Edge edge = pager->edgeOf(*middle, 0);
             QElapsedTimer t;
             t.start();
-            const auto after = pager->rows(*count / 2 + 1, 50, key, {});
-            const auto before = pager->rows(*count / 2 - 50, 50, {}, key);
+            const auto after = pager->rows(*count / 2 + 1, 50, edge, {});
+            const auto before = pager->rows(*count / 2 - 50, 50, {}, edge);
             if (round >= 0)
                 beside[k].push_back(t.nsecsElapsed() / 1e6);
             if (!after || !before || after->size() != 50 || before->size() != 50)
@@ -260,6 +265,45 @@ SizeResult runSize(int bills, const QString& pgDir)
         out.beside.push_back(median(beside[k]));
         std::printf("sort %-9s %-13s pages beside the middle bill %8.2f ms\n", qPrintable(cases[k].sort),
                     cases[k].filter == HistoryFilter::Both ? "both" : "current bills", out.beside.back());
+    }
+
+    // The scroll bar dragged from the end of the list (where a rebuild stands) to a quarter, the
+    // middle and three quarters: the grid shows the rows there, read by position.
+    std::vector<std::vector<double>> jumps[3];
+    for (auto& j : jumps)
+        j.resize(cases.size());
+    for (int round = -1; round < kRounds; ++round) {
+        for (size_t k = 0; k < cases.size(); ++k) {
+            s.ladLUSortField = cases[k].sort;
+            s.ladLULocateNo.clear();
+            panel.setHistoryFilter(cases[k].filter);
+            for (int q = 0; q < 3; ++q) {
+                panel.rebuild();
+                panel.grid()->viewport()->repaint();
+                QApplication::processEvents();
+                QScrollBar* bar = panel.grid()->verticalScrollBar();
+                const int target = panel.rowCount() / 4 * (q + 1);
+                QElapsedTimer t;
+                t.start();
+                bar->setValue(target);
+                panel.grid()->viewport()->repaint();
+                QApplication::processEvents();
+                if (round >= 0)
+                    jumps[q][k].push_back(t.nsecsElapsed() / 1e6);
+                if (bar->value() != target || panel.grid()->rowAt(0) != target)
+                    qFatal("sorted by %s the grid did not show row %d", qPrintable(cases[k].sort), target);
+                const QString shown = panel.grid()->rowsModel()->text(target, u"LaNo");
+                if (shown.isEmpty())
+                    qFatal("sorted by %s row %d shows no bill: %s", qPrintable(cases[k].sort), target,
+                           qPrintable(panel.grid()->rowsModel()->pageError()));
+                sink += shown.size();
+            }
+        }
+    }
+    for (size_t k = 0; k < cases.size(); ++k) {
+        out.jumpQuarter.push_back(median(jumps[0][k]));
+        out.jumpMiddle.push_back(median(jumps[1][k]));
+        out.jumpThreeQuarters.push_back(median(jumps[2][k]));
     }
 
     // Opening one bill: the snapshot of its row and its line numbers.
@@ -287,7 +331,9 @@ void printRatios(const std::vector<SizeResult>& results, std::vector<double> Siz
     std::printf("\n%s, against %d bills:\n", title, results.front().bills);
     const std::vector<Case> cases = allCases();
     double worst = 0;
+    double slowest = 0;
     for (size_t k = 0; k < cases.size(); ++k) {
+        slowest = std::max(slowest, (results.back().*times)[k]);
         std::printf("%-9s %-13s", qPrintable(cases[k].sort), cases[k].filter == HistoryFilter::Both ? "both" : "current bills");
         for (const SizeResult& r : results) {
             const double ratio = (r.*times)[k] / (results.front().*times)[k];
@@ -296,7 +342,7 @@ void printRatios(const std::vector<SizeResult>& results, std::vector<double> Siz
         }
         std::printf("\n");
     }
-    std::printf("worst ratio %.2fx\n", worst);
+    std::printf("worst ratio %.2fx, slowest at %d bills %.1f ms\n", worst, results.back().bills, slowest);
 }
 
 // Every size in turn on one backend, then each order's times against the fewest bills'.
@@ -307,6 +353,12 @@ void report(const std::vector<int>& sizes, const QString& pgDir, const char* bac
         results.push_back(runSize(n, pgDir));
     printRatios(results, &SizeResult::ready, qPrintable(QStringLiteral("%1: list ready (goal: at most 3.00 at the most bills)").arg(QLatin1String(backend))));
     printRatios(results, &SizeResult::beside, qPrintable(QStringLiteral("%1: a page after and a page before the middle bill").arg(QLatin1String(backend))));
+    const std::pair<std::vector<double> SizeResult::*, const char*> jumps[] = {
+        {&SizeResult::jumpQuarter, "a quarter"}, {&SizeResult::jumpMiddle, "the middle"}, {&SizeResult::jumpThreeQuarters, "three quarters"}};
+    for (const auto& [times, place] : jumps)
+        printRatios(results, times,
+                    qPrintable(QStringLiteral("%1: the scroll bar dragged from the end to %2 of the list (goal: at most 500 ms)")
+                                   .arg(QLatin1String(backend), QLatin1String(place))));
     for (const SizeResult& r : results)
         std::printf("%9d bills  open one bill %.3f ms\n", r.bills, r.openMedian);
 }

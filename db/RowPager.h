@@ -10,6 +10,10 @@ namespace hv::db {
 
 class RowPager {
 public:
+    // Where a row stood in the order when it was read: the values a read next to it starts from
+    // (its sort value and key, as the pager chooses). Made by edgeOf; empty stands for none.
+    using Edge = QVariantList;
+
     virtual ~RowPager() = default;
 
     // The key column (unique, the order's last term) and the column the rows are sorted by.
@@ -17,10 +21,14 @@ public:
     virtual QString sortColumn() const = 0;
     // The number of rows; nullopt when the statement failed.
     virtual std::optional<int> count() = 0;
-    // `n` rows from position `first`. `keyBefore` is the key of the row at first - 1 and
-    // `keyAfter` that of the row at first + n when the caller knows them (empty otherwise): the
-    // rows are then read next to that row instead of counted from an end.
-    virtual std::optional<Rows> rows(int first, int n, const QString& keyBefore, const QString& keyAfter) = 0;
+    // The edge of row `row` of `rows`, a result this pager gave.
+    virtual Edge edgeOf(const Rows& rows, int row) const = 0;
+    // Up to `n` rows from position `first`. When the caller holds the row at first - 1 (its edge
+    // `before`) or the one at first + n (`after`), the rows are those next to it in the order as
+    // it stands now, read from the values the row had when it was read: a row changed or deleted
+    // meanwhile still marks its place, and fewer than `n` rows come back where the result ends.
+    // Without an edge they are counted from an end.
+    virtual std::optional<Rows> rows(int first, int n, const Edge& before, const Edge& after) = 0;
     // The position of the row with the key; -1 when it is not in the result.
     virtual std::optional<int> positionOf(const QString& key) = 0;
     // The position of the first row whose sort value is not below `text` (NULLs come first and

@@ -4,6 +4,8 @@
 #include "db/Rows.h"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 namespace hv::ui {
 
@@ -56,6 +58,9 @@ void RowsModel::setColumns(QList<GridColumn> columns)
     endPaging();
     columns_ = std::move(columns);
     rows_.clear();
+    emptyRow_.clear();
+    for (const auto& c : columns_)
+        emptyRow_.append(convertValue(c, QVariant()));
     ordered_.assign(static_cast<size_t>(columns_.size()), -1);
     endResetModel();
 }
@@ -224,7 +229,11 @@ void RowsModel::endPaging()
 {
     pager_.reset();
     pagedCount_ = 0;
+    top_ = 0;
     pages_.clear();
+    foundTop_.reset();
+    foundEnd_.reset();
+    pagesDropped_ = false;
     pageError_.clear();
 }
 
@@ -254,54 +263,160 @@ void RowsModel::convertRow(QVariantList& row, const std::vector<int>& from) cons
     row = std::move(out);
 }
 
+namespace {
+
+// The page of a place: places may lie before 0 once rows were found before the first one.
+int pageOf(int place, int pageRows)
+{
+    return place >= 0 ? place / pageRows : -((pageRows - 1 - place) / pageRows);
+}
+
+} // namespace
+
 const QVariantList& RowsModel::rowAt(int row) const
 {
     if (!pager_)
         return rows_[static_cast<size_t>(row)];
-    const int page = row / PageRows;
+    const int place = top_ + row;
+    const int page = pageOf(place, PageRows);
     auto it = pages_.find(page);
-    if (it == pages_.end()) {
-        // Read next to a neighbouring page when one is kept: its edge row anchors the read.
-        const int first = page * PageRows;
-        const int n = std::min(PageRows, pagedCount_ - first);
-        const int key = columnOf(pager_->keyColumn());
-        QString before;
-        QString after;
-        if (key >= 0) {
-            if (const auto prev = pages_.find(page - 1); prev != pages_.end() && !prev->second.empty())
-                before = prev->second.back()[key].toString();
-            else if (const auto next = pages_.find(page + 1); next != pages_.end() && !next->second.empty())
-                after = next->second.front()[key].toString();
+    if (it == pages_.end())
+        it = readPage(page);
+    const Page& p = it->second;
+    // A place the page lacks: the read failed, or the table lost rows meanwhile (the list's end
+    // follows once settled).
+    if (place < p.first || place >= p.first + static_cast<int>(p.rows.size()))
+        return emptyRow_;
+    return p.rows[static_cast<size_t>(place - p.first)];
+}
+
+std::map<int, RowsModel::Page>::iterator RowsModel::readPage(int page) const
+{
+    const int start = page * PageRows;
+    const int end = start + PageRows;
+    const int listEnd = top_ + pagedCount_;
+    const int from = std::max(start, top_);
+    const int to = std::min(end, listEnd);
+    // A kept page that reaches this one anchors the read: the rows after its last row, or
+    // before the first row of the next one. A whole page is read and one row more, which tells
+    // whether the rows still join the kept pages beyond, or where the list begins or ends.
+    const auto prev = pages_.find(page - 1);
+    const bool afterPrev = from == start && prev != pages_.end() && !prev->second.lastEdge.isEmpty()
+        && prev->second.first + static_cast<int>(prev->second.rows.size()) == start;
+    const auto next = pages_.find(page + 1);
+    const bool nextJoins = to == end && next != pages_.end() && !next->second.firstEdge.isEmpty() && next->second.first == end;
+    const bool beforeNext = !afterPrev && nextJoins;
+    std::optional<hv::db::Rows> rows;
+    if (afterPrev)
+        rows = pager_->rows(from - top_, PageRows + 1, prev->second.lastEdge, {});
+    else if (beforeNext)
+        rows = pager_->rows(from - top_, PageRows + 1, {}, next->second.firstEdge);
+    else
+        rows = pager_->rows(from - top_, to - from, {}, {});
+
+    Page p;
+    p.first = from;
+    if (!rows) {
+        pageError_ = pager_->lastError();
+    } else {
+        const int got = static_cast<int>(rows->size());
+        const int keep = std::min(got, PageRows);
+        const bool beyond = (afterPrev || beforeNext) && got > PageRows;   // a row past the page
+        const int rawKey = rows->columnIndex(pager_->keyColumn());
+        // The rows the page keeps: the first ones after a page, the last ones before one.
+        const int skip = beforeNext ? got - keep : 0;
+        if (keep > 0) {
+            p.firstEdge = pager_->edgeOf(*rows, skip);
+            p.lastEdge = pager_->edgeOf(*rows, skip + keep - 1);
         }
-        std::vector<QVariantList> data;
-        auto rows = pager_->rows(first, n, before, after);
-        // An edge row deleted meanwhile anchors nothing: count from an end instead.
-        if (rows && rows->size() < n && !(before.isEmpty() && after.isEmpty()))
-            rows = pager_->rows(first, n, {}, {});
-        if (rows) {
-            std::vector<int> from;
-            for (const auto& c : columns_)
-                from.push_back(rows->columnIndex(c.key));
-            data = rows->takeData();
-            for (QVariantList& r : data)
-                convertRow(r, from);
-        } else {
-            pageError_ = pager_->lastError();
-        }
-        // Rows missing from the page (the table changed meanwhile) show as empty.
-        QVariantList empty;
+        const QVariant beyondKey = beyond && rawKey >= 0 ? rows->raw(afterPrev ? PageRows : 0).value(rawKey) : QVariant();
+        std::vector<int> columns;
         for (const auto& c : columns_)
-            empty.append(convertValue(c, QVariant()));
-        data.resize(static_cast<size_t>(std::max(n, 0)), empty);
-        // Keep the pages nearest to this one.
-        while (static_cast<int>(pages_.size()) >= PagesKept) {
-            auto far = std::abs(pages_.begin()->first - page) > std::abs(std::prev(pages_.end())->first - page) ? pages_.begin()
-                                                                                                              : std::prev(pages_.end());
-            pages_.erase(far);
+            columns.push_back(rows->columnIndex(c.key));
+        std::vector<QVariantList> data = rows->takeData();
+        p.rows.assign(std::make_move_iterator(data.begin() + skip), std::make_move_iterator(data.begin() + skip + keep));
+        for (QVariantList& r : p.rows)
+            convertRow(r, columns);
+        // Kept pages that no longer join on are read again when shown.
+        const auto dropAfter = [&] {
+            pagesDropped_ = pagesDropped_ || pages_.upper_bound(page) != pages_.end();
+            pages_.erase(pages_.upper_bound(page), pages_.end());
+        };
+        const auto dropBefore = [&] {
+            pagesDropped_ = pagesDropped_ || pages_.lower_bound(page) != pages_.begin();
+            pages_.erase(pages_.begin(), pages_.lower_bound(page));
+        };
+        const int key = columnOf(pager_->keyColumn());
+        if (afterPrev) {
+            p.first = start;
+            if (to == listEnd || !beyond) {
+                // The list ends after these rows, or goes on past them.
+                const int found = start + keep + (beyond ? 1 : 0);
+                if (found != listEnd)
+                    foundEnd_ = found;
+                dropAfter();
+            } else if (nextJoins && (key < 0 || beyondKey.toString() != next->second.rows.front()[key].toString())) {
+                dropAfter();
+            }
+        } else if (beforeNext) {
+            p.first = end - keep;
+            if (from == top_ || !beyond) {
+                const int found = end - keep - (beyond ? 1 : 0);
+                if (found != top_)
+                    foundTop_ = found;
+                dropBefore();
+            }
         }
-        it = pages_.emplace(page, std::move(data)).first;
     }
-    return it->second[static_cast<size_t>(row - page * PageRows)];
+    if ((foundTop_ || foundEnd_ || pagesDropped_) && !settleQueued_) {
+        settleQueued_ = true;
+        auto* self = const_cast<RowsModel*>(this);
+        QMetaObject::invokeMethod(self, [self] { self->settle(); }, Qt::QueuedConnection);
+    }
+    // Keep the pages nearest to this one.
+    while (static_cast<int>(pages_.size()) >= PagesKept) {
+        auto far = std::abs(pages_.begin()->first - page) > std::abs(std::prev(pages_.end())->first - page) ? pages_.begin()
+                                                                                                          : std::prev(pages_.end());
+        pages_.erase(far);
+    }
+    return pages_.insert_or_assign(page, std::move(p)).first;
+}
+
+void RowsModel::settle()
+{
+    settleQueued_ = false;
+    const std::optional<int> top = std::exchange(foundTop_, std::nullopt);
+    const std::optional<int> end = std::exchange(foundEnd_, std::nullopt);
+    const bool dropped = std::exchange(pagesDropped_, false);
+    if (!pager_)
+        return;
+    if (top && *top < top_) {
+        beginInsertRows({}, 0, top_ - *top - 1);
+        pagedCount_ += top_ - *top;
+        top_ = *top;
+        endInsertRows();
+    } else if (top && *top > top_) {
+        const int gone = std::min(*top - top_, pagedCount_);
+        if (gone > 0) {
+            beginRemoveRows({}, 0, gone - 1);
+            pagedCount_ -= gone;
+            top_ += gone;
+            endRemoveRows();
+        }
+    }
+    const int listEnd = top_ + pagedCount_;
+    if (end && *end > listEnd) {
+        beginInsertRows({}, pagedCount_, pagedCount_ + (*end - listEnd) - 1);
+        pagedCount_ += *end - listEnd;
+        endInsertRows();
+    } else if (end && std::max(*end, top_) < listEnd) {
+        const int keep = std::max(*end, top_) - top_;
+        beginRemoveRows({}, keep, pagedCount_ - 1);
+        pagedCount_ = keep;
+        endRemoveRows();
+    }
+    if (dropped && pagedCount_ > 0 && !columns_.isEmpty())
+        emit dataChanged(index(0, 0), index(pagedCount_ - 1, static_cast<int>(columns_.size()) - 1));
 }
 
 QVariant RowsModel::value(int row, int column) const

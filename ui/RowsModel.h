@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace hv::db {
@@ -76,6 +77,10 @@ public:
     // now, each further page by a statement of its own. The columns are the model's; searches
     // for a key, and prefix searches in the sort column, ask the database. False (and no rows)
     // when the number of rows cannot be read. Any other setRows or clear ends it.
+    // A page next to a kept one is read from that page's edge row as it was read, so the rows
+    // shown stay one run however the table changes meanwhile; where such a read finds that the
+    // result begins or ends elsewhere than the rows shown (rows added or removed elsewhere), the
+    // model's rows grow or shrink there once control returns to the event loop.
     bool setPager(std::unique_ptr<hv::db::RowPager> pager);
     bool isPaged() const { return pager_ != nullptr; }
     // The pager's last failure to read a page (its rows then show as empty); empty when none.
@@ -112,8 +117,21 @@ public:
     static constexpr int PagesKept = 64;
 
 private:
+    // A page of a paged model: its rows from `first` (numbered as the pages are, see top_), and
+    // the edges of its first and last rows as the pager read them (db::RowPager::Edge).
+    struct Page {
+        int first = 0;
+        std::vector<QVariantList> rows;
+        QVariantList firstEdge;
+        QVariantList lastEdge;
+    };
+
     // The row's values; a paged model reads its page first (empty on failure).
     const QVariantList& rowAt(int row) const;
+    std::map<int, Page>::iterator readPage(int page) const;
+    // Applies the start and end of the result that page reads found (rows inserted or removed
+    // at either end) and shows pages read again.
+    void settle();
     void convertRow(QVariantList& row, const std::vector<int>& from) const;
     void endPaging();
 
@@ -121,7 +139,15 @@ private:
     std::vector<QVariantList> rows_;
     std::unique_ptr<hv::db::RowPager> pager_;
     int pagedCount_ = 0;
-    mutable std::map<int, std::vector<QVariantList>> pages_;   // page number -> rows
+    // Where row 0 stands in the numbering of the pages: page p holds the places p * PageRows on.
+    // Rows found before the first row shown move it back.
+    int top_ = 0;
+    mutable std::map<int, Page> pages_;   // page number -> page
+    mutable std::optional<int> foundTop_;   // the places where page reads found the result to
+    mutable std::optional<int> foundEnd_;   // begin and end, until settle() applies them
+    mutable bool pagesDropped_ = false;
+    mutable bool settleQueued_ = false;
+    QVariantList emptyRow_;   // a row of NULLs in the columns' kinds
     mutable QString pageError_;
     mutable std::vector<signed char> ordered_;   // per column: -1 not checked, 0 no, 1 yes
 };

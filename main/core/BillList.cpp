@@ -113,10 +113,31 @@ QString orderText(const db::Dialect& dialect, const QString& field, bool descend
         + dialect.orderTerm(u"Lading.LaNo", descending);
 }
 
-// The list read in pages. Rows next to a known row are read after or before it (the sort value
-// of that row comes from a sub-select on its number, so no value is ever pasted or re-bound);
-// other rows are counted from the nearer end of the list.
+// The list read in pages. Rows next to a row the list holds are read after or before the values
+// that row had when it was read (its sort value, in a master table's order its master row, and
+// its number: an edge, each value a bound parameter), so a change to that bill elsewhere neither
+// hides nor repeats bills; other rows are counted from the nearer end of the list.
 class BillListPagerImpl : public db::RowPager {
+    // A condition on the bills with its bound parameters.
+    struct Part {
+        QString condition;
+        QVariantList params;
+    };
+
+    // Where a bill stands (keyAt).
+    struct KeyAt {
+        bool found = false;
+        bool named = false;   // in the second run, with `value`
+        QVariant value;
+    };
+    // An edge of the list (see edgeOf).
+    struct Mark {
+        QString key;       // the bill number
+        bool named = false;
+        QVariant value;    // the sort value shown (when named)
+        QVariant party;    // in a master table's order: the bill's key of its master row
+    };
+
 public:
     BillListPagerImpl(db::Connection& conn, HistoryFilter filter, const QString& sortField)
         : c_(conn), field_(listSortField(sortField)), sort_(sortExpression(field_)),
@@ -168,36 +189,47 @@ public:
         return n;
     }
 
-    std::optional<db::Rows> rows(int first, int n, const QString& keyBefore, const QString& keyAfter) override
+    // byNumber: the bill number; in a master table's order: the value, the bill's key of the
+    // master row, the number; else the value and the number.
+    Edge edgeOf(const db::Rows& rows, int row) const override
+    {
+        const db::Row r = rows[row];
+        if (byNumber())
+            return {r.value(u"LaNo")};
+        if (party_)
+            return {r.value(field_), r.value(QString::fromLatin1(party_->billColumn)), r.value(u"LaNo")};
+        return {r.value(field_), r.value(u"LaNo")};
+    }
+
+    std::optional<db::Rows> rows(int first, int n, const Edge& before, const Edge& after) override
     {
         if (n <= 0)
             return db::Rows();
-        if (party_)
-            return runRows(first, n, keyBefore, keyAfter);
-        if (!keyBefore.isEmpty() || !keyAfter.isEmpty()) {
-            // Rows after keyBefore in the list's order, or before keyAfter read backwards.
-            const bool reversed = keyBefore.isEmpty();
-            const QString& key = reversed ? keyAfter : keyBefore;
-            const auto at = standing(key);
-            if (!at)
-                return std::nullopt;
-            db::Rows out;
-            for (const Part& part : relative(!reversed, key, *at)) {
-                if (out.size() >= n)
-                    break;
-                auto rows = c_.query(selectText() + whereText(filter_, part.condition) + orderText(c_.dialect(), field_, reversed)
-                                         + QStringLiteral(" LIMIT ?"),
-                                     QVariantList(part.params) << n - out.size());
-                if (!rows)
-                    return std::nullopt;
-                out = joined(std::move(out), std::move(*rows));
-            }
-            return reversed ? inListOrder(std::move(out)) : out;
+        const std::optional<Mark> mark = markOf(before.isEmpty() ? after : before);
+        if (mark) {
+            const bool reversed = before.isEmpty();
+            if (party_)
+                return notePlace(*mark) ? runBeside(reversed, *mark, n, true) : std::nullopt;
+            return noteMoved(*mark) ? beside(reversed, *mark, n, movedOut()) : std::nullopt;
         }
-        QString sql = selectText() + whereText(filter_);
-        const bool reversed = count_ >= 0 && first > count_ / 2;
-        sql += orderText(c_.dialect(), field_, reversed) + QStringLiteral(" LIMIT ? OFFSET ?");
-        auto rows = c_.query(sql, {n, reversed ? std::max(0, count_ - first - n) : first});
+        if (count_ < 0 && !count())
+            return std::nullopt;
+        // Counted from the nearer end: a page at an end is read there; one further in is read
+        // beside the bill just outside it on that side, which is found without reading any bill's
+        // row (locate), since an offset read would read and join every row it passes over.
+        const bool reversed = first > count_ / 2;
+        const int offset = reversed ? std::max(0, count_ - first - n) : first;
+        if (offset > 0) {
+            const auto edge = locate(reversed ? first + n : first - 1, reversed);
+            if (!edge)
+                return std::nullopt;
+            if (*edge)
+                return party_ ? runBeside(reversed, **edge, n, false) : beside(reversed, **edge, n, {});
+        }
+        if (party_)
+            return runRows(first, n);
+        auto rows = c_.query(selectText() + whereText(filter_) + orderText(c_.dialect(), field_, reversed) + QStringLiteral(" LIMIT ? OFFSET ?"),
+                             {n, offset});
         if (!rows || !reversed)
             return rows;
         return inListOrder(std::move(*rows));
@@ -215,8 +247,8 @@ public:
         const auto at = standing(key);
         if (!at)
             return std::nullopt;
-        const std::vector<Part> before = relative(false, key, *at);
-        const std::vector<Part> after = relative(true, key, *at);
+        const std::vector<Part> before = relative(false, key, at->named, at->value);
+        const std::vector<Part> after = relative(true, key, at->named, at->value);
         if (count_ < 0)
             return partsCount(before, -1);
         for (qint64 bound = FirstBound; ; bound *= 16) {
@@ -310,6 +342,138 @@ private:
         }
     }
 
+    // The rows after (or before, read backwards) the edge `m` in an order over the bills' own
+    // column, but the bills of `out`.
+    std::optional<db::Rows> beside(bool reversed, const Mark& m, int n, const Part& out)
+    {
+        db::Rows rows;
+        for (const Part& part : relative(!reversed, m.key, m.named, m.value)) {
+            if (rows.size() >= n)
+                break;
+            const Part read = both(part, out);
+            auto more = c_.query(selectText() + whereText(filter_, read.condition) + orderText(c_.dialect(), field_, reversed)
+                                     + QStringLiteral(" LIMIT ?"),
+                                 QVariantList(read.params) << n - rows.size());
+            if (!more)
+                return std::nullopt;
+            rows = joined(std::move(rows), std::move(*more));
+        }
+        return reversed ? inListOrder(std::move(rows)) : rows;
+    }
+
+    // The bill at position `at` of the list as it stands, found from the end `fromEnd` names (or,
+    // in a master table's order, the nearer end of its run) without reading any bill's row: its
+    // number and sort value from the sort column's index. Nothing inside when the list is shorter
+    // now; nullopt when a statement failed.
+    std::optional<std::optional<Mark>> locate(int at, bool fromEnd)
+    {
+        if (party_)
+            return runLocate(at);
+        const int offset = fromEnd ? count_ - 1 - at : at;
+        if (offset < 0)
+            return std::optional<Mark>();
+        const QString columns = byNumber() ? QStringLiteral("Lading.LaNo") : sort_ + QStringLiteral(" AS v, Lading.LaNo");
+        // By number under the history filter the bills are counted in the history flag's index,
+        // which holds the number as the secondary indexes do (NULLs first).
+        const QString order = field_ == u"LaNo" && !filter_.isEmpty()
+            ? QStringLiteral(" ORDER BY ") + c_.dialect().orderTerm(u"Lading.LaNo", fromEnd)
+            : orderText(c_.dialect(), field_, fromEnd);
+        const auto rows = c_.query(QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM Lading") + whereText(filter_) + order
+                                       + QStringLiteral(" LIMIT 1 OFFSET ?"),
+                                   {offset});
+        if (!rows)
+            return std::nullopt;
+        if (rows->empty())
+            return std::optional<Mark>();
+        const QVariantList& row = rows->raw(0);
+        Mark m;
+        m.key = row.back().toString();
+        if (!byNumber()) {
+            m.value = row.front();
+            m.named = !m.value.isNull();
+        }
+        return std::optional<Mark>(m);
+    }
+
+    // The same in a master table's order. In the first run the bill is counted off by number
+    // from the run's nearer end; in the second, the values' bills are counted from the run's
+    // nearer end, value by value (each master row's bills counted in the bills' index of its key,
+    // nothing joined), up to the value that holds the position, and the bill is counted off among
+    // that value's bills by number. The values are counted in batches: 8, then as many as the
+    // bills still to pass need at the bills per value counted so far, and an eighth more, since
+    // every value a batch takes is counted whole.
+    std::optional<std::optional<Mark>> runLocate(int at)
+    {
+        const auto unnamed = unnamedCount();
+        if (!unnamed)
+            return std::nullopt;
+        const QString billColumn = QStringLiteral("Lading.") + QLatin1String(party_->billColumn);
+        const QString key = QLatin1String(party_->table) + u'.' + QLatin1String(party_->key);
+        const auto found = [](const std::optional<db::Rows>& rows, const QVariant& value) -> std::optional<std::optional<Mark>> {
+            if (!rows)
+                return std::nullopt;
+            if (rows->empty())
+                return std::optional<Mark>();
+            Mark m;
+            m.key = rows->raw(0).value(0).toString();
+            m.value = value;
+            m.named = !value.isNull();
+            return std::optional<Mark>(m);
+        };
+        if (at < *unnamed) {
+            const bool back = at >= *unnamed / 2;
+            return found(c_.query(unnamedWith_ + QStringLiteral("SELECT Lading.LaNo FROM Lading") + whereText(filter_, unnamed_)
+                                      + (back ? QStringLiteral(" ORDER BY Lading.LaNo DESC") : QStringLiteral(" ORDER BY Lading.LaNo"))
+                                      + QStringLiteral(" LIMIT 1 OFFSET ?"),
+                                  {back ? *unnamed - 1 - at : at}),
+                         {});
+        }
+        const int size = count_ - *unnamed;
+        const bool back = at - *unnamed >= size / 2;
+        int left = back ? count_ - 1 - at : at - *unnamed;   // bills to pass from the run's end
+        const QString order = back ? QStringLiteral(" ORDER BY HvValues.v DESC") : QStringLiteral(" ORDER BY HvValues.v");
+        const QString rowBills = QStringLiteral("(SELECT COUNT(*) FROM Lading") + whereText(filter_, billColumn + QStringLiteral(" = ") + key)
+            + u')';
+        QVariant last;
+        qint64 passed = 0;
+        qint64 counted = 0;   // values
+        for (qint64 batch = 8; ; ) {
+            QVariantList params;
+            QString values = sort_ + QStringLiteral(" IS NOT NULL");
+            if (!last.isNull()) {
+                values = sort_ + (back ? QStringLiteral(" < ?") : QStringLiteral(" > ?"));
+                params << last;
+            }
+            const auto rows = c_.query(QStringLiteral("SELECT HvValues.v, SUM(HvValues.n) FROM (SELECT %1 AS v, %2 AS n FROM %3 WHERE %4) AS HvValues "
+                                                      "GROUP BY HvValues.v")
+                                               .arg(sort_, rowBills, QLatin1String(party_->table), values)
+                                           + order + QStringLiteral(" LIMIT ?"),
+                                       params << batch);
+            if (!rows)
+                return std::nullopt;
+            if (rows->empty())
+                return std::optional<Mark>();
+            for (int r = 0; r < rows->size(); ++r) {
+                const QVariantList& value = rows->raw(r);
+                const int bills = static_cast<int>(value.value(1).toLongLong());
+                if (left < bills) {
+                    return found(c_.query(QStringLiteral("SELECT Lading.LaNo FROM %1 CROSS JOIN Lading").arg(QLatin1String(party_->table))
+                                              + whereText(filter_, QStringLiteral("%1 = %2 AND %3 = ?").arg(billColumn, key, sort_))
+                                              + (back ? QStringLiteral(" ORDER BY Lading.LaNo DESC") : QStringLiteral(" ORDER BY Lading.LaNo"))
+                                              + QStringLiteral(" LIMIT 1 OFFSET ?"),
+                                          {value.value(0), left}),
+                                 value.value(0));
+                }
+                left -= bills;
+                passed += bills;
+                ++counted;
+                last = value.value(0);
+            }
+            const qint64 perValue = std::max<qint64>(1, passed / counted);
+            batch = std::max<qint64>(8, left / perValue + left / perValue / 8 + 1);
+        }
+    }
+
     // The two runs of a list sorted by a master table's value (the first `unnamed`, the second
     // `named`): a run's rows under the condition `extra`, in the list's order or backwards. The
     // second run's rows are only each master row's first bills (under the filter and `extra`, by
@@ -331,20 +495,32 @@ private:
                 + whereText(join.condition, condition)
                 + orderText(c_.dialect(), field_, descending);
         }
-        return unnamedWith_ + selectText() + whereText(filter_, extra.isEmpty() ? unnamed_ : unnamed_ + QStringLiteral(" AND ") + extra)
+        return selectText() + whereText(filter_, extra.isEmpty() ? unnamed_ : unnamed_ + QStringLiteral(" AND ") + extra)
             + (descending ? QStringLiteral(" ORDER BY Lading.LaNo DESC") : QStringLiteral(" ORDER BY Lading.LaNo"));
     }
 
-    // `n` rows of a run from `offset`, read in the list's order or backwards (always returned in
-    // the list's order).
-    std::optional<db::Rows> runRead(bool named, const QString& extra, QVariantList params, bool descending, int n, int offset)
+    // The statement of `n` rows of a run from `offset` in the list's order or backwards: its WITH
+    // clause (the first run's keys), the rest, and the parameters.
+    struct Run {
+        QString with;
+        QString sql;
+        QVariantList params;
+    };
+    Run runQuery(bool named, const QString& extra, QVariantList params, bool descending, int n, int offset) const
     {
         if (named) {
             // First the condition in each master row's bills and their number, then in the list.
             params = QVariantList(params) << qint64(n) + offset << params;
         }
         params << n << offset;
-        auto rows = c_.query(runSql(named, extra, descending) + QStringLiteral(" LIMIT ? OFFSET ?"), params);
+        return {named ? QString() : unnamedWith_, runSql(named, extra, descending) + QStringLiteral(" LIMIT ? OFFSET ?"), params};
+    }
+
+    // The same rows read (always returned in the list's order).
+    std::optional<db::Rows> runRead(bool named, const QString& extra, const QVariantList& params, bool descending, int n, int offset)
+    {
+        const Run run = runQuery(named, extra, params, descending, n, offset);
+        auto rows = c_.query(run.with + run.sql, run.params);
         if (!rows || !descending)
             return rows;
         return inListOrder(std::move(*rows));
@@ -377,11 +553,6 @@ private:
 
     // Where the bill `key` stands: nullopt when the statement failed; `found` false when there is
     // no such bill.
-    struct KeyAt {
-        bool found = false;
-        bool named = false;   // in the second run, with `value`
-        QVariant value;
-    };
     std::optional<KeyAt> keyAt(const QString& key)
     {
         const auto rows = c_.query(QStringLiteral("SELECT %1 AS v ").arg(sort_) + countFrom_ + QStringLiteral(" WHERE Lading.LaNo = ?"), {key});
@@ -433,44 +604,52 @@ private:
         return runRead(named, {}, {}, true, to - from, std::max(0, size - to));
     }
 
-    std::optional<db::Rows> runRows(int first, int n, const QString& keyBefore, const QString& keyAfter)
+    // The rows after (or before) the edge `m` in a list sorted by a master table's value. The
+    // bills of the edge's value beyond its number come first, then those of the values beyond it
+    // (before it, then the end of the first run): each read in its master rows' bills from where
+    // it starts, never counted off from the first bill of a master row. Beside a row the list
+    // `shown` (see notePlace), a master row that no longer holds the value shown keeps its bills
+    // there (they follow the edge by number among the value's other bills) and nowhere else, and
+    // a bill moved to another master row is not read again.
+    std::optional<db::Rows> runBeside(bool reversed, const Mark& m, int n, bool shown)
     {
-        if (!keyBefore.isEmpty() || !keyAfter.isEmpty()) {
-            const bool after = !keyBefore.isEmpty();
-            const QString& key = after ? keyBefore : keyAfter;
-            const auto at = keyAt(key);
-            if (!at)
-                return std::nullopt;
-            if (!at->found)
-                return db::Rows();   // the caller reads from an end instead
-            QVariantList params;
-            if (at->named) {
-                // The bills of the key's value beyond the key, then those of the values beyond
-                // it: each read in its master rows' bills from where it starts, never counted off
-                // from the first bill of the key's master row.
-                const QString op = after ? QStringLiteral(">") : QStringLiteral("<");
-                auto rows = runRead(true, QStringLiteral("%1 = ? AND Lading.LaNo %2 ?").arg(sort_, op), {at->value, key}, !after, n, 0);
-                if (rows && static_cast<int>(rows->size()) < n) {
-                    auto beyond = runRead(true, QStringLiteral("%1 %2 ?").arg(sort_, op), {at->value}, !after,
-                                          n - static_cast<int>(rows->size()), 0);
-                    if (!beyond)
-                        return std::nullopt;
-                    rows = after ? joined(std::move(*rows), std::move(*beyond)) : joined(std::move(*beyond), std::move(*rows));
-                }
-                if (!rows || after || static_cast<int>(rows->size()) == n)
-                    return rows;
-                // Before the second run's first rows: the end of the first run.
-                auto rest = runRead(false, {}, {}, true, n - static_cast<int>(rows->size()), 0);
-                return rest ? std::optional<db::Rows>(joined(std::move(*rest), std::move(*rows))) : std::nullopt;
+        const bool after = !reversed;
+        const QString op = after ? QStringLiteral(">") : QStringLiteral("<");
+        const bool pinned = shown && isPinned(m.party);
+        const auto out = [&](bool named) { return shown ? runOut(named) : Part(); };
+        const auto same = [&](bool named, const Part& part) {
+            const Part read = both(part, out(named));
+            return pinned ? withRowBills(named, read, m.party, both({QStringLiteral("Lading.LaNo ") + op + QStringLiteral(" ?"), {m.key}}, movedOut()),
+                                         reversed, n)
+                          : runRead(named, read.condition, read.params, reversed, n, 0);
+        };
+        if (m.named) {
+            auto rows = same(true, {QStringLiteral("%1 = ? AND Lading.LaNo %2 ?").arg(sort_, op), {m.value, m.key}});
+            if (rows && static_cast<int>(rows->size()) < n) {
+                const Part read = both({QStringLiteral("%1 %2 ?").arg(sort_, op), {m.value}}, out(true));
+                auto beyond = runRead(true, read.condition, read.params, reversed, n - static_cast<int>(rows->size()), 0);
+                if (!beyond)
+                    return std::nullopt;
+                rows = after ? joined(std::move(*rows), std::move(*beyond)) : joined(std::move(*beyond), std::move(*rows));
             }
-            params << key;
-            auto rows = runRead(false, after ? QStringLiteral("Lading.LaNo > ?") : QStringLiteral("Lading.LaNo < ?"), params, !after, n, 0);
-            if (!rows || !after || static_cast<int>(rows->size()) == n)
+            if (!rows || after || static_cast<int>(rows->size()) == n)
                 return rows;
-            // After the first run's last rows: the start of the second run.
-            auto rest = runRead(true, {}, {}, false, n - static_cast<int>(rows->size()), 0);
-            return rest ? std::optional<db::Rows>(joined(std::move(*rows), std::move(*rest))) : std::nullopt;
+            // Before the second run's first rows: the end of the first run.
+            const Part read = out(false);
+            auto rest = runRead(false, read.condition, read.params, true, n - static_cast<int>(rows->size()), 0);
+            return rest ? std::optional<db::Rows>(joined(std::move(*rest), std::move(*rows))) : std::nullopt;
         }
+        auto rows = same(false, {QStringLiteral("Lading.LaNo ") + op + QStringLiteral(" ?"), {m.key}});
+        if (!rows || !after || static_cast<int>(rows->size()) == n)
+            return rows;
+        // After the first run's last rows: the start of the second run.
+        const Part read = out(true);
+        auto rest = runRead(true, read.condition, read.params, false, n - static_cast<int>(rows->size()), 0);
+        return rest ? std::optional<db::Rows>(joined(std::move(*rows), std::move(*rest))) : std::nullopt;
+    }
+
+    std::optional<db::Rows> runRows(int first, int n)
+    {
         if (count_ < 0 && !count())
             return std::nullopt;
         // Pages at the end of the list are mostly of the second run, those at its start mostly of
@@ -554,12 +733,6 @@ private:
         return static_cast<int>(rows->raw(0).value(0).toLongLong());
     }
 
-    // A condition on the bills with its bound parameters.
-    struct Part {
-        QString condition;
-        QVariantList params;
-    };
-
     // Whether the list is in bill number order among the shown bills: sorted by number, or by
     // history flag when the filter shows one side only, whose bills all hold the same flag (and
     // the flag's index, equal to it, holds them by number).
@@ -574,32 +747,156 @@ private:
         return keyAt(key);
     }
 
-    // The rows after (or before) the bill `key` standing `at` in the list's order (NULLs first,
-    // then the sort value, then the bill number), as conditions in the order the rows are read
-    // (after: the list's order; before: backwards), each one range of the sort column's index, so
-    // that a page beside a bill deep in a long list is read from there, not counted off from the
-    // start. The key's value is compared through a sub-select on its number, so no value is ever
-    // pasted or re-bound. No condition when the bill is gone.
-    std::vector<Part> relative(bool after, const QString& key, const KeyAt& at) const
+    // The rows after (or before) the bill `key` with the sort value `value` (none when not
+    // `named`) in the list's order (NULLs first, then the sort value, then the bill number), as
+    // conditions in the order the rows are read (after: the list's order; before: backwards), each
+    // one range of the sort column's index, so that a page beside a bill deep in a long list is
+    // read from there, not counted off from the start. The value and the number are bound. The
+    // bills of the value itself are a range of their own: the server estimates a row value
+    // `(column, LaNo) < (?, ?)` by its first column alone, which before the first value of a
+    // column with few values (the history flag's) counts no rows, and it then joins every bill up
+    // to the one read from before it stops.
+    std::vector<Part> relative(bool after, const QString& key, bool named, const QVariant& value) const
     {
         const QString op = after ? QStringLiteral(">") : QStringLiteral("<");
         if (byNumber())
             return {{QStringLiteral("Lading.LaNo ") + op + QStringLiteral(" ?"), {key}}};
-        if (!at.found)
-            return {};
         const QString& s = sort_;
-        if (!at.named) {
+        if (!named) {
             // Among the bills without a value, which come first.
             const Part unvalued{QStringLiteral("%1 IS NULL AND Lading.LaNo %2 ?").arg(s, op), {key}};
             if (!after)
                 return {unvalued};
             return {unvalued, {s + QStringLiteral(" IS NOT NULL"), {}}};
         }
-        const Part valued{QStringLiteral("(%1, Lading.LaNo) %2 ((SELECT %1 FROM Lading WHERE Lading.LaNo = ?), ?)").arg(s, op),
-                          {key, key}};
+        const Part same{QStringLiteral("%1 = ? AND Lading.LaNo %2 ?").arg(s, op), {value, key}};
+        const Part beyond{QStringLiteral("%1 %2 ?").arg(s, op), {value}};
         if (after)
-            return {valued};
-        return {valued, {s + QStringLiteral(" IS NULL"), {}}};
+            return {same, beyond};
+        return {same, beyond, {s + QStringLiteral(" IS NULL"), {}}};
+    }
+
+    // An edge as the pager made it (edgeOf); nothing when it is empty or not one of this list's.
+    std::optional<Mark> markOf(const Edge& edge) const
+    {
+        const qsizetype size = byNumber() ? 1 : party_ ? 3 : 2;
+        if (edge.size() != size || edge.back().isNull())
+            return std::nullopt;
+        Mark m;
+        m.key = edge.back().toString();
+        if (size > 1) {
+            m.value = edge.front();
+            m.named = !m.value.isNull();
+        }
+        if (size > 2)
+            m.party = edge[1];
+        return m;
+    }
+
+    // The condition `a AND b` with both parameter lists.
+    static Part both(const Part& a, const Part& b)
+    {
+        if (a.condition.isEmpty() || b.condition.isEmpty())
+            return a.condition.isEmpty() ? b : a;
+        return {a.condition + QStringLiteral(" AND ") + b.condition, QVariantList(a.params) << b.params};
+    }
+
+    // `column NOT IN (...)` of the values; empty for none.
+    static Part notAmong(const QString& column, const QVariantList& values)
+    {
+        if (values.isEmpty())
+            return {};
+        QStringList marks;
+        for (qsizetype i = 0; i < values.size(); ++i)
+            marks << QStringLiteral("?");
+        return {column + QStringLiteral(" NOT IN (") + marks.join(QStringLiteral(", ")) + u')', values};
+    }
+
+    // The bills that an edge showed and that stand elsewhere in the order now: read beside a row
+    // they would be shown twice.
+    Part movedOut() const { return notAmong(QStringLiteral("Lading.LaNo"), moved_); }
+
+    // A run's rows but the moved bills and the bills of master rows that keep the value shown
+    // (a run's conditions: in the second run, on the master table's key).
+    Part runOut(bool named) const
+    {
+        Part rows;
+        if (!pinned_.isEmpty()) {
+            const QString billColumn = QStringLiteral("Lading.") + QLatin1String(party_->billColumn);
+            rows = named ? notAmong(QLatin1String(party_->table) + u'.' + QLatin1String(party_->key), pinned_)
+                         : Part{QStringLiteral("(%1 IS NULL OR %2)").arg(billColumn, notAmong(billColumn, pinned_).condition), pinned_};
+        }
+        return both(rows, movedOut());
+    }
+
+    // Whether the edge's bill still stands where it was shown (the sort value unchanged); one
+    // that does not is remembered among the moved bills. False when the statement failed.
+    bool noteMoved(const Mark& m)
+    {
+        if (byNumber() || moved_.contains(m.key))
+            return true;
+        const auto n = number(QStringLiteral("SELECT COUNT(*) FROM Lading WHERE Lading.LaNo = ? AND ")
+                                  + (m.named ? sort_ + QStringLiteral(" = ?") : sort_ + QStringLiteral(" IS NULL")),
+                              m.named ? QVariantList{m.key, m.value} : QVariantList{m.key});
+        if (n && *n == 0)
+            moved_ << m.key;
+        return n.has_value();
+    }
+
+    // The same in a master table's order: a bill now of another master row (or none) is a moved
+    // bill; a master row that no longer holds the value shown (renamed, its value cleared or set,
+    // deleted) is remembered with the pinned rows, whose bills are read at that value.
+    bool notePlace(const Mark& m)
+    {
+        const QString billColumn = QStringLiteral("Lading.") + QLatin1String(party_->billColumn);
+        QVariantList params{m.key};
+        QString sql = QStringLiteral("SELECT (SELECT COUNT(*) FROM Lading WHERE Lading.LaNo = ? AND ");
+        if (m.party.isNull()) {
+            sql += billColumn + QStringLiteral(" IS NULL)");
+        } else {
+            sql += billColumn + QStringLiteral(" = ?), (SELECT COUNT(*) FROM %1 WHERE %1.%2 = ? AND %3")
+                                     .arg(QLatin1String(party_->table), QLatin1String(party_->key), sort_);
+            sql += m.named ? QStringLiteral(" = ?)") : QStringLiteral(" IS NOT NULL)");
+            params << m.party << m.party;
+            if (m.named)
+                params << m.value;
+        }
+        const auto rows = c_.query(sql, params);
+        if (!rows || rows->empty())
+            return false;
+        const QVariantList& held = rows->raw(0);
+        if (held.value(0).toLongLong() == 0 && !moved_.contains(m.key))
+            moved_ << m.key;
+        if (!m.party.isNull() && held.value(1).toLongLong() != (m.named ? 1 : 0) && !isPinned(m.party))
+            pinned_ << m.party;
+        return true;
+    }
+
+    bool isPinned(const QVariant& party) const
+    {
+        if (party.isNull())
+            return false;
+        for (const QVariant& p : pinned_)
+            if (p.toString().compare(party.toString(), Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    }
+
+    // The first `n` rows of a run under `read`, by bill number with the bills of the pinned
+    // master row `party` under `rowBills` (the run leaves that row out): the bills of one value
+    // (or of the first run) beside an edge of that row.
+    std::optional<db::Rows> withRowBills(bool named, const Part& read, const QVariant& party, const Part& rowBills, bool descending, int n)
+    {
+        const Run run = runQuery(named, read.condition, read.params, descending, n, 0);
+        const Part own = both({QStringLiteral("Lading.") + QLatin1String(party_->billColumn) + QStringLiteral(" = ?"), {party}}, rowBills);
+        const QString number = descending ? QStringLiteral(" ORDER BY LaNo DESC") : QStringLiteral(" ORDER BY LaNo");
+        QString sql = run.with + QStringLiteral("SELECT * FROM (") + run.sql + QStringLiteral(") AS HvRun UNION ALL SELECT * FROM (")
+            + selectText() + whereText(filter_, own.condition) + QStringLiteral(" ORDER BY Lading.LaNo")
+            + (descending ? QStringLiteral(" DESC") : QString()) + QStringLiteral(" LIMIT ?) AS HvRow") + number + QStringLiteral(" LIMIT ?");
+        auto rows = c_.query(sql, QVariantList(run.params) << own.params << n << n);
+        if (!rows || !descending)
+            return rows;
+        return inListOrder(std::move(*rows));
     }
 
     // The shown rows under the parts' conditions, counted up to `bound` (all when negative).
@@ -637,6 +934,9 @@ private:
     QString unnamedWith_;
     QString unnamed_;
     int unnamedCount_ = -1;
+    // Edges whose bill or master row changed meanwhile (see noteMoved and notePlace).
+    QVariantList moved_;
+    QVariantList pinned_;
 };
 
 } // namespace

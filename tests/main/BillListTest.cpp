@@ -10,22 +10,30 @@ namespace {
 
 class BillListTest : public hvtest::BillDbTest {
 protected:
+    // The whole statement's rows.
+    db::Rows listRows(HistoryFilter filter, const QString& sortField)
+    {
+        auto rows = LoadBillList(session.main, filter, sortField);
+        EXPECT_TRUE(rows) << qPrintable(session.main.lastError());
+        return rows ? std::move(*rows) : db::Rows();
+    }
     QStringList numbers(HistoryFilter filter, const QString& sortField)
     {
         QStringList l;
-        const auto rows = LoadBillList(session.main, filter, sortField);
-        EXPECT_TRUE(rows) << qPrintable(session.main.lastError());
-        if (rows)
-            for (const db::Row r : *rows)
-                l << r.text(u"LaNo");
+        for (const db::Row r : listRows(filter, sortField))
+            l << r.text(u"LaNo");
         return l;
     }
 
     // Every page of `page` rows that the pager reads from an end, after the row before it and
-    // before the row after it holds the whole list's bills in its order.
-    static void expectPages(db::RowPager& pager, const QStringList& whole, int page, const QString& what)
+    // before the row after it (their edges made from the whole statement's rows) holds the whole
+    // list's bills in its order.
+    static void expectPages(db::RowPager& pager, const db::Rows& wholeRows, int page, const QString& what)
     {
-        const auto read = [&](int first, int count, const QString& before, const QString& after) {
+        QStringList whole;
+        for (const db::Row r : wholeRows)
+            whole << r.text(u"LaNo");
+        const auto read = [&](int first, int count, const db::RowPager::Edge& before, const db::RowPager::Edge& after) {
             const auto rows = pager.rows(first, count, before, after);
             EXPECT_TRUE(rows) << qPrintable(pager.lastError());
             QStringList l;
@@ -40,10 +48,10 @@ protected:
             const QString where = QStringLiteral("%1 rows %2").arg(what).arg(first);
             EXPECT_EQ(read(first, count, {}, {}), expected) << qPrintable(where);
             if (first > 0) {
-                EXPECT_EQ(read(first, count, whole[first - 1], {}), expected) << qPrintable(where) << " after";
+                EXPECT_EQ(read(first, count, pager.edgeOf(wholeRows, first - 1), {}), expected) << qPrintable(where) << " after";
             }
             if (first + count < whole.size()) {
-                EXPECT_EQ(read(first, count, {}, whole[first + count]), expected) << qPrintable(where) << " before";
+                EXPECT_EQ(read(first, count, {}, pager.edgeOf(wholeRows, first + count)), expected) << qPrintable(where) << " before";
             }
         }
     }
@@ -175,12 +183,12 @@ TEST_P(BillListTest, PagedListReadsTheWholeListsRowsFromEitherEndAndNextToKnownR
     for (HistoryFilter filter : {HistoryFilter::Both, HistoryFilter::No, HistoryFilter::Only}) {
         for (const char* field : {"CoName", "CoCity", "OrName", "CaName", "LaNo", "LaCoNo", "LaCaNo"}) {
             const QString sortField = QString::fromLatin1(field);
-            const QStringList whole = numbers(filter, sortField);
+            const QStringList list = numbers(filter, sortField);
             auto pager = BillListPager(session.main, filter, sortField);
-            ASSERT_EQ(pager->count().value_or(-1), whole.size());
-            expectPages(*pager, whole, page, QStringLiteral("%1 filter %2").arg(sortField).arg(int(filter)));
-            for (int p = 0; p < whole.size(); p += 23)
-                EXPECT_EQ(pager->positionOf(whole[p]).value_or(-2), p) << field << " filter " << int(filter);
+            ASSERT_EQ(pager->count().value_or(-1), list.size());
+            expectPages(*pager, listRows(filter, sortField), page, QStringLiteral("%1 filter %2").arg(sortField).arg(int(filter)));
+            for (int p = 0; p < list.size(); p += 23)
+                EXPECT_EQ(pager->positionOf(list[p]).value_or(-2), p) << field << " filter " << int(filter);
         }
     }
 }
@@ -212,11 +220,47 @@ TEST_P(BillListTest, PagedListReadsAValueSharedByManyMasterRowsInBillNumberOrder
     for (HistoryFilter filter : {HistoryFilter::Both, HistoryFilter::No, HistoryFilter::Only}) {
         for (const char* field : {"CoCity", "CoName"}) {
             const QString sortField = QString::fromLatin1(field);
+            const db::Rows rows = listRows(filter, sortField);
+            auto pager = BillListPager(session.main, filter, sortField);
+            ASSERT_EQ(pager->count().value_or(-1), rows.size());
+            for (const int page : {7, 40})
+                expectPages(*pager, rows, page, QStringLiteral("%1 filter %2 page %3").arg(sortField).arg(int(filter)).arg(page));
+        }
+    }
+}
+
+TEST_P(BillListTest, PagedListReadsEveryPositionAsTheWholeListHasIt)
+{
+    // More names and cities than the batches of values counted when a page is found by its
+    // position (names shared by several consignees, written in other case, some missing), so a
+    // page far from both ends is found across several batches from either end.
+    ASSERT_TRUE(conn().begin());
+    for (int c = 0; c < 260; ++c) {
+        const QString name = QStringLiteral("Name %1").arg(c % 120, 3, 10, QLatin1Char('0'));
+        exec(QStringLiteral("INSERT INTO Cons (CoNo, CoName, CoCity) VALUES (?, ?, ?)"),
+             {QStringLiteral("M%1").arg(c, 3, 10, QLatin1Char('0')), c % 10 == 9 ? QVariant() : QVariant(c % 3 == 0 ? name.toUpper() : name),
+              c % 13 == 0 ? QVariant() : QVariant(QStringLiteral("City %1").arg(c % 100, 3, 10, QLatin1Char('0')))});
+    }
+    for (int i = 0; i < 1500; ++i)
+        addBill(QStringLiteral("B%1").arg((i * 389) % 1500, 4, 10, QLatin1Char('0')),
+                i % 17 == 0 ? QString() : i % 19 == 0 ? QStringLiteral("GONE") : QStringLiteral("M%1").arg(i * 7 % 260, 3, 10, QLatin1Char('0')),
+                {}, {}, i % 4 == 1);
+    ASSERT_TRUE(conn().commit()) << qPrintable(conn().lastError());
+    const int page = 53;
+    for (HistoryFilter filter : {HistoryFilter::Both, HistoryFilter::No, HistoryFilter::Only}) {
+        for (const char* field : {"CoName", "CoCity", "LaCoNo", "LaNo"}) {
+            const QString sortField = QString::fromLatin1(field);
             const QStringList whole = numbers(filter, sortField);
             auto pager = BillListPager(session.main, filter, sortField);
             ASSERT_EQ(pager->count().value_or(-1), whole.size());
-            for (const int page : {7, 40})
-                expectPages(*pager, whole, page, QStringLiteral("%1 filter %2 page %3").arg(sortField).arg(int(filter)).arg(page));
+            for (int first = 0; first < whole.size(); first += page) {
+                const auto rows = pager->rows(first, std::min<int>(page, whole.size() - first), {}, {});
+                ASSERT_TRUE(rows) << qPrintable(pager->lastError());
+                QStringList read;
+                for (const db::Row r : *rows)
+                    read << r.text(u"LaNo");
+                EXPECT_EQ(read, whole.mid(first, page)) << field << " filter " << int(filter) << " rows " << first;
+            }
         }
     }
 }
