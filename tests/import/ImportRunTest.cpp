@@ -2,6 +2,7 @@
 // fixed clock), the matching of predefined carrier information by its whole description, and
 // bill files made into bills.
 #include "BillNumbering.h"
+#include "FailureInjection.h"
 #include "ImportFixture.h"
 
 #include <QRegularExpression>
@@ -418,6 +419,20 @@ TEST_P(ImportBillsTest, GroupsMakeBillsWithTheirPartiesAndLines)
     EXPECT_EQ(one("SELECT LaDate FROM Lading WHERE LaNo = ?", {a1}).left(10), "2026-12-12");
     EXPECT_EQ(one("SELECT DefNo FROM Defaults").toDouble(), 103);
     EXPECT_TRUE(shown.shown.size() == 1);   // the confirmation only
+}
+
+// A bill is written once: its row is inserted with its values when its parties are settled and
+// never updated afterwards.
+TEST_P(ImportBillsTest, EachBillIsWrittenByOneInsert)
+{
+    injectFailure(conn(), QStringLiteral("no_bill_update"), QStringLiteral("UPDATE"), QStringLiteral("Lading"));
+    const QString path = writeFile("bills.csv", billsFile);
+    ScriptedMessages shown;
+    const QStringList m = messages(run(billDefinition(), path, false));
+    EXPECT_FALSE(m.join('\n').contains(QStringLiteral("not imported"))) << m.join('\n').toStdString();
+    EXPECT_EQ(tableSnapshot(conn(), {billsSnapshot[0]}).section('\n', 1),
+              QStringLiteral("%1|O1|C9|CA1|2\n%2|NULL|N000000001|NULL|2\n%3|NULL|C9|CA1|2").arg(billNo(100), billNo(101), billNo(102)));
+    EXPECT_EQ(one("SELECT LaDate FROM Lading WHERE LaNo = ?", {billNo(100)}).left(10), "2026-12-12");
 }
 
 TEST_P(ImportBillsTest, DefaultOriginFirstOrHome)

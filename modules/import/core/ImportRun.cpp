@@ -526,14 +526,13 @@ struct ImportRun::Impl {
             flushMessages();
             return;
         }
-        const QString sql = db::Dialect::insertSql(*targetDef, targetTable, workColumns);
         std::vector<QVariantList> rows;
         rows.reserve(pendingWork.size());
         for (const PendingWork& p : pendingWork)
             rows.push_back(p.values);
         {
             db::Transaction t(second, db::TxMode::Bulk);
-            if (t.ok() && second.execBatch(sql, rows) && t.commit()) {
+            if (t.ok() && second.insertRows(*targetDef, targetTable, workColumns, rows) && t.commit()) {
                 for (const PendingWork& p : pendingWork)
                     workLines.push_back(p.line);
                 pendingWork.clear();
@@ -542,6 +541,7 @@ struct ImportRun::Impl {
             }
         }
         // The database refused a row of the batch: store them one by one.
+        const QString sql = db::Dialect::insertSql(*targetDef, targetTable, workColumns);
         std::vector<std::pair<int, QString>> refusals;   // message index, text
         for (const PendingWork& p : pendingWork) {
             db::Transaction t(second);
@@ -877,24 +877,26 @@ struct ImportRun::Impl {
     bool realBill(const db::Rows& rows, int start, int end, Defaults& d)
     {
         const int firstLine = workLines[static_cast<size_t>(start)];
-        db::Transaction group(second);
+        // Every failure below rolls the whole group back, so its statements run plain.
+        db::Transaction group(second, db::TxMode::Bulk);
         if (!group.ok()) {
             write(firstLine, QStringLiteral("*** Bill \"\" not imported, nothing of it kept: ") + second.lastError());
             return true;
         }
-        const auto made = InsertNewBOL(second);
-        if (!made) {
+        const auto taken = TakeBOLNumber(second);
+        if (!taken) {
             group.rollback();
-            if (!made.value.isEmpty() && made.message == alreadyExistsText(made.value)) {
+            const QString& made = taken.value.number;
+            if (!made.isEmpty() && taken.message == alreadyExistsText(made)) {
                 write(0, QString());
-                write(0, QStringLiteral("Processing Bill ") + made.value);
-                showError(made.message);
+                write(0, QStringLiteral("Processing Bill ") + made);
+                showError(taken.message);
                 return false;
             }
-            write(firstLine, QStringLiteral("*** Bill \"%1\" not imported, nothing of it kept: %2").arg(made.value, made.message));
+            write(firstLine, QStringLiteral("*** Bill \"%1\" not imported, nothing of it kept: %2").arg(made, taken.message));
             return true;
         }
-        const QString number = made.value;
+        const QString number = taken.value.number;
         write(0, QString());
         write(0, QStringLiteral("Processing Bill ") + number);
         int added = 1, updated = 0;
@@ -932,8 +934,9 @@ struct ImportRun::Impl {
                     orNo = parties[QStringLiteral("LaOrNo")];
                     hazmat = r.value(u"BOLLaOrHazmatStmt");
                 }
-                QStringList columns;
-                QVariantList params;
+                // The bill's row, inserted once its parties are settled.
+                QStringList columns{QStringLiteral("LaNo")};
+                QVariantList params{number};
                 const QDateTime date = r.dateTime(u"BOLLaDate");
                 columns << QStringLiteral("LaDate") << QStringLiteral("LaUseCoRefAsRemitTo") << QStringLiteral("LaCopies");
                 params << (date.isValid() ? date : QDateTime(options.activationDate, QTime(0, 0)))
@@ -946,8 +949,7 @@ struct ImportRun::Impl {
                         << QStringLiteral("LaCoNo") << QStringLiteral("LaCaNo") << QStringLiteral("LaRemitToOrNo");
                 params << (r.money(u"BOLLaCODAmt").raw() != 0) << orNo << hazmat << parties.value(QStringLiteral("LaCoNo"))
                        << parties.value(QStringLiteral("LaCaNo")) << parties.value(QStringLiteral("LaRemitToOrNo"));
-                params << number;
-                static const QString sql = updateSql(schema::requireTable(u"Lading"), columns, QStringLiteral("LaNo"));
+                static const QString sql = db::Dialect::insertSql(schema::requireTable(u"Lading"), columns);
                 if (!second.exec(sql, params))
                     return fail();
             }

@@ -2,6 +2,7 @@
 
 #include "BillNumbering.h"
 #include "CarrierLines.h"
+#include "Messages.h"
 #include "PathRows.h"
 #include "TableDefs.h"
 #include "TextRoutines.h"
@@ -80,14 +81,15 @@ public:
                 group_.emplace(conn_, db::TxMode::Bulk);
                 if (!group_->ok())
                     return fail(dbFailure());
-                QString bill;
-                if (!CreateNewBOL(conn_, bill)) {   // refused: its message is shown
+                const auto taken = TakeBOLNumber(conn_);
+                if (!taken) {   // refused: its message is shown, as a new bill's is
                     group_->rollback();
                     group_.reset();
+                    showError(taken.message);
                     return OrderRunEnd::Refused;
                 }
-                bill_ = bill;
-                if (const Result r = startBill(v); !r)
+                bill_ = taken.value.number;
+                if (const Result r = startBill(taken.value, v); !r)
                     return fail(r);
             }
             if (const Result r = carrierInformation(v); !r)
@@ -155,11 +157,11 @@ private:
         }
     }
 
-    // The bill's defaults, its order number, origin, consignee and carrier go into the row in one
-    // update, after the parties' own rows are found or written.
-    Result startBill(const QStringList& v)
+    // The bill's defaults, its order number, origin, consignee and carrier go into its row in one
+    // insert, after the parties' own rows are found or written.
+    Result startBill(const NewBOLNumber& taken, const QStringList& v)
     {
-        return StoreBOLDefaults(conn_, bill_, o_.rec_, o_.billDate_, [&](QVariantMap& values) {
+        return InsertBOLWithDefaults(conn_, taken, o_.rec_, o_.billDate_, [&](QVariantMap& values) {
             billValues_ = &values;
             const Result r = settleBill(v);
             billValues_ = nullptr;
