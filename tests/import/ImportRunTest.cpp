@@ -596,6 +596,24 @@ TEST_P(ImportBillsTest, NewPartiesAreNumberedPerTableAndTheTestRunAnnouncesThem)
     EXPECT_EQ(one("SELECT CaName FROM Carriers WHERE CaNo = 'N000000001'"), "Nimbus Lines");
 }
 
+// New keys pass over the keys the table holds, in either case of the letter, and only those: a
+// key with a digit fewer is another key. A test run announces what the real run then gives.
+TEST_P(ImportBillsTest, NewKeysPassOverTheKeysTaken)
+{
+    ASSERT_TRUE(insertRows(conn(), {consigneeRow("C000000001"), consigneeRow("c000000002"), consigneeRow("C00000003"),
+                                    consigneeRow("C000000005")}));
+    const QString path = writeFile("keys.csv", "A,,,,,Cobalt,11111,,,,,,,,\n"
+                                               "B,,,,,copper,22222,,,,,,,,\n"
+                                               "C,,,,,Chrome,33333,,,,,,,,\n");
+    ScriptedMessages shown;
+    const auto keys = [](const QStringList& m) { return m.filter(QStringLiteral("*** Cons with number")); };
+    const QStringList announced = keys(messages(run(billDefinition(), path, true)));
+    const QStringList done = keys(messages(run(billDefinition(), path, false)));
+    EXPECT_EQ(announced, done);
+    EXPECT_EQ(done, (QStringList{"0|*** Cons with number \"C000000003\" used.", "0|*** Cons with number \"c000000004\" used.",
+                                 "0|*** Cons with number \"C000000006\" used."}));
+}
+
 // A bill line holding a control character is refused; its group makes no bill, the others do.
 TEST_P(ImportBillsTest, AControlCharacterRefusesTheLineAndItsGroup)
 {

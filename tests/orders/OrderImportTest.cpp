@@ -358,6 +358,22 @@ TEST_P(OrderImportTest, EachNewBillIsWrittenByOneInsert)
                              "A100|IMP-2|IMP-1|NULL|NULL|NULL|NULL|1|2"));
 }
 
+// New "IMP-" numbers pass over the numbers the table holds, in any case, and only those: a number
+// with a leading zero or a trailing blank is another key.
+TEST_P(OrderImportTest, NewNumbersPassOverTheNumbersTaken)
+{
+    seed({hvtest::consigneeRow(QStringLiteral("IMP-1")), hvtest::consigneeRow(QStringLiteral("imp-2")),
+          hvtest::consigneeRow(QStringLiteral("IMP-3")), hvtest::consigneeRow(QStringLiteral("IMP-4 ")),
+          hvtest::consigneeRow(QStringLiteral("IMP-05")), hvtest::consigneeRow(QStringLiteral("IMP-6"))});
+    const QStringList lines = {orderLine({{1, "A"}, {8, "First"}}), orderLine({{1, "B"}, {8, "Second"}}),
+                               orderLine({{1, "C"}, {8, "Third"}})};
+    EXPECT_EQ(run(lines, false), import::OrderRunEnd::Completed);
+    EXPECT_EQ(results.filter(QStringLiteral("Adding new consignee")),
+              (QStringList{QStringLiteral("001   Adding new consignee # IMP-4 for First"),
+                           QStringLiteral("002   Adding new consignee # IMP-5 for Second"),
+                           QStringLiteral("003   Adding new consignee # IMP-7 for Third")}));
+}
+
 TEST_P(OrderImportTest, AFailedOrderLeavesNothingOfItselfAndEndsTheRun)
 {
     hvtest::injectFailure(conn(), QStringLiteral("no_fail_line"), QStringLiteral("INSERT"), QStringLiteral("CarInfo"),

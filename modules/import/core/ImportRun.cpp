@@ -5,6 +5,7 @@
 #include "CreateTables.h"
 #include "DelimitedLine.h"
 #include "Messages.h"
+#include "NewKeys.h"
 #include "TableDefs.h"
 #include "TextRoutines.h"
 #include "db/Money.h"
@@ -255,25 +256,21 @@ struct ImportRun::Impl {
     }
 
     // ---- new keys ----------------------------------------------------------------------------------
+    // Per table (folded name): its new keys, on the connection that writes the table in this run.
+    std::map<QString, NewKeys> keyPicks;
+
     // The first key of the letter and "%9.9d" that the table does not hold.
     ResultOf<QString> newKey(db::Connection& conn, const QString& table, const QString& keyField, const QString& name)
     {
-        using R = ResultOf<QString>;
         const QString letter = name.left(1);
         const QString folded = letter.toCaseFolded();
         std::map<QString, int>& counters = nextCounter[table.toCaseFolded()];
         int counter = counters.count(folded) ? counters[folded] : 1;
-        const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %1 = ?").arg(keyField, table);
-        for (;; ++counter) {
-            const QString key = letter + QString::number(counter).rightJustified(9, u'0');
-            const auto rows = conn.query(sql, {key});
-            if (!rows)
-                return R::failure(conn.lastError());
-            if (rows->empty()) {
-                counters[folded] = counter + 1;
-                return R::success(key);
-            }
-        }
+        NewKeys& picks = keyPicks.try_emplace(table.toCaseFolded(), conn, table, keyField).first->second;
+        auto made = picks.first(letter, 9, counter);
+        if (made)
+            counters[folded] = counter + 1;
+        return made;
     }
 
     // ---- the file pass -------------------------------------------------------------------------------

@@ -3,12 +3,14 @@
 #include "BillNumbering.h"
 #include "CarrierLines.h"
 #include "Messages.h"
+#include "NewKeys.h"
 #include "PathRows.h"
 #include "TableDefs.h"
 #include "TextRoutines.h"
 #include "db/Money.h"
 
 #include <QHash>
+#include <map>
 #include <optional>
 
 namespace hv::import {
@@ -147,14 +149,11 @@ private:
         int& k = nextFree_[table];
         if (k < 1)
             k = 1;
-        for (;; ++k) {
-            const QString candidate = QStringLiteral("IMP-%1").arg(k);
-            const auto rows = conn_.query(QStringLiteral("SELECT %1 FROM %2 WHERE %1 = ?").arg(keyColumn, table), {candidate});
-            if (!rows)
-                return ResultOf<QString>::from(dbFailure());
-            if (rows->empty())
-                return ResultOf<QString>::success(candidate);
-        }
+        NewKeys& picks = keyPicks_.try_emplace(table, conn_, table, keyColumn).first->second;
+        auto made = picks.first(QStringLiteral("IMP-"), 0, k);
+        if (!made)
+            return ResultOf<QString>::from(dbFailure());
+        return made;
     }
 
     // The bill's defaults, its order number, origin, consignee and carrier go into its row in one
@@ -471,6 +470,7 @@ private:
     QString nnn_;
     std::optional<int> consFreight_;
     QHash<QString, int> nextFree_;
+    std::map<QString, NewKeys> keyPicks_;
 };
 
 OrderImport::OrderImport(db::Connection& main, const SystemRecord& rec, const QDate& billDate)
