@@ -113,13 +113,13 @@ struct Open {
 };
 
 // The floor: the rows the import writes, by the statements it writes them with and in its
-// transaction modes, without its reads, checks and layers, on the database `db`. The work copy in
-// Bulk transactions of 500 lines (Connection::insertRows); for each bill, in one Bulk transaction, the counter, the bill
-// with all its values in one insert, its consignee the first time it occurs (its key as the
-// import makes it, its values in the one insert), the customer order and carrier lines, and each
-// look-up value the first time it occurs; the import's messages (`messages`, read from its run)
-// in Bulk transactions of a batch of lines each (Connection::insertRows). After every bill the tables hold what the
-// import's hold.
+// transaction modes, without its reads, checks and layers, on the database `db`: the work copy in
+// Bulk transactions of 500 lines (Connection::insertRows); for each bill, in one Bulk
+// transaction, the counter, the bill with all its values in one insert, its consignee the first
+// time it occurs (its key as the import makes it, its values in the one insert), the customer
+// order and carrier lines, and each look-up value the first time it occurs; the import's
+// messages (`messages`, read back from its run) in Bulk transactions of a batch of lines each
+// (Connection::insertRows). After every bill the tables hold what the import's hold.
 double floorRun(Open& db, const std::vector<ImportMessage>& messages)
 {
     constexpr int kBatch = 500;   // lines a batch of the work copy and of the messages, as the import stores them
