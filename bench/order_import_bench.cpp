@@ -141,7 +141,7 @@ double timeFloor(db::Connection& c, const std::vector<import::OrderFileLine>& li
     static const QString moreLine = db::Dialect::insertSql(schema::requireTable(u"CarInfo"), {"CFLaNo", "CFSubNo", "CFHazmat", "CFDesc"});
     const QVariant none(QMetaType(QMetaType::QString));
     QSet<QString> consignees, lookups;
-    QHash<QString, QString> predefinedDesc;   // number -> its first description
+    QHash<QString, QStringList> predefinedDesc;   // number -> its stored descriptions
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
@@ -160,10 +160,10 @@ double timeFloor(db::Connection& c, const std::vector<import::OrderFileLine>& li
         }
         const auto stored = predefinedDesc.constFind(v[14]);
         if (stored == predefinedDesc.cend()) {
-            predefinedDesc.insert(v[14], v[15]);
+            predefinedDesc.insert(v[14], desc);
             ok = ok && c.exec(predefined, {v[14], v[22], v[24], false, v[28], v[29], 12, desc[0], desc[1], desc[2], desc[3], desc[4], desc[5]});
-        } else if (*stored != v[15]) {
-            predefinedDesc[v[14]] = v[15];
+        } else if (*stored != desc) {
+            predefinedDesc[v[14]] = desc;
             ok = ok && c.exec(descriptions, {desc[0], desc[1], desc[2], desc[3], desc[4], desc[5], v[14]});
         }
         ok = ok && c.exec(firstLine, {no, 1, false, v[15], 3, v[22], 12, v[24], 38, v[28], v[29]});
