@@ -84,14 +84,20 @@ ResultOf<NewBOLNumber> TakeBOLNumber(db::Connection& conn)
     taken.number = MakeBOLNumber(d.int32(u"DefNoEANLength", 7), d.text(u"DefNoPrefix"), counter, &error);
     if (taken.number.isEmpty())
         return failed(Result::failure(error));
-    const auto existing = conn.query(QStringLiteral("SELECT LaNo FROM Lading WHERE LaNo = ?"), {taken.number});
-    if (!existing)
+    // Whether the number is taken and whether lines are left under it, in one statement.
+    const auto found = conn.query(QStringLiteral("SELECT CASE WHEN EXISTS (SELECT 1 FROM Lading WHERE LaNo = ?) THEN 1 ELSE 0 END AS Bill, "
+                                                 "CASE WHEN EXISTS (SELECT 1 FROM CustOrderInfo WHERE CILaNo = ?) THEN 1 ELSE 0 END "
+                                                 "AS OrderLines, "
+                                                 "CASE WHEN EXISTS (SELECT 1 FROM CarInfo WHERE CFLaNo = ?) THEN 1 ELSE 0 END AS CarrierLines"),
+                                  {taken.number, taken.number, taken.number});
+    if (!found || found->empty())
         return dbFailed();
-    if (!existing->empty())
+    const db::Row f = found->first();
+    if (f.int64(u"Bill") != 0)
         return failed(Result::failure(
             QStringLiteral("Bill \"%1\" already exists. Please fix Current Value field on Defaults page.").arg(taken.number)));
-    if (!conn.exec(QStringLiteral("DELETE FROM CustOrderInfo WHERE CILaNo = ?"), {taken.number})
-        || !conn.exec(QStringLiteral("DELETE FROM CarInfo WHERE CFLaNo = ?"), {taken.number}))
+    if ((f.int64(u"OrderLines") != 0 && !conn.exec(QStringLiteral("DELETE FROM CustOrderInfo WHERE CILaNo = ?"), {taken.number}))
+        || (f.int64(u"CarrierLines") != 0 && !conn.exec(QStringLiteral("DELETE FROM CarInfo WHERE CFLaNo = ?"), {taken.number})))
         return dbFailed();
     taken.defaults = std::move(*defaults);
     return R::success(std::move(taken));
