@@ -1,14 +1,17 @@
 // Times a real file import of 10,000 bill lines (2,500 bills of four lines, each line an order
 // line and a carrier line): the work copy, the bill pass with its parties, lines and look-up
-// values, and the messages. The floor is the same rows (work copy, messages, bills, lines, look-up
-// values) written by bare Connection::exec calls, a transaction per bill, measured in the same run
-// on a database of its own. On the embedded database, and on PostgreSQL too when HV_BENCH_PG_DIR
-// names the state folder of a running test cluster (scripts/test-postgres.sh start DIR).
-// Goal: ratio <= 3. With "distinct", every line has a description of its own, so that look-up
-// learning meets a new value on every line (goal: 100,000 lines within 12x of 10,000).
+// values, and the messages. The floor (floorRun) is the same rows written by the statements the
+// import writes them with, in its transaction modes, without its reads, checks and layers,
+// measured in the same run on a database of its own; the run stops unless both leave exactly the
+// same rows. On the embedded database, and on PostgreSQL too when HV_BENCH_PG_DIR names the state
+// folder of a running test cluster (scripts/test-postgres.sh start DIR). Goal: ratio <= 3. With
+// "distinct", every line has a description of its own, so that look-up learning meets a new
+// value on every line (goal: 100,000 lines within 12x of 10,000).
 //
 //   bench_import [lines] [distinct]  (default 10000, three descriptions)
 #include "BenchPostgres.h"
+#include "BenchTables.h"
+#include "BillNumbering.h"
 #include "CreateTables.h"
 #include "ImportCatalogue.h"
 #include "ImportMessages.h"
@@ -109,57 +112,99 @@ struct Open {
     }
 };
 
-// The same rows by bare exec calls: the work copy, the bills with their lines (a transaction a
-// bill), the messages.
-double floorRun(int messages, const db::ConnectParams* pg)
+// The floor: the rows the import writes, by the statements it writes them with and in its
+// transaction modes, without its reads, checks and layers, on the database `db`: the work copy in
+// Bulk transactions of 500 lines (Connection::insertRows); for each bill, in one Bulk
+// transaction, the counter, the bill with all its values in one insert, its consignee the first
+// time it occurs (its key as the import makes it, its values in the one insert), the customer
+// order and carrier lines, and each look-up value the first time it occurs; the import's
+// messages (`messages`, read back from its run) in Bulk transactions of a batch of lines each
+// (Connection::insertRows). After every bill the tables hold what the import's hold.
+double floorRun(Open& db, const std::vector<ImportMessage>& messages)
 {
-    Open db(pg);
+    constexpr int kBatch = 500;   // lines a batch of the work copy and of the messages, as the import stores them
+    const QDateTime activation(QDate::currentDate(), QTime(0, 0));
     QElapsedTimer t;
     t.start();
     QString work;
     if (!CreateBOLTable(work, true, false, db.second, false))
         fatal("work table", db.second.lastError());
-    const QString workSql = QStringLiteral("INSERT INTO %1 (BOLLaDate, BOLLaNo, BOLToName, BOLToPostal, BOLCaNo, BOLCIOrderNo, "
-                                           "BOLCIPkgs, BOLCFHandQty, BOLCFHandType, BOLCFDesc, BOLCFWeight) "
-                                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                                .arg(work);
-    db.second.begin();
+    const QStringList workColumns = {"BOLLaDate",    "BOLRemUseCoRef", "BOLLaPrepaid", "BOLLaMasterBOL",     "BOLShFOB",
+                                     "BOLToFOB",     "BOLLaCaNMFC",    "BOLLaCODPrepaid", "BOLLaCoAcceptCheck", "BOLLaNo",
+                                     "BOLToName",    "BOLToPostal",    "BOLCaNo",      "BOLCIOrderNo",       "BOLCIPkgs",
+                                     "BOLCFHandQty", "BOLCFHandType",  "BOLCFDesc",    "BOLCFWeight"};
+    std::vector<QVariantList> rows;
     for (int b = 0; b < kBills; ++b)
         for (int n = 1; n <= kLinesPerBill; ++n) {
             const QStringList v = line(b, n).split(',');
-            if (!db.second.exec(workSql, {QDateTime::currentDateTime(), v[0], v[1], v[2], v[3], v[4], v[5].toInt(), v[6].toInt(),
-                                          v[7], v[8], v[9].toInt()}))
-                fatal("work", db.second.lastError());
+            rows.push_back({activation, false, 1, false, false, false, false, true, true, v[0], v[1], v[2], v[3], v[4],
+                            v[5].toLongLong(), v[6].toLongLong(), v[7], v[8], v[9].toLongLong()});
+            if (static_cast<int>(rows.size()) == kBatch || (b == kBills - 1 && n == kLinesPerBill)) {
+                db::Transaction batch(db.second, db::TxMode::Bulk);
+                if (!batch.ok() || !db.second.insertRows(schema::bolTable(), work, workColumns, rows) || !batch.commit())
+                    fatal("work", db.second.lastError());
+                rows.clear();
+            }
         }
-    db.second.commit();
-    std::set<QString> lookups;
+
+    static const QString counter = QStringLiteral("UPDATE Defaults SET DefNo = COALESCE(DefNo, 0) + 1");
+    static const QString bill = db::Dialect::insertSql(
+        schema::requireTable(u"Lading"),
+        {"LaNo", "LaDate", "LaUseCoRefAsRemitTo", "LaCopies", "LaPrepaid", "LaMasterBOL", "LaOrFOB", "LaCoFOB", "LaCaNMFC",
+         "LaCODPrepaid", "LaCoAcceptCheck", "LaCODEnabled", "LaOrNo", "LaCoNo", "LaCaNo"});
+    static const QString consignee = db::Dialect::insertSql(
+        schema::requireTable(u"Cons"),
+        {"CoNo", "CoName", "CoPostal", "CoAcceptCheck", "CoFreightPrepaid", "CoCODPrepaid"});
+    static const QString orderLine = db::Dialect::insertSql(schema::requireTable(u"CustOrderInfo"),
+                                                            {"CILaNo", "CISubNo", "CIOrderNo", "CIPkgs", "CIPallet"});
+    static const QString carrierLine = db::Dialect::insertSql(
+        schema::requireTable(u"CarInfo"), {"CFLaNo", "CFSubNo", "CFHandQty", "CFHandType", "CFWeight", "CFHazmat", "CFDesc"});
+    std::set<QString> consignees, lookups;
     for (int b = 0; b < kBills; ++b) {
-        const QString no = QStringLiteral("0614141%1").arg(b, 10, 10, QLatin1Char('0'));
-        db.second.begin();
-        db.second.exec(QStringLiteral("UPDATE Defaults SET DefNo = DefNo + 1"));
-        db.second.exec(QStringLiteral("INSERT INTO Lading (LaNo, LaDate, LaCoNo, LaCaNo, LaOrNo, LaCopies) VALUES (?, ?, ?, ?, ?, ?)"),
-                       {no, QDateTime::currentDateTime(), QStringLiteral("C%1").arg(b % 50), "CA1", "O1", 1});
+        const QString number = MakeBOLNumber(7, QStringLiteral("0614141"), b + 1);
+        const QStringList first = line(b, 1).split(',');
+        // New consignees are numbered by their first letter in the order they occur.
+        const QString key = QStringLiteral("C%1").arg(b % 50 + 1, 9, 10, QLatin1Char('0'));
+        db::Transaction group(db.second, db::TxMode::Bulk);
+        bool ok = group.ok() && db.second.exec(counter);
+        if (consignees.insert(key).second)
+            ok = ok && db.second.exec(consignee, {key, first[1], first[2], true, 1, true});
+        ok = ok && db.second.exec(bill, {number, activation, QStringLiteral("N"), 1, 1, false, false, false, false, true, true, false,
+                                         QStringLiteral("O1"), key, first[3]});
         for (int n = 1; n <= kLinesPerBill; ++n) {
             const QStringList v = line(b, n).split(',');
+            ok = ok && db.second.exec(orderLine, {number, n, v[4], v[5].toInt(), false});
+            ok = ok && db.second.exec(carrierLine, {number, n, v[6].toInt(), v[7], v[9].toInt(), false, v[8]});
             for (const auto& [table, value] : {std::pair{"LookCarType", v[7]}, std::pair{"LookCarDesc", v[8]}})
-                if (lookups.insert(QString::fromLatin1(table) + u'|' + value.toCaseFolded()).second)
-                    db.second.exec(QStringLiteral("INSERT INTO %1 VALUES (?)").arg(QLatin1String(table)), {value});
-            db.second.exec(QStringLiteral("INSERT INTO CustOrderInfo (CILaNo, CISubNo, CIOrderNo, CIPkgs, CIPallet) VALUES (?, ?, ?, ?, ?)"),
-                           {no, n, v[4], v[5].toInt(), false});
-            db.second.exec(QStringLiteral("INSERT INTO CarInfo (CFLaNo, CFSubNo, CFHandQty, CFHandType, CFDesc, CFWeight, CFHazmat) "
-                                          "VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                           {no, n, v[6].toInt(), v[7], v[8], v[9].toInt(), false});
+                if (lookups.insert(QString::fromLatin1(table) + u'|' + value.toCaseFolded()).second) {
+                    const db::TableDef& def = schema::requireTable(QString::fromLatin1(table));
+                    ok = ok && db.second.exec(db::Dialect::insertSql(def, {def.columns.front().name}), {value});
+                }
         }
-        if (!db.second.commit())
+        if (!ok || !group.commit())
             fatal("bill", db.second.lastError());
     }
+
     QString table;
-    CreateXIntImportMsgsTable(table, true, false, db.main);
-    db.main.begin();
-    for (int i = 0; i < messages; ++i)
-        db.main.exec(db::Dialect::insertSql(XIntImportMsgsTable(), table, {QStringLiteral("XIM_RecNo"), QStringLiteral("XIM_Msg")}),
-                     {i, QStringLiteral("message")});
-    db.main.commit();
+    if (!CreateXIntImportMsgsTable(table, true, false, db.main))
+        fatal("message table", db.main.lastError());
+    const QStringList messageColumns = {QStringLiteral("XIM_RecNo"), QStringLiteral("XIM_Msg")};
+    std::vector<QVariantList> batch;
+    int limit = kBatch;
+    const auto store = [&] {
+        db::Transaction t(db.main, db::TxMode::Bulk);
+        if (!t.ok() || !db.main.insertRows(XIntImportMsgsTable(), table, messageColumns, batch) || !t.commit())
+            fatal("messages", db.main.lastError());
+        batch.clear();
+    };
+    for (const ImportMessage& m : messages) {
+        if (m.recNo > limit) {
+            store();
+            limit += kBatch;
+        }
+        batch.push_back({m.recNo, m.text});
+    }
+    store();
     return double(t.nsecsElapsed()) / 1e6;
 }
 
@@ -181,17 +226,18 @@ void runBoth(const QString& path, const QByteArray& bytes, const char* title, co
         fatal("import", outcome.message);
     const auto written = MessageLog::read(db.main, outcome.value.messageTable);
     const int messages = static_cast<int>(written.value.size());
-    const int bills = db.main.scalar(QStringLiteral("SELECT COUNT(*) FROM Lading")).toInt();
-    if (bills != kBills)
-        fatal("import", QStringLiteral("%1 bills instead of %2").arg(bills).arg(kBills));
     const int descriptions = db.main.scalar(QStringLiteral("SELECT COUNT(*) FROM LookCarDesc")).toInt();
     if (descriptions != (g_distinct ? kBills * kLinesPerBill : 3))
         fatal("import", QStringLiteral("%1 descriptions learned").arg(descriptions));
 
-    const double floorMs = floorRun(messages, floorDb);
+    Open floor(floorDb);
+    const double floorMs = floorRun(floor, written.value);
+    hvbench::requireSameRows(db.second, floor.second,
+                             {"Lading", "Cons", "CustOrderInfo", "CarInfo", "LookCarType", "LookCarDesc", "Defaults", "Origins", "Carriers"});
     std::printf("file import of %d bill lines (%d bills, %d messages, %s), %s\n", kBills * kLinesPerBill, kBills, messages,
                 g_distinct ? "a description of its own each" : "three descriptions", title);
-    std::printf("  import  %9.1f ms\n  floor   %9.1f ms (bare exec calls, a transaction a bill)\n  ratio   %9.2f (goal <= 3)\n\n",
+    std::printf("  import  %9.1f ms\n  floor   %9.1f ms (the same rows by bare statements in the import's transactions)\n"
+                "  ratio   %9.2f (goal <= 3)\n\n",
                 importMs, floorMs, importMs / floorMs);
 }
 

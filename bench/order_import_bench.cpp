@@ -1,13 +1,17 @@
-// The order file import of 10,000 orders (one line each) against the same rows (bills, new
-// masters, new predefined carrier information, carrier lines, new look-up values, the counter)
-// inserted by bare Connection::exec calls, a transaction per order. Both start from the same
-// stored masters. On the embedded database, and on PostgreSQL too when HV_BENCH_PG_DIR names the
-// state folder of a running test cluster (scripts/test-postgres.sh start DIR). The goal: at most 3x.
-// With "distinct", every order has a description of its own, so that look-up learning meets a
-// new value on every line (goal: 100,000 orders within 12x of 10,000, and still at most 3x).
+// The order file import of 10,000 orders (one line each) against its floor: the same rows
+// (the counter, the bills, new consignees and predefined carrier information, changed
+// descriptions of the predefined information, carrier lines, new look-up values) written by the
+// statements the import writes them with, in its transaction mode (one Bulk transaction an
+// order), without its reads, checks and layers (timeFloor). Both start from the same stored
+// masters, and the run stops unless both leave exactly the same rows. On the embedded database,
+// and on PostgreSQL too when HV_BENCH_PG_DIR names the state folder of a running test cluster
+// (scripts/test-postgres.sh start DIR). The goal: at most 3x. With "distinct", every order has a
+// description of its own, so that look-up learning meets a new value on every line (goal: 100,000
+// orders within 12x of 10,000, and still at most 3x).
 //
 //   bench_order_import [orders] [distinct]  (default 10000, 50 descriptions)
 #include "BenchPostgres.h"
+#include "BenchTables.h"
 #include "BillNumbering.h"
 #include "CreateTables.h"
 #include "OrderImport.h"
@@ -16,6 +20,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -106,89 +111,103 @@ double timeImport(db::Connection& c, const std::vector<import::OrderFileLine>& l
     return ms;
 }
 
-// The same rows by bare statements: per order the counter, the bill with its values, the masters
-// and predefined information the first time they occur, two carrier lines and the look-up values
-// the first time they occur.
-double timeBare(db::Connection& c, int orders)
+// The floor: the rows the import writes, by the statements it writes them with and in its
+// transaction mode (one Bulk transaction an order), without its reads, checks and layers. Per
+// order: the counter, the bill with all its values in one insert, the consignee and the
+// predefined carrier information the first time they occur, new descriptions of the predefined
+// information when they differ from the stored ones, the two carrier lines and each look-up
+// value the first time it occurs. After every order the tables hold what the import's hold.
+double timeFloor(db::Connection& c, const std::vector<import::OrderFileLine>& lines)
 {
-    QSet<QString> consignees, predefined, lookups;
+    static const QString counter = QStringLiteral("UPDATE Defaults SET DefNo = COALESCE(DefNo, 0) + 1");
+    static const QString bill = db::Dialect::insertSql(
+        schema::requireTable(u"Lading"),
+        {"LaNo", "LaDate", "LaHistory", "LaPrintStyle", "LaUseCoRefAsRemitTo", "LaCopies", "LaPrepaid", "LaMasterBOL", "LaOrFOB",
+         "LaCoFOB", "LaCaNMFC", "LaCODEnabled", "LaShipped", "LaCODPrepaid", "LaCoAcceptCheck", "LaCoCID", "LaOrNo",
+         "LaOrHazmatStmt", "LaCoNo", "LaSpclInst", "LaCaNo", "LaCODFee", "LaCaSCAC"});
+    static const QString consignee = db::Dialect::insertSql(
+        schema::requireTable(u"Cons"),
+        {"CoNo", "CoName", "CoAddr1", "CoAddr2", "CoCity", "CoState", "CoPostal", "CoFreightPrepaid", "CoCODPrepaid", "CoAcceptCheck"});
+    static const QString predefined = db::Dialect::insertSql(
+        schema::requireTable(u"CarInfoPD"),
+        {"CFPDNo", "CFPDHandType", "CFPDPkgType", "CFPDHazmat", "CFPDLTLNMFC", "CFPDLTLClass", "CFPDWeight", "CFPDDesc", "CFPDDesc2",
+         "CFPDDesc3", "CFPDDesc4", "CFPDDesc5", "CFPDDesc6"});
+    static const QString descriptions = QStringLiteral(
+        "UPDATE CarInfoPD SET CFPDDesc = ?, CFPDDesc2 = ?, CFPDDesc3 = ?, CFPDDesc4 = ?, CFPDDesc5 = ?, CFPDDesc6 = ? WHERE CFPDNo = ?");
+    static const QString firstLine = db::Dialect::insertSql(
+        schema::requireTable(u"CarInfo"),
+        {"CFLaNo", "CFSubNo", "CFHazmat", "CFDesc", "CFHandQty", "CFHandType", "CFPkgQty", "CFPkgType", "CFWeight", "CFLTLNMFC",
+         "CFLTLClass"});
+    static const QString moreLine = db::Dialect::insertSql(schema::requireTable(u"CarInfo"), {"CFLaNo", "CFSubNo", "CFHazmat", "CFDesc"});
+    const QVariant none(QMetaType(QMetaType::QString));
+    QSet<QString> consignees, lookups;
+    QHash<QString, QStringList> predefinedDesc;   // number -> its stored descriptions
     QElapsedTimer t;
     t.start();
-    for (int i = 0; i < orders; ++i) {
-        const QStringList v = orderValues(i);
-        const QString bill = MakeBOLNumber(7, QStringLiteral("0614141"), i + 1);
-        c.begin();
-        bool ok = c.exec(QStringLiteral("UPDATE Defaults SET DefNo = DefNo + 1"));
-        ok = ok && c.exec(QStringLiteral("INSERT INTO Lading (LaNo, LaDate, LaHistory, LaPrintStyle, LaUseCoRefAsRemitTo, LaCopies, "
-                                         "LaPrepaid, LaMasterBOL, LaOrFOB, LaCoFOB, LaCaNMFC, LaCODPrepaid, LaCoAcceptCheck, "
-                                         "LaCODEnabled, LaShipped, LaCoCID, LaOrNo, LaCoNo, LaCaNo, LaCaSCAC) "
-                                         "VALUES (?, ?, 0, 0, 'N', 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, ?, ?, ?, ?, ?)"),
-                          {bill, QDateTime(QDate(2026, 4, 2), QTime(0, 0)), v[0], QStringLiteral("O%1").arg(i % kOrigins), v[6],
-                           v[30], QStringLiteral("K%1").arg((i % kCarriers) % 10)});
+    for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+        const QStringList& v = lines[static_cast<size_t>(i)].values;
+        const QString no = MakeBOLNumber(7, QStringLiteral("0614141"), i + 1);
+        const QStringList desc = v.mid(15, 6);
+        db::Transaction order(c, db::TxMode::Bulk);
+        bool ok = order.ok() && c.exec(counter);
+        ok = ok && c.exec(bill, {no, QDateTime(QDate(2026, 4, 2), QTime(0, 0)), false, 0, QStringLiteral("N"), 1, 1, false, false,
+                                 false, QVariant(QMetaType(QMetaType::Bool)), false, false, false, false, v[0],
+                                 QStringLiteral("O%1").arg(i % kOrigins), none, v[6], none, v[30], QVariant(QMetaType(QMetaType::Double)),
+                                 QStringLiteral("K%1").arg((i % kCarriers) % 10)});
         if (!consignees.contains(v[6])) {
             consignees.insert(v[6]);
-            ok = ok && c.exec(QStringLiteral("INSERT INTO Cons (CoNo, CoName, CoAddr1, CoAddr2, CoCity, CoState, CoPostal, "
-                                             "CoFreightPrepaid, CoCODPrepaid, CoAcceptCheck) VALUES (?, ?, ?, ?, ?, ?, ?, 1, 0, 0)"),
-                              {v[6], v[7], v[8], v[9], v[10], v[11], v[12]});
+            ok = ok && c.exec(consignee, {v[6], v[7], v[8], v[9], v[10], v[11].toUpper(), v[12].toUpper(), 1, false, false});
         }
-        if (!predefined.contains(v[14])) {
-            predefined.insert(v[14]);
-            ok = ok && c.exec(QStringLiteral("INSERT INTO CarInfoPD (CFPDNo, CFPDHandType, CFPDPkgType, CFPDHazmat, CFPDLTLNMFC, "
-                                             "CFPDLTLClass, CFPDWeight, CFPDDesc, CFPDDesc2) VALUES (?, ?, ?, 0, ?, ?, 12, ?, ?)"),
-                              {v[14], v[22], v[24], v[28], v[29], v[15], v[16]});
+        const auto stored = predefinedDesc.constFind(v[14]);
+        if (stored == predefinedDesc.cend()) {
+            predefinedDesc.insert(v[14], desc);
+            ok = ok && c.exec(predefined, {v[14], v[22], v[24], false, v[28], v[29], 12, desc[0], desc[1], desc[2], desc[3], desc[4], desc[5]});
+        } else if (*stored != desc) {
+            predefinedDesc[v[14]] = desc;
+            ok = ok && c.exec(descriptions, {desc[0], desc[1], desc[2], desc[3], desc[4], desc[5], v[14]});
         }
-        ok = ok && c.exec(QStringLiteral("INSERT INTO CarInfo (CFLaNo, CFSubNo, CFHazmat, CFDesc, CFHandQty, CFHandType, CFPkgQty, "
-                                         "CFPkgType, CFWeight, CFLTLNMFC, CFLTLClass) VALUES (?, 1, 0, ?, 3, ?, 12, ?, 38, ?, ?)"),
-                          {bill, v[15], v[22], v[24], v[28], v[29]});
-        ok = ok && c.exec(QStringLiteral("INSERT INTO CarInfo (CFLaNo, CFSubNo, CFHazmat, CFDesc) VALUES (?, 2, 0, ?)"), {bill, v[16]});
-        const std::pair<const char*, QString> looks[] = {{"INSERT INTO LookCarType (LUCarType) VALUES (?)", v[22]},
-                                                         {"INSERT INTO LookCarType (LUCarType) VALUES (?)", v[24]},
-                                                         {"INSERT INTO LookCarDesc (LUCarDesc) VALUES (?)", v[15]},
-                                                         {"INSERT INTO LookCarLTLNMFC (LUCarLTLNMFC) VALUES (?)", v[28]},
-                                                         {"INSERT INTO LookCarLTLClass (LUCarLTLClass) VALUES (?)", v[29]}};
-        for (const auto& [sql, value] : looks) {
-            const QString key = QString::fromLatin1(sql) + value;
+        ok = ok && c.exec(firstLine, {no, 1, false, v[15], 3, v[22], 12, v[24], 38, v[28], v[29]});
+        ok = ok && c.exec(moreLine, {no, 2, false, v[16]});
+        const std::pair<const char*, QString> looks[] = {
+            {"LookCarType", v[22]}, {"LookCarType", v[24]}, {"LookCarDesc", v[15]}, {"LookCarLTLNMFC", v[28]}, {"LookCarLTLClass", v[29]}};
+        for (const auto& [table, value] : looks) {
+            const QString key = QString::fromLatin1(table) + u'|' + value.toCaseFolded();
             if (!lookups.contains(key)) {
                 lookups.insert(key);
-                ok = ok && c.exec(QString::fromLatin1(sql), {value});
+                const db::TableDef& def = schema::requireTable(QString::fromLatin1(table));
+                ok = ok && c.exec(db::Dialect::insertSql(def, {def.columns.front().name}), {value});
             }
         }
-        if (!ok || !c.commit())
-            qFatal("bare: %s", qPrintable(c.lastError()));
+        if (!ok || !order.commit())
+            qFatal("floor: %s", qPrintable(c.lastError()));
     }
     return t.nsecsElapsed() / 1e6;
 }
 
-qint64 count(db::Connection& c, const char* table)
-{
-    return c.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + db::Dialect::tableRef(schema::requireTable(QString::fromLatin1(table)).name))
-        .toLongLong();
-}
-
-// Runs the bare inserts and the import on two fresh databases that `open` makes and prints the
-// figures.
-void runBoth(const char* title, int orders, const std::vector<import::OrderFileLine>& lines, double prescanMs,
+// Runs the floor and the import on two fresh databases that `open` makes, checks that they
+// hold the same rows and prints the figures.
+void runBoth(const char* title, const std::vector<import::OrderFileLine>& lines, double prescanMs,
              const std::function<void(const QString& name, db::Connection& c)>& open)
 {
-    db::Connection bare(QStringLiteral("bare"));
-    open(QStringLiteral("bare"), bare);
-    const double bareMs = timeBare(bare, orders);
+    db::Connection floor(QStringLiteral("floor"));
+    open(QStringLiteral("floor"), floor);
+    const double floorMs = timeFloor(floor, lines);
 
     db::Connection main(QStringLiteral("main"));
     open(QStringLiteral("import"), main);
     int made = 0;
     const double importMs = timeImport(main, lines, made);
 
-    for (const char* table : {"Lading", "Cons", "CarInfoPD", "CarInfo", "LookCarType", "LookCarDesc"})
-        if (count(main, table) != count(bare, table))
-            qFatal("%s: %lld rows imported, %lld bare", table, count(main, table), count(bare, table));
+    hvbench::requireSameRows(main, floor,
+                             {"Lading", "Cons", "CarInfoPD", "CarInfo", "LookCarType", "LookCarDesc", "LookCarLTLNMFC", "LookCarLTLClass",
+                              "Defaults", "Origins", "Carriers"});
     std::printf("%s\n", title);
-    std::printf("orders: %d (%s), bills made: %d\n", orders, g_distinct ? "a description of its own each" : "50 descriptions",
-                made);
+    std::printf("orders: %d (%s), bills made: %d\n", static_cast<int>(lines.size()),
+                g_distinct ? "a description of its own each" : "50 descriptions", made);
     std::printf("prescan:              %9.1f ms\n", prescanMs);
-    std::printf("bare Connection::exec %9.1f ms\n", bareMs);
+    std::printf("floor                 %9.1f ms (the same rows by bare statements, a Bulk transaction an order)\n", floorMs);
     std::printf("order import          %9.1f ms\n", importMs);
-    std::printf("ratio import / bare:  %9.2fx (goal <= 3x)\n\n", importMs / bareMs);
+    std::printf("ratio import / floor: %9.2fx (goal <= 3x)\n\n", importMs / floorMs);
 }
 
 } // namespace
@@ -212,7 +231,7 @@ int main(int argc, char** argv)
 
     {
         QTemporaryDir dir;
-        runBoth("embedded database (SQLite)", orders, pre.value, prescanMs, [&](const QString& name, db::Connection& c) {
+        runBoth("embedded database (SQLite)", pre.value, prescanMs, [&](const QString& name, db::Connection& c) {
             const QString file = dir.filePath(name + QStringLiteral(".db"));
             QFile(file).open(QIODevice::WriteOnly);
             db::ConnectParams params;
@@ -224,9 +243,9 @@ int main(int argc, char** argv)
     }
     const QString pgDir = qEnvironmentVariable("HV_BENCH_PG_DIR");
     if (!pgDir.isEmpty()) {
-        const hvbench::PostgresBenchDatabase bareDb(pgDir, "orderbare"), importDb(pgDir, "orderimport");
-        runBoth("PostgreSQL on loopback", orders, pre.value, prescanMs, [&](const QString& name, db::Connection& c) {
-            if (!c.open(name == u"bare" ? bareDb.params() : importDb.params()) || !PrepareDatabase(c))
+        const hvbench::PostgresBenchDatabase floorDb(pgDir, "orderfloor"), importDb(pgDir, "orderimport");
+        runBoth("PostgreSQL on loopback", pre.value, prescanMs, [&](const QString& name, db::Connection& c) {
+            if (!c.open(name == u"floor" ? floorDb.params() : importDb.params()) || !PrepareDatabase(c))
                 qFatal("open %s: %s", qPrintable(name), qPrintable(c.lastError()));
             prepare(c);
         });

@@ -493,7 +493,25 @@ bool Connection::insertRows(const TableDef& def, QStringView table, const QStrin
         rowsAffected_ = 0;
         return true;
     }
-    return exec(bulk, {dialect().bulkInsertValue(def, columns, rows, &Connection::toBindValue)});
+    if (rows.size() <= kBulkInsertRows)
+        return exec(bulk, {dialect().bulkInsertValue(def, columns, rows, &Connection::toBindValue)});
+    // A statement a part, so that no literal grows without bound; the parts stand or fall together.
+    Transaction all(*this, TxMode::Bulk);
+    qint64 written = 0;
+    for (size_t at = 0; at < rows.size(); at += kBulkInsertRows) {
+        const std::vector<QVariantList> part(rows.begin() + at, rows.begin() + std::min(rows.size(), at + kBulkInsertRows));
+        if (!all.ok() || !exec(bulk, {dialect().bulkInsertValue(def, columns, part, &Connection::toBindValue)})) {
+            const QString e = lastError_;
+            all.rollback();
+            lastError_ = e;
+            return false;
+        }
+        written += rowsAffected_;
+    }
+    if (!all.commit())
+        return false;
+    rowsAffected_ = written;
+    return true;
 }
 
 QVariant Connection::scalar(const QString& sql, const QVariantList& params)

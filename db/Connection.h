@@ -23,6 +23,9 @@ namespace hv::db {
 // writers whose failure ends the whole operation anyway (work tables, imports, restores).
 enum class TxMode { Ordinary, Bulk };
 
+// The most rows Connection::insertRows writes with one statement of the bulk form.
+inline constexpr size_t kBulkInsertRows = 10000;
+
 struct ConnectParams {
     Backend backend = Backend::SQLite;
     QString sqliteFile;   // SQLite: the database file; it must exist
@@ -85,6 +88,8 @@ public:
     // a bulk form (Dialect::bulkInsertSql, the server), else as execBatch of Dialect::insertSql.
     // The same rows and values either way; a failure undoes every row of the call inside an
     // ordinary level, as execBatch does. Columns and table are checked as for Dialect::insertSql.
+    // More than kBulkInsertRows rows go in statements of that many, in a level of their own (Bulk),
+    // so that one value never grows without bound.
     bool insertRows(const TableDef& def, QStringView table, const QStringList& columns,
                     const std::vector<QVariantList>& rows);
 

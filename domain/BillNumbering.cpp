@@ -1,5 +1,6 @@
 #include "BillNumbering.h"
 #include "Messages.h"
+#include "TableDefs.h"
 
 namespace hv {
 
@@ -42,51 +43,83 @@ QString MakeBOLNumber(int prefixLength, const QString& prefix, qint64 counter, Q
     return sixteen + QString::number(Gs1CheckDigit(sixteen));
 }
 
-ResultOf<QString> InsertNewBOL(db::Connection& conn)
+namespace {
+
+Result notCreated(const QString& why, const QString& detail)
 {
-    const QString couldNot = QStringLiteral("The new bill could not be created: %1");
-    db::Transaction t(conn, db::TxMode::Bulk);
-    QString number;
-    auto failed = [&](const QString& text, const QString& detail) {
-        t.rollback();
-        auto r = ResultOf<QString>::failure(text, detail);
-        r.value = number;
+    return Result::failure(QStringLiteral("The new bill could not be created: %1").arg(why), detail);
+}
+
+Result notCreated(db::Connection& conn)
+{
+    const QString error = conn.lastError();
+    return notCreated(error, error);
+}
+
+} // namespace
+
+ResultOf<NewBOLNumber> TakeBOLNumber(db::Connection& conn)
+{
+    using R = ResultOf<NewBOLNumber>;
+    NewBOLNumber taken;
+    auto failed = [&](const Result& why) {
+        auto r = R::from(why);
+        r.value.number = taken.number;
         return r;
     };
-    auto dbFailed = [&] {
-        const QString error = conn.lastError();
-        return failed(couldNot.arg(error), error);
-    };
-    if (!t.ok())
-        return dbFailed();
+    auto dbFailed = [&] { return failed(notCreated(conn)); };
     // Advancing the counter first takes the Defaults row for this transaction on every backend,
-    // so that no other workstation can read the same counter until we commit.
-    if (!conn.exec(QStringLiteral("UPDATE Defaults SET DefNo = COALESCE(DefNo, 0) + 1")))
+    // so that no other workstation can read the same counter until we commit. The row comes
+    // back as the update left it, with what a new bill takes from it.
+    auto defaults = conn.query(QStringLiteral("UPDATE Defaults SET DefNo = COALESCE(DefNo, 0) + 1 RETURNING DefNoEANLength, "
+                                              "DefNoPrefix, DefNo, DefOrigins, DefCopies, DefLaRemitToOrNo"));
+    if (!defaults)
         return dbFailed();
-    if (conn.rowsAffected() < 1)
-        return failed(couldNot.arg(QStringLiteral("the Defaults row is missing.")), {});
-    const auto defaults = conn.query(QStringLiteral("SELECT DefNoEANLength, DefNoPrefix, DefNo FROM Defaults"));
-    if (!defaults || defaults->empty())
-        return dbFailed();
+    if (defaults->empty())
+        return failed(notCreated(QStringLiteral("the Defaults row is missing."), {}));
     const db::Row d = defaults->first();
     // The counter in use is the one before the increment; only its whole part counts.
     const qint64 counter = (d.money(u"DefNo") - Money::fromWhole(1)).raw() / Money::Scale;
     QString error;
-    number = MakeBOLNumber(d.int32(u"DefNoEANLength", 7), d.text(u"DefNoPrefix"), counter, &error);
-    if (number.isEmpty())
-        return failed(error, {});
-    const auto existing = conn.query(QStringLiteral("SELECT LaNo FROM Lading WHERE LaNo = ?"), {number});
-    if (!existing)
+    taken.number = MakeBOLNumber(d.int32(u"DefNoEANLength", 7), d.text(u"DefNoPrefix"), counter, &error);
+    if (taken.number.isEmpty())
+        return failed(Result::failure(error));
+    // Whether the number is taken and whether lines are left under it, in one statement.
+    const auto found = conn.query(QStringLiteral("SELECT CASE WHEN EXISTS (SELECT 1 FROM Lading WHERE LaNo = ?) THEN 1 ELSE 0 END AS Bill, "
+                                                 "CASE WHEN EXISTS (SELECT 1 FROM CustOrderInfo WHERE CILaNo = ?) THEN 1 ELSE 0 END "
+                                                 "AS OrderLines, "
+                                                 "CASE WHEN EXISTS (SELECT 1 FROM CarInfo WHERE CFLaNo = ?) THEN 1 ELSE 0 END AS CarrierLines"),
+                                  {taken.number, taken.number, taken.number});
+    if (!found || found->empty())
         return dbFailed();
-    if (!existing->empty())
-        return failed(QStringLiteral("Bill \"%1\" already exists. Please fix Current Value field on Defaults page.").arg(number), {});
-    if (!conn.exec(QStringLiteral("DELETE FROM CustOrderInfo WHERE CILaNo = ?"), {number})
-        || !conn.exec(QStringLiteral("DELETE FROM CarInfo WHERE CFLaNo = ?"), {number})
-        || !conn.exec(QStringLiteral("INSERT INTO Lading (LaNo) VALUES (?)"), {number}))
+    const db::Row f = found->first();
+    if (f.int64(u"Bill") != 0)
+        return failed(Result::failure(
+            QStringLiteral("Bill \"%1\" already exists. Please fix Current Value field on Defaults page.").arg(taken.number)));
+    if ((f.int64(u"OrderLines") != 0 && !conn.exec(QStringLiteral("DELETE FROM CustOrderInfo WHERE CILaNo = ?"), {taken.number}))
+        || (f.int64(u"CarrierLines") != 0 && !conn.exec(QStringLiteral("DELETE FROM CarInfo WHERE CFLaNo = ?"), {taken.number})))
         return dbFailed();
-    if (!t.commit())
-        return dbFailed();
-    return ResultOf<QString>::success(number);
+    taken.defaults = std::move(*defaults);
+    return R::success(std::move(taken));
+}
+
+ResultOf<QString> InsertNewBOL(db::Connection& conn)
+{
+    db::Transaction t(conn, db::TxMode::Bulk);
+    auto failed = [&](const Result& why, const QString& number) {
+        t.rollback();
+        auto r = ResultOf<QString>::from(why);
+        r.value = number;
+        return r;
+    };
+    if (!t.ok())
+        return failed(notCreated(conn), {});
+    const auto taken = TakeBOLNumber(conn);
+    if (!taken)
+        return failed(taken, taken.value.number);
+    if (!conn.exec(QStringLiteral("INSERT INTO Lading (LaNo) VALUES (?)"), {taken.value.number}) || !t.commit())
+        return failed(notCreated(conn), taken.value.number);
+    return ResultOf<QString>::success(taken.value.number);
 }
 
 bool CreateNewBOL(db::Connection& conn, QString& billNo)
@@ -133,16 +166,21 @@ std::optional<QVariantMap> BOLDefaultValues(db::Connection& conn, const SystemRe
     const auto defaults = conn.query(QStringLiteral("SELECT DefOrigins, DefCopies, DefLaRemitToOrNo FROM Defaults"));
     if (!defaults)
         return std::nullopt;
+    return BOLDefaultValues(conn, rec, date, *defaults);
+}
+
+std::optional<QVariantMap> BOLDefaultValues(db::Connection& conn, const SystemRecord& rec, const QDate& date, const db::Rows& defaults)
+{
     QVariantMap v;
     v[QStringLiteral("LaDate")] = QDateTime(date, QTime(0, 0));
     v[QStringLiteral("LaHistory")] = false;
     v[QStringLiteral("LaPrintStyle")] = rec.PrintStyle;
     // The first letter of DefOrigins as stored: "F" the first origin, "H" the origin numbered
     // exactly "Home"; any other letter (a small "f" or "h" included) or none gives no origin.
-    const QString which = defaults->empty() ? QString() : defaults->first().text(u"DefOrigins").left(1);
+    const QString which = defaults.empty() ? QString() : defaults.first().text(u"DefOrigins").left(1);
     std::optional<OriginValues> origin;
     if (which == u"F")
-        origin = firstOrigin(conn.query(QStringLiteral("SELECT OrNo, OrHazmatStmt FROM Origins ORDER BY OrNo")));
+        origin = firstOrigin(conn.query(QStringLiteral("SELECT OrNo, OrHazmatStmt FROM Origins ORDER BY OrNo LIMIT 1")));
     else if (which == u"H")
         origin = exactOrigin(conn, QStringLiteral("Home"));
     if (origin) {
@@ -150,34 +188,40 @@ std::optional<QVariantMap> BOLDefaultValues(db::Connection& conn, const SystemRe
         v[QStringLiteral("LaOrHazmatStmt")] = origin->hazmat;
     }
     v[QStringLiteral("LaUseCoRefAsRemitTo")] = QStringLiteral("N");
-    v[QStringLiteral("LaCopies")] = defaults->empty() ? QVariant() : defaults->first().value(u"DefCopies");
+    v[QStringLiteral("LaCopies")] = defaults.empty() ? QVariant() : defaults.first().value(u"DefCopies");
     v[QStringLiteral("LaPrepaid")] = 1;
     for (const char* f : {"LaMasterBOL", "LaOrFOB", "LaCoFOB", "LaCaNMFC", "LaCODEnabled", "LaShipped"})
         v[QString::fromLatin1(f)] = false;
     v[QStringLiteral("LaCODPrepaid")] = true;
     v[QStringLiteral("LaCoAcceptCheck")] = true;
     // The remit-to origin only while one with exactly that number exists.
-    const QString remit = defaults->empty() ? QString() : defaults->first().text(u"DefLaRemitToOrNo");
+    const QString remit = defaults.empty() ? QString() : defaults.first().text(u"DefLaRemitToOrNo");
     if (!remit.isEmpty())
         if (const auto r = exactOrigin(conn, remit))
             v[QStringLiteral("LaRemitToOrNo")] = r->number;
     return v;
 }
 
-Result StoreBOLDefaults(db::Connection& conn, const QString& billNo, const SystemRecord& rec, const QDate& date)
+namespace {
+
+Result defaultsNotRead(db::Connection& conn)
 {
-    return StoreBOLDefaults(conn, billNo, rec, date, [](QVariantMap&) { return Result::success(); });
+    return Result::failure(QStringLiteral("The defaults of the new bill could not be read: %1").arg(conn.lastError()), conn.lastError());
 }
 
-Result StoreBOLDefaults(db::Connection& conn, const QString& billNo, const SystemRecord& rec, const QDate& date,
-                        const std::function<Result(QVariantMap& values)>& settle)
+Result defaultsNotStored(db::Connection& conn)
 {
-    auto values = BOLDefaultValues(conn, rec, date);
+    return Result::failure(QStringLiteral("The defaults of the new bill could not be stored: %1").arg(conn.lastError()), conn.lastError());
+}
+
+} // namespace
+
+Result StoreBOLDefaults(db::Connection& conn, const QString& billNo, const SystemRecord& rec, const QDate& date)
+{
+    const auto values = BOLDefaultValues(conn, rec, date);
     if (!values)
-        return Result::failure(QStringLiteral("The defaults of the new bill could not be read: %1").arg(conn.lastError()), conn.lastError());
-    if (const Result r = settle(*values); !r)
-        return r;
-    // Column names come from the fixed list above and the caller's, never from data.
+        return defaultsNotRead(conn);
+    // Column names come from the fixed list of BOLDefaultValues, never from data.
     QStringList sets;
     QVariantList params;
     for (auto it = values->cbegin(); it != values->cend(); ++it) {
@@ -186,7 +230,22 @@ Result StoreBOLDefaults(db::Connection& conn, const QString& billNo, const Syste
     }
     params << billNo;
     if (!conn.exec(QStringLiteral("UPDATE Lading SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE LaNo = ?"), params))
-        return Result::failure(QStringLiteral("The defaults of the new bill could not be stored: %1").arg(conn.lastError()), conn.lastError());
+        return defaultsNotStored(conn);
+    return Result::success();
+}
+
+Result InsertBOLWithDefaults(db::Connection& conn, const NewBOLNumber& taken, const SystemRecord& rec, const QDate& date,
+                             const std::function<Result(QVariantMap& values)>& settle)
+{
+    auto values = BOLDefaultValues(conn, rec, date, taken.defaults);
+    if (!values)
+        return defaultsNotRead(conn);
+    if (const Result r = settle(*values); !r)
+        return r;
+    (*values)[QStringLiteral("LaNo")] = taken.number;
+    static const db::TableDef& lading = schema::requireTable(u"Lading");
+    if (!conn.exec(db::Dialect::insertSql(lading, values->keys()), values->values()))
+        return defaultsNotStored(conn);
     return Result::success();
 }
 

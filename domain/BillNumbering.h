@@ -23,14 +23,23 @@ int Gs1CheckDigit(const QString& digits);
 // outside 0 to 15, or the counter is negative.
 QString MakeBOLNumber(int prefixLength, const QString& prefix, qint64 counter, QString* error = nullptr);
 
-// Numbers and inserts a new bill in one transaction on `conn`: takes the counter of the
-// Defaults row (holding that row until the end), builds the number, refuses a number that
-// already exists ('Bill "<number>" already exists. Please fix Current Value field on Defaults
-// page.'), advances the counter, removes order and carrier lines left under the number and
-// inserts the Lading row. Answers the new number. Without an open transaction it commits its
-// own; inside a caller's transaction (an imported bill group) it is an inner level and the
-// caller commits. A failure undoes this call's changes only and shows nothing; the value then
-// holds the number when one was built.
+// The number of a new bill, taken inside the caller's transaction, and the Defaults row as the
+// counter was advanced (DefNoEANLength, DefNoPrefix, DefNo, DefOrigins, DefCopies,
+// DefLaRemitToOrNo): advances the counter of the Defaults row (holding that row until the
+// transaction ends), builds the number, refuses a number that already exists ('Bill "<number>"
+// already exists. Please fix Current Value field on Defaults page.') and removes order and
+// carrier lines left under the number. The caller inserts the Lading row; a failure leaves the
+// caller's transaction to be rolled back (the value then holds the number when one was built).
+struct NewBOLNumber {
+    QString number;
+    db::Rows defaults;   // one row
+};
+ResultOf<NewBOLNumber> TakeBOLNumber(db::Connection& conn);
+
+// Numbers and inserts a new bill (TakeBOLNumber and the Lading row) in one transaction on
+// `conn`. Answers the new number. Without an open transaction it commits its own; inside a
+// caller's transaction it is an inner level and the caller commits. A failure undoes this call's
+// changes only and shows nothing; the value then holds the number when one was built.
 ResultOf<QString> InsertNewBOL(db::Connection& conn);
 // InsertNewBOL for a window: a failure is shown and answers false.
 bool CreateNewBOL(db::Connection& conn, QString& billNo);
@@ -39,14 +48,19 @@ bool CreateNewBOL(db::Connection& conn, QString& billNo);
 // by the Defaults rule ("F" the first origin, "H" the origin numbered exactly "Home", else none),
 // payment terms and flags, copies, remit-to origin when it still exists.
 std::optional<QVariantMap> BOLDefaultValues(db::Connection& conn, const SystemRecord& rec, const QDate& date);
+// The same from the Defaults row as read already (DefOrigins, DefCopies, DefLaRemitToOrNo; empty
+// when there is none).
+std::optional<QVariantMap> BOLDefaultValues(db::Connection& conn, const SystemRecord& rec, const QDate& date,
+                                            const db::Rows& defaults);
 // Writes those values into the bill's row; shows nothing. Inside a caller's transaction the
 // update is part of it.
 Result StoreBOLDefaults(db::Connection& conn, const QString& billNo, const SystemRecord& rec, const QDate& date);
-// The same with further columns written in the one update: `settle` gets the defaults and adds or
+// Inserts the bill numbered by TakeBOLNumber, in the caller's transaction, with its starting
+// values and further columns in the one insert: `settle` gets the starting values and adds or
 // replaces columns (names from the caller's fixed lists, never from data); a failure it answers
-// is answered and nothing is written.
-Result StoreBOLDefaults(db::Connection& conn, const QString& billNo, const SystemRecord& rec, const QDate& date,
-                        const std::function<Result(QVariantMap& values)>& settle);
+// is answered and nothing is inserted.
+Result InsertBOLWithDefaults(db::Connection& conn, const NewBOLNumber& taken, const SystemRecord& rec, const QDate& date,
+                             const std::function<Result(QVariantMap& values)>& settle);
 // StoreBOLDefaults for a window: false (with a message shown) when they could not be written.
 bool ApplyBOLDefaults(db::Connection& conn, const QString& billNo, const SystemRecord& rec, const QDate& date);
 

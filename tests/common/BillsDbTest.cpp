@@ -122,6 +122,39 @@ TEST_P(BillsDbTest, CreateNewBOLNumbersInsertsAndAdvancesTheCounter)
     EXPECT_EQ(counter(), Money::parse(u"42.75").value());
 }
 
+// Lines left under a new number by an earlier bill are removed from each line table, whichever
+// of them holds some; the lines of other bills stay.
+TEST_P(BillsDbTest, LinesLeftUnderANewNumberAreRemovedFromEachLineTable)
+{
+    struct Case {
+        const char* name;
+        bool orderLines;
+        bool carrierLines;
+    };
+    const Case cases[] = {{"neither", false, false}, {"order lines", true, false}, {"carrier lines", false, true}, {"both", true, true}};
+    const QString other = QStringLiteral("06141410000000999");
+    ASSERT_TRUE(conn().exec(QStringLiteral("INSERT INTO CustOrderInfo (CILaNo, CISubNo) VALUES (?, 1)"), {other}));
+    ASSERT_TRUE(conn().exec(QStringLiteral("INSERT INTO CarInfo (CFLaNo, CFSubNo) VALUES (?, 1)"), {other}));
+    qint64 counter = 6;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString next = MakeBOLNumber(7, QStringLiteral("0614141"), counter++);
+        for (int n = 1; n <= 2; ++n) {
+            if (c.orderLines)
+                ASSERT_TRUE(conn().exec(QStringLiteral("INSERT INTO CustOrderInfo (CILaNo, CISubNo) VALUES (?, ?)"), {next, n}));
+            if (c.carrierLines)
+                ASSERT_TRUE(conn().exec(QStringLiteral("INSERT INTO CarInfo (CFLaNo, CFSubNo) VALUES (?, ?)"), {next, n}));
+        }
+        const ResultOf<QString> made = InsertNewBOL(conn());
+        ASSERT_TRUE(made.ok) << qPrintable(made.message);
+        EXPECT_EQ(made.value, next);
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM CustOrderInfo WHERE CILaNo = ?"), {next}), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM CarInfo WHERE CFLaNo = ?"), {next}), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM CustOrderInfo WHERE CILaNo = ?"), {other}), 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM CarInfo WHERE CFLaNo = ?"), {other}), 1);
+    }
+}
+
 TEST_P(BillsDbTest, ExistingNumberIsRefusedAndNothingChanges)
 {
     ASSERT_TRUE(conn().exec(QStringLiteral("INSERT INTO Lading (LaNo) VALUES (?)"), {QStringLiteral("06141410000000067")}));

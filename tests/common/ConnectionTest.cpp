@@ -694,6 +694,58 @@ TEST_P(ConnectionTest, InsertRowsStoresEveryValueKindAsSingleInsertsDo)
     EXPECT_THROW(conn().insertRows(def, u"KindsOne", {QStringLiteral("Nope")}, rows), hv::db::UnknownColumn);
 }
 
+// More rows than one statement of the bulk form takes go in parts that stand or fall together:
+// a row refused in the last part leaves none of the call's rows inside an ordinary level (which
+// goes on) and spoils a Bulk level; otherwise every row is written, outside a transaction too.
+TEST_P(ConnectionTest, InsertRowsBeyondOnePartStandOrFallTogether)
+{
+    using hv::db::ColumnType;
+    hv::db::TableDef def;
+    def.name = QStringLiteral("Parts");
+    def.columns = {{QStringLiteral("PartNo"), ColumnType::VarChar, 12}, {QStringLiteral("Name"), ColumnType::VarChar, 20}};
+    def.key = {QStringLiteral("PartNo")};
+    ASSERT_TRUE(conn().exec(conn().dialect().createTableSql(def, def.name))) << qPrintable(conn().lastError());
+    const QStringList columns = def.columnNames();
+    std::vector<QVariantList> rows;
+    for (size_t i = 0; i < 2 * hv::db::kBulkInsertRows + 7; ++i)
+        rows.push_back({QStringLiteral("P%1").arg(i), QStringLiteral("Part %1").arg(i)});
+    std::vector<QVariantList> refused = rows;
+    refused.back()[0] = rows.front()[0];   // the last row repeats the first key
+    const auto count = [&] { return conn().scalar(QStringLiteral("SELECT count(*) FROM Parts")).toInt(); };
+
+    enum class Around { Nothing, Ordinary, Bulk };
+    for (const Around around : {Around::Nothing, Around::Ordinary, Around::Bulk}) {
+        SCOPED_TRACE(int(around));
+        if (around != Around::Nothing) {
+            ASSERT_TRUE(conn().begin(around == Around::Bulk ? hv::db::TxMode::Bulk : hv::db::TxMode::Ordinary));
+            EXPECT_FALSE(conn().insertRows(def, def.name, columns, refused));
+            EXPECT_FALSE(conn().lastError().isEmpty());
+            EXPECT_EQ(conn().transactionDepth(), 1);
+        }
+        if (around == Around::Ordinary) {
+            EXPECT_EQ(count(), 0);
+            EXPECT_TRUE(conn().insertRows(def, def.name, columns, {rows.front()})) << qPrintable(conn().lastError());
+            ASSERT_TRUE(conn().commit()) << qPrintable(conn().lastError());
+            EXPECT_EQ(count(), 1);
+            ASSERT_TRUE(conn().exec(QStringLiteral("DELETE FROM Parts")));
+        } else if (around == Around::Bulk) {
+            ASSERT_TRUE(conn().rollback());
+        }
+        EXPECT_EQ(count(), 0);
+
+        if (around != Around::Nothing)
+            ASSERT_TRUE(conn().begin(around == Around::Bulk ? hv::db::TxMode::Bulk : hv::db::TxMode::Ordinary));
+        ASSERT_TRUE(conn().insertRows(def, def.name, columns, rows)) << qPrintable(conn().lastError());
+        EXPECT_EQ(conn().rowsAffected(), qint64(rows.size()));
+        if (around != Around::Nothing)
+            ASSERT_TRUE(conn().commit()) << qPrintable(conn().lastError());
+        EXPECT_EQ(count(), int(rows.size()));
+        EXPECT_EQ(conn().scalar(QStringLiteral("SELECT Name FROM Parts WHERE PartNo = ?"), {rows.back()[0]}).toString(),
+                  rows.back()[1].toString());
+        ASSERT_TRUE(conn().exec(QStringLiteral("DELETE FROM Parts")));
+    }
+}
+
 HV_BOTH_BACKENDS(ConnectionTest);
 
 TEST_P(ConnectionTest, ForEachRowHandsOverEveryRowInOrderAndStopsWhenAsked)

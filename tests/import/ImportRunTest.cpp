@@ -2,6 +2,7 @@
 // fixed clock), the matching of predefined carrier information by its whole description, and
 // bill files made into bills.
 #include "BillNumbering.h"
+#include "FailureInjection.h"
 #include "ImportFixture.h"
 #include "ListEditController.h"
 #include "MasterTables.h"
@@ -501,6 +502,20 @@ TEST_P(ImportBillsTest, GroupsMakeBillsWithTheirPartiesAndLines)
     EXPECT_TRUE(shown.shown.size() == 1);   // the confirmation only
 }
 
+// A bill is written once: its row is inserted with its values when its parties are settled and
+// never updated afterwards.
+TEST_P(ImportBillsTest, EachBillIsWrittenByOneInsert)
+{
+    injectFailure(conn(), QStringLiteral("no_bill_update"), QStringLiteral("UPDATE"), QStringLiteral("Lading"));
+    const QString path = writeFile("bills.csv", billsFile);
+    ScriptedMessages shown;
+    const QStringList m = messages(run(billDefinition(), path, false));
+    EXPECT_FALSE(m.join('\n').contains(QStringLiteral("not imported"))) << m.join('\n').toStdString();
+    EXPECT_EQ(tableSnapshot(conn(), {billsSnapshot[0]}).section('\n', 1),
+              QStringLiteral("%1|O1|C9|CA1|2\n%2|NULL|N000000001|NULL|2\n%3|NULL|C9|CA1|2").arg(billNo(100), billNo(101), billNo(102)));
+    EXPECT_EQ(one("SELECT LaDate FROM Lading WHERE LaNo = ?", {billNo(100)}).left(10), "2026-12-12");
+}
+
 TEST_P(ImportBillsTest, DefaultOriginFirstOrHome)
 {
     struct Case {
@@ -660,6 +675,24 @@ TEST_P(ImportBillsTest, NewPartiesAreNumberedPerTableAndTheTestRunAnnouncesThem)
     EXPECT_EQ(tableSnapshot(conn(), {"SELECT OrNo, OrName, OrPostal FROM Origins WHERE OrNo LIKE 'N%' ORDER BY OrNo"}).section('\n', 1),
               "N000000001|Nash Mill|22222\nN000000002|Nash Mill|44444");
     EXPECT_EQ(one("SELECT CaName FROM Carriers WHERE CaNo = 'N000000001'"), "Nimbus Lines");
+}
+
+// New keys pass over the keys the table holds, in either case of the letter, and only those: a
+// key with a digit fewer is another key. A test run announces what the real run then gives.
+TEST_P(ImportBillsTest, NewKeysPassOverTheKeysTaken)
+{
+    ASSERT_TRUE(insertRows(conn(), {consigneeRow("C000000001"), consigneeRow("c000000002"), consigneeRow("C00000003"),
+                                    consigneeRow("C000000005")}));
+    const QString path = writeFile("keys.csv", "A,,,,,Cobalt,11111,,,,,,,,\n"
+                                               "B,,,,,copper,22222,,,,,,,,\n"
+                                               "C,,,,,Chrome,33333,,,,,,,,\n");
+    ScriptedMessages shown;
+    const auto keys = [](const QStringList& m) { return m.filter(QStringLiteral("*** Cons with number")); };
+    const QStringList announced = keys(messages(run(billDefinition(), path, true)));
+    const QStringList done = keys(messages(run(billDefinition(), path, false)));
+    EXPECT_EQ(announced, done);
+    EXPECT_EQ(done, (QStringList{"0|*** Cons with number \"C000000003\" used.", "0|*** Cons with number \"c000000004\" used.",
+                                 "0|*** Cons with number \"C000000006\" used."}));
 }
 
 // A bill line holding a control character is refused; its group makes no bill, the others do.

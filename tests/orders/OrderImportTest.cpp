@@ -338,6 +338,42 @@ TEST_P(OrderImportTest, FixtureFileMakesThreeBillsWithTheirResultLines)
     EXPECT_EQ(conn().scalar(QStringLiteral("SELECT DefNo FROM Defaults")).toDouble(), 4.0);
 }
 
+// A new bill is written once: its row is inserted with its defaults, order number and parties
+// and never updated afterwards, on every path of the fixture (parties found, added, shortened).
+TEST_P(OrderImportTest, EachNewBillIsWrittenByOneInsert)
+{
+    hvtest::injectFailure(conn(), QStringLiteral("no_bill_update"), QStringLiteral("UPDATE"), QStringLiteral("Lading"));
+    const auto file = import::ReadOrderFile(fixture(QStringLiteral("orders.csv")));
+    ASSERT_TRUE(file.ok) << qPrintable(file.message);
+    EXPECT_EQ(run(file.value, true), import::OrderRunEnd::Completed) << qPrintable(results.join(u'\n'));
+    const QString b1 = bill(1), b2 = bill(2), b3 = bill(3);
+    EXPECT_EQ(bills, (QStringList{b1, b2, b3}));
+    EXPECT_TRUE(msgs.texts().isEmpty()) << qPrintable(msgs.texts().join(u'\n'));
+    // The defaults and every party's columns came with the insert.
+    EXPECT_EQ(column(QStringLiteral("SELECT LaCoCID, LaOrNo, LaCoNo, LaCaNo, LaCaSCAC, LaOrHazmatStmt, LaSpclInst, LaPrintStyle, "
+                                    "LaCopies FROM Lading ORDER BY LaNo"))
+                  .join(u'\n'),
+              QStringLiteral("A100|IMP-1|IMP-1|IMP-1|NULL|NULL|NULL|1|2\n"
+                             "B200|O1|ACME-LONG1|FAST|FSTF|Origin statement|Call first|1|2\n"
+                             "A100|IMP-2|IMP-1|NULL|NULL|NULL|NULL|1|2"));
+}
+
+// New "IMP-" numbers pass over the numbers the table holds, in any case, and only those: a number
+// with a leading zero or a trailing blank is another key.
+TEST_P(OrderImportTest, NewNumbersPassOverTheNumbersTaken)
+{
+    seed({hvtest::consigneeRow(QStringLiteral("IMP-1")), hvtest::consigneeRow(QStringLiteral("imp-2")),
+          hvtest::consigneeRow(QStringLiteral("IMP-3")), hvtest::consigneeRow(QStringLiteral("IMP-4 ")),
+          hvtest::consigneeRow(QStringLiteral("IMP-05")), hvtest::consigneeRow(QStringLiteral("IMP-6"))});
+    const QStringList lines = {orderLine({{1, "A"}, {8, "First"}}), orderLine({{1, "B"}, {8, "Second"}}),
+                               orderLine({{1, "C"}, {8, "Third"}})};
+    EXPECT_EQ(run(lines, false), import::OrderRunEnd::Completed);
+    EXPECT_EQ(results.filter(QStringLiteral("Adding new consignee")),
+              (QStringList{QStringLiteral("001   Adding new consignee # IMP-4 for First"),
+                           QStringLiteral("002   Adding new consignee # IMP-5 for Second"),
+                           QStringLiteral("003   Adding new consignee # IMP-7 for Third")}));
+}
+
 TEST_P(OrderImportTest, AFailedOrderLeavesNothingOfItselfAndEndsTheRun)
 {
     hvtest::injectFailure(conn(), QStringLiteral("no_fail_line"), QStringLiteral("INSERT"), QStringLiteral("CarInfo"),

@@ -66,13 +66,12 @@ bool MessageLog::flush()
     if (pending_.empty())
         return true;
     static const QStringList columns{QStringLiteral("XIM_RecNo"), QStringLiteral("XIM_Msg")};
-    const QString sql = db::Dialect::insertSql(XIntImportMsgsTable(), table_, columns);
     std::vector<QVariantList> rows;
     rows.reserve(pending_.size());
     for (const ImportMessage& m : pending_)
         rows.push_back({m.recNo, m.text});
     db::Transaction t(conn_, db::TxMode::Bulk);
-    if (!t.ok() || !conn_.execBatch(sql, rows) || !t.commit()) {
+    if (!t.ok() || !conn_.insertRows(XIntImportMsgsTable(), table_, columns, rows) || !t.commit()) {
         error_ = conn_.lastError();
         return false;
     }

@@ -5,6 +5,7 @@
 #include "CreateTables.h"
 #include "DelimitedLine.h"
 #include "Messages.h"
+#include "NewKeys.h"
 #include "TableDefs.h"
 #include "TextRoutines.h"
 #include "db/Money.h"
@@ -255,25 +256,21 @@ struct ImportRun::Impl {
     }
 
     // ---- new keys ----------------------------------------------------------------------------------
+    // Per table (folded name): its new keys, on the connection that writes the table in this run.
+    std::map<QString, NewKeys> keyPicks;
+
     // The first key of the letter and "%9.9d" that the table does not hold.
     ResultOf<QString> newKey(db::Connection& conn, const QString& table, const QString& keyField, const QString& name)
     {
-        using R = ResultOf<QString>;
         const QString letter = name.left(1);
         const QString folded = letter.toCaseFolded();
         std::map<QString, int>& counters = nextCounter[table.toCaseFolded()];
         int counter = counters.count(folded) ? counters[folded] : 1;
-        const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %1 = ?").arg(keyField, table);
-        for (;; ++counter) {
-            const QString key = letter + QString::number(counter).rightJustified(9, u'0');
-            const auto rows = conn.query(sql, {key});
-            if (!rows)
-                return R::failure(conn.lastError());
-            if (rows->empty()) {
-                counters[folded] = counter + 1;
-                return R::success(key);
-            }
-        }
+        NewKeys& picks = keyPicks.try_emplace(table.toCaseFolded(), conn, table, keyField).first->second;
+        auto made = picks.first(letter, 9, counter);
+        if (made)
+            counters[folded] = counter + 1;
+        return made;
     }
 
     // ---- the file pass -------------------------------------------------------------------------------
@@ -526,14 +523,13 @@ struct ImportRun::Impl {
             flushMessages();
             return;
         }
-        const QString sql = db::Dialect::insertSql(*targetDef, targetTable, workColumns);
         std::vector<QVariantList> rows;
         rows.reserve(pendingWork.size());
         for (const PendingWork& p : pendingWork)
             rows.push_back(p.values);
         {
             db::Transaction t(second, db::TxMode::Bulk);
-            if (t.ok() && second.execBatch(sql, rows) && t.commit()) {
+            if (t.ok() && second.insertRows(*targetDef, targetTable, workColumns, rows) && t.commit()) {
                 for (const PendingWork& p : pendingWork)
                     workLines.push_back(p.line);
                 pendingWork.clear();
@@ -542,6 +538,7 @@ struct ImportRun::Impl {
             }
         }
         // The database refused a row of the batch: store them one by one.
+        const QString sql = db::Dialect::insertSql(*targetDef, targetTable, workColumns);
         std::vector<std::pair<int, QString>> refusals;   // message index, text
         for (const PendingWork& p : pendingWork) {
             db::Transaction t(second);
@@ -877,24 +874,26 @@ struct ImportRun::Impl {
     bool realBill(const db::Rows& rows, int start, int end, Defaults& d)
     {
         const int firstLine = workLines[static_cast<size_t>(start)];
-        db::Transaction group(second);
+        // Every failure below rolls the whole group back, so its statements run plain.
+        db::Transaction group(second, db::TxMode::Bulk);
         if (!group.ok()) {
             write(firstLine, QStringLiteral("*** Bill \"\" not imported, nothing of it kept: ") + second.lastError());
             return true;
         }
-        const auto made = InsertNewBOL(second);
-        if (!made) {
+        const auto taken = TakeBOLNumber(second);
+        if (!taken) {
             group.rollback();
-            if (!made.value.isEmpty() && made.message == alreadyExistsText(made.value)) {
+            const QString& made = taken.value.number;
+            if (!made.isEmpty() && taken.message == alreadyExistsText(made)) {
                 write(0, QString());
-                write(0, QStringLiteral("Processing Bill ") + made.value);
-                showError(made.message);
+                write(0, QStringLiteral("Processing Bill ") + made);
+                showError(taken.message);
                 return false;
             }
-            write(firstLine, QStringLiteral("*** Bill \"%1\" not imported, nothing of it kept: %2").arg(made.value, made.message));
+            write(firstLine, QStringLiteral("*** Bill \"%1\" not imported, nothing of it kept: %2").arg(made, taken.message));
             return true;
         }
-        const QString number = made.value;
+        const QString number = taken.value.number;
         write(0, QString());
         write(0, QStringLiteral("Processing Bill ") + number);
         int added = 1, updated = 0;
@@ -932,8 +931,9 @@ struct ImportRun::Impl {
                     orNo = parties[QStringLiteral("LaOrNo")];
                     hazmat = r.value(u"BOLLaOrHazmatStmt");
                 }
-                QStringList columns;
-                QVariantList params;
+                // The bill's row, inserted once its parties are settled.
+                QStringList columns{QStringLiteral("LaNo")};
+                QVariantList params{number};
                 const QDateTime date = r.dateTime(u"BOLLaDate");
                 columns << QStringLiteral("LaDate") << QStringLiteral("LaUseCoRefAsRemitTo") << QStringLiteral("LaCopies");
                 params << (date.isValid() ? date : QDateTime(options.activationDate, QTime(0, 0)))
@@ -946,8 +946,7 @@ struct ImportRun::Impl {
                         << QStringLiteral("LaCoNo") << QStringLiteral("LaCaNo") << QStringLiteral("LaRemitToOrNo");
                 params << (r.money(u"BOLLaCODAmt").raw() != 0) << orNo << hazmat << parties.value(QStringLiteral("LaCoNo"))
                        << parties.value(QStringLiteral("LaCaNo")) << parties.value(QStringLiteral("LaRemitToOrNo"));
-                params << number;
-                static const QString sql = updateSql(schema::requireTable(u"Lading"), columns, QStringLiteral("LaNo"));
+                static const QString sql = db::Dialect::insertSql(schema::requireTable(u"Lading"), columns);
                 if (!second.exec(sql, params))
                     return fail();
             }

@@ -2,12 +2,15 @@
 
 #include "BillNumbering.h"
 #include "CarrierLines.h"
+#include "Messages.h"
+#include "NewKeys.h"
 #include "PathRows.h"
 #include "TableDefs.h"
 #include "TextRoutines.h"
 #include "db/Money.h"
 
 #include <QHash>
+#include <map>
 #include <optional>
 
 namespace hv::import {
@@ -80,14 +83,15 @@ public:
                 group_.emplace(conn_, db::TxMode::Bulk);
                 if (!group_->ok())
                     return fail(dbFailure());
-                QString bill;
-                if (!CreateNewBOL(conn_, bill)) {   // refused: its message is shown
+                const auto taken = TakeBOLNumber(conn_);
+                if (!taken) {   // refused: its message is shown, as a new bill's is
                     group_->rollback();
                     group_.reset();
+                    showError(taken.message);
                     return OrderRunEnd::Refused;
                 }
-                bill_ = bill;
-                if (const Result r = startBill(v); !r)
+                bill_ = taken.value.number;
+                if (const Result r = startBill(taken.value, v); !r)
                     return fail(r);
             }
             if (const Result r = carrierInformation(v); !r)
@@ -145,21 +149,18 @@ private:
         int& k = nextFree_[table];
         if (k < 1)
             k = 1;
-        for (;; ++k) {
-            const QString candidate = QStringLiteral("IMP-%1").arg(k);
-            const auto rows = conn_.query(QStringLiteral("SELECT %1 FROM %2 WHERE %1 = ?").arg(keyColumn, table), {candidate});
-            if (!rows)
-                return ResultOf<QString>::from(dbFailure());
-            if (rows->empty())
-                return ResultOf<QString>::success(candidate);
-        }
+        NewKeys& picks = keyPicks_.try_emplace(table, conn_, table, keyColumn).first->second;
+        auto made = picks.first(QStringLiteral("IMP-"), 0, k);
+        if (!made)
+            return ResultOf<QString>::from(dbFailure());
+        return made;
     }
 
-    // The bill's defaults, its order number, origin, consignee and carrier go into the row in one
-    // update, after the parties' own rows are found or written.
-    Result startBill(const QStringList& v)
+    // The bill's defaults, its order number, origin, consignee and carrier go into its row in one
+    // insert, after the parties' own rows are found or written.
+    Result startBill(const NewBOLNumber& taken, const QStringList& v)
     {
-        return StoreBOLDefaults(conn_, bill_, o_.rec_, o_.billDate_, [&](QVariantMap& values) {
+        return InsertBOLWithDefaults(conn_, taken, o_.rec_, o_.billDate_, [&](QVariantMap& values) {
             billValues_ = &values;
             const Result r = settleBill(v);
             billValues_ = nullptr;
@@ -469,6 +470,7 @@ private:
     QString nnn_;
     std::optional<int> consFreight_;
     QHash<QString, int> nextFree_;
+    std::map<QString, NewKeys> keyPicks_;
 };
 
 OrderImport::OrderImport(db::Connection& main, const SystemRecord& rec, const QDate& billDate)

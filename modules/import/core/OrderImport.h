@@ -2,11 +2,12 @@
 // The order file import without its window: turning the checked lines of an order file
 // (OrderFile.h) into bills.
 //
-// Each order (a run of lines with the same order number) is one transaction on the main
-// connection: the new bill's number and defaults, the origin, consignee and carrier found or
-// added, the predefined carrier information found or added, the carrier lines and the look-up
-// values learned all join it as inner levels. A failure rolls the order back whole (its bill
-// number stays free), is written as a result line and ends the run; orders before it stay.
+// Each order (a run of lines with the same order number) is one transaction (Bulk) on the main
+// connection: the new bill's number, its row inserted with its defaults and parties in one
+// statement, the origin, consignee and carrier found or added, the predefined carrier
+// information found or added, the carrier lines, and the look-up values learned as inner levels.
+// A failure rolls the order back whole (its bill number stays free), is written as a result line
+// and ends the run; orders before it stay.
 #include "OrderFile.h"
 #include "Result.h"
 #include "SystemRecord.h"
