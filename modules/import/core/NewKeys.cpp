@@ -1,5 +1,7 @@
 #include "NewKeys.h"
 
+#include "TableDefs.h"
+
 namespace hv::import {
 
 namespace {
@@ -22,8 +24,10 @@ bool sameHead(QStringView a, QStringView b)
 
 } // namespace
 
-NewKeys::NewKeys(db::Connection& conn, QString table, QString keyColumn)
-    : conn_(conn), table_(std::move(table)), keyColumn_(std::move(keyColumn))
+// Both names are resolved through the described tables, so only their own spellings reach the
+// statements; an unknown one throws db::UnknownColumn.
+NewKeys::NewKeys(db::Connection& conn, const QString& table, const QString& keyColumn)
+    : conn_(conn), table_(schema::requireTable(table).name), keyColumn_(schema::requireColumn(table, keyColumn).name)
 {
 }
 

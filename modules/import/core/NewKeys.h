@@ -11,8 +11,9 @@ namespace hv::import {
 
 class NewKeys {
 public:
-    // `table` and `keyColumn` are described names.
-    NewKeys(db::Connection& conn, QString table, QString keyColumn);
+    // `table` and `keyColumn` name a described table and its column (any case); anything else
+    // throws db::UnknownColumn.
+    NewKeys(db::Connection& conn, const QString& table, const QString& keyColumn);
 
     // The first key `head` + counter (the counter zero-padded to `digits` places; 0: as it is)
     // from `counter` on that the table does not hold; `counter` is left at that key's number.
