@@ -1,7 +1,8 @@
 // Which push button Enter presses: in our windows only one marked with setDefaultButton, whether
 // the buttons were made before the window showed or later (a page that makes its buttons when
 // first shown, a button added to a shown window, a dialog opened from it); Qt's own message boxes,
-// file and print dialogs keep their default buttons. The widget kit arranges it for every window
+// file and print dialogs keep their default buttons. A focused push or tool button takes Enter
+// itself in every window, and the key goes no further. The widget kit arranges it for every window
 // of the program.
 #include "DefaultButton.h"
 #include "Messages.h"
@@ -9,10 +10,12 @@
 #include "WindowMessages.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -21,6 +24,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -143,6 +147,147 @@ TEST(DefaultButtonTest, EnterPressesTheMarkedButton)
         EXPECT_EQ(enterButtons(&window), QStringList{ok->text()});
         EXPECT_EQ(pressEnterIn(field), (QStringList{ok->text(), ok->text()}));
     }
+}
+
+// The windows of the key table: a dialog whose OK is marked, a dialog with no marked button and a
+// main window. Each holds a field "Field", a check box "Check", a tool button "Tool" and two push
+// buttons: "OK" and "Cancel" in a button box in the first, "Save" and "Close" in the others (Close
+// closes a dialog).
+enum class WindowKind { MarkedDialog, PlainDialog, MainWindow };
+
+struct KeyWindow {
+    std::unique_ptr<QWidget> window;
+    QDialog* dialog = nullptr;
+    QStringList pressed;   // the object names of the buttons clicked, in order
+};
+
+std::unique_ptr<KeyWindow> makeKeyWindow(WindowKind kind)
+{
+    auto k = std::make_unique<KeyWindow>();
+    QWidget* body = nullptr;
+    if (kind == WindowKind::MainWindow) {
+        auto* main = new QMainWindow;
+        body = new QWidget(main);
+        main->setCentralWidget(body);
+        k->window.reset(main);
+    } else {
+        k->dialog = new QDialog;
+        body = k->dialog;
+        k->window.reset(k->dialog);
+    }
+    auto* layout = new QVBoxLayout(body);
+    const auto add = [&](QWidget* w, const char* name) {
+        w->setObjectName(QLatin1String(name));
+        layout->addWidget(w);
+    };
+    add(new QLineEdit(body), "Field");
+    add(new QCheckBox(QStringLiteral("Check"), body), "Check");
+    auto* tool = new QToolButton(body);
+    tool->setText(QStringLiteral("Tool"));
+    add(tool, "Tool");
+    if (kind == WindowKind::MarkedDialog) {
+        auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, body);
+        box->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("OK"));
+        box->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("Cancel"));
+        hv::ui::setDefaultButton(box->button(QDialogButtonBox::Ok));
+        QObject::connect(box, &QDialogButtonBox::accepted, k->dialog, &QDialog::accept);
+        QObject::connect(box, &QDialogButtonBox::rejected, k->dialog, &QDialog::reject);
+        layout->addWidget(box);
+    } else {
+        add(new QPushButton(QStringLiteral("Save"), body), "Save");
+        auto* close = new QPushButton(QStringLiteral("Close"), body);
+        add(close, "Close");
+        if (k->dialog)
+            QObject::connect(close, &QPushButton::clicked, k->dialog, &QDialog::reject);
+    }
+    for (QAbstractButton* b : body->findChildren<QAbstractButton*>())
+        QObject::connect(b, &QAbstractButton::clicked, [k = k.get(), b] { k->pressed << b->objectName(); });
+    return k;
+}
+
+// What a key does with the focus on one control: the buttons it pressed, and how a dialog ended
+// (-1: it is still open).
+TEST(DefaultButtonTest, AFocusedButtonTakesEnterAndAFieldPassesItToTheMarkedButtonAlone)
+{
+    using K = WindowKind;
+    constexpr int open = -1;
+    constexpr int accepted = QDialog::Accepted;
+    constexpr int rejected = QDialog::Rejected;
+    struct Case {
+        WindowKind kind;
+        const char* focus;
+        Qt::Key key;
+        QStringList pressed;
+        int result;
+    };
+    const Case cases[] = {
+        // A focused button takes Enter, Return and Space, also where another button is marked.
+        {K::MarkedDialog, "Cancel", Qt::Key_Return, {"Cancel"}, rejected},
+        {K::MarkedDialog, "Cancel", Qt::Key_Enter, {"Cancel"}, rejected},
+        {K::MarkedDialog, "Cancel", Qt::Key_Space, {"Cancel"}, rejected},
+        {K::MarkedDialog, "Tool", Qt::Key_Return, {"Tool"}, open},
+        {K::MarkedDialog, "Tool", Qt::Key_Enter, {"Tool"}, open},
+        {K::MarkedDialog, "OK", Qt::Key_Return, {"OK"}, accepted},
+        {K::MarkedDialog, "OK", Qt::Key_Space, {"OK"}, accepted},
+        {K::PlainDialog, "Save", Qt::Key_Return, {"Save"}, open},
+        {K::PlainDialog, "Close", Qt::Key_Enter, {"Close"}, rejected},
+        {K::PlainDialog, "Tool", Qt::Key_Return, {"Tool"}, open},
+        {K::PlainDialog, "Save", Qt::Key_Space, {"Save"}, open},
+        {K::MainWindow, "Save", Qt::Key_Return, {"Save"}, open},
+        {K::MainWindow, "Close", Qt::Key_Enter, {"Close"}, open},
+        {K::MainWindow, "Tool", Qt::Key_Return, {"Tool"}, open},
+        {K::MainWindow, "Save", Qt::Key_Space, {"Save"}, open},
+        // Elsewhere Enter reaches the window: the marked button or nothing.
+        {K::MarkedDialog, "Field", Qt::Key_Return, {"OK"}, accepted},
+        {K::MarkedDialog, "Field", Qt::Key_Enter, {"OK"}, accepted},
+        {K::MarkedDialog, "Check", Qt::Key_Return, {"OK"}, accepted},
+        {K::PlainDialog, "Field", Qt::Key_Return, {}, open},
+        {K::PlainDialog, "Field", Qt::Key_Enter, {}, open},
+        {K::PlainDialog, "Check", Qt::Key_Return, {}, open},
+        {K::MainWindow, "Field", Qt::Key_Return, {}, open},
+        {K::MainWindow, "Check", Qt::Key_Enter, {}, open},
+        // Escape closes a dialog without a button, wherever the focus is.
+        {K::MarkedDialog, "OK", Qt::Key_Escape, {}, rejected},
+        {K::MarkedDialog, "Field", Qt::Key_Escape, {}, rejected},
+        {K::PlainDialog, "Save", Qt::Key_Escape, {}, rejected},
+    };
+    const char* kinds[] = {"dialog with a marked OK", "dialog without a marked button", "main window"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(kinds[int(c.kind)]) + ", focus on " + c.focus + ", key " + QKeySequence(c.key).toString().toStdString());
+        const auto k = makeKeyWindow(c.kind);
+        k->window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(k->window.get()));
+        auto* focus = k->window->findChild<QWidget*>(QLatin1String(c.focus));
+        ASSERT_NE(focus, nullptr);
+        focus->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), focus);
+        // The keypad's Enter comes with its modifier.
+        QTest::keyClick(focus, c.key, c.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        EXPECT_EQ(k->pressed, c.pressed);
+        if (k->dialog)
+            EXPECT_EQ(k->dialog->isVisible() ? open : k->dialog->result(), c.result);
+        else
+            EXPECT_TRUE(k->window->isVisible());
+    }
+}
+
+// Enter held down on a focused button presses it once; the repeats go neither to it nor to the
+// window's marked button.
+TEST(DefaultButtonTest, AHeldEnterPressesTheFocusedButtonOnce)
+{
+    const auto k = makeKeyWindow(WindowKind::MarkedDialog);
+    k->window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(k->window.get()));
+    auto* tool = k->window->findChild<QToolButton*>(QStringLiteral("Tool"));
+    tool->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), tool);
+    for (const bool repeat : {false, true, true, true}) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), repeat);
+        QApplication::sendEvent(tool, &press);
+    }
+    QTest::keyRelease(tool, Qt::Key_Return);
+    EXPECT_EQ(k->pressed, QStringList{QStringLiteral("Tool")});
+    EXPECT_TRUE(k->dialog->isVisible());
 }
 
 // Qt's own dialogs keep their default buttons: Enter answers a question with its default answer,

@@ -1,8 +1,11 @@
-// Enter presses a push button only where the window makes it its default: the log-on's OK and
-// the password dialog's OK. Every window of the main program, every screen of the module
-// libraries (each line of the runner's manifests) and the windows of the setup and backup
-// programs are opened on one database, with the dialogs they open, and every push button that
-// is default or auto-default is listed as "window (name): button "caption"".
+// Enter presses a push button only where the window makes it its default (the log-on's OK and
+// the password dialog's OK) or where the button has the focus. Every window of the main program,
+// every screen of the module libraries (each line of the runner's manifests) and the windows of
+// the setup and backup programs are opened on one database, with the dialogs they open, and every
+// push button that is default or auto-default is listed as "window (name): button "caption"". On
+// each page of each window every push and tool button that takes the focus is given it and must
+// take Return, Enter and Space itself, and Enter in a text field must press nothing but the
+// window's marked button; each button pressed is kept from acting, so no command of the window runs.
 #include "BillNotebook.h"
 #include "BillNumbering.h"
 #include "DbTest.h"
@@ -21,13 +24,18 @@
 #include "TFormInit.h"
 #include "TFormLading.h"
 #include "TFormLoad.h"
+#include "TFormLogon.h"
 #include "TextRoutines.h"
 #include "UserLines.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSet>
 #include <QTabWidget>
@@ -46,13 +54,120 @@ const QString kBill = MakeBOLNumber(7, QStringLiteral("0614141"), 17);
 // The push buttons that a window makes its default, by window and button name.
 const QSet<QString> kDefaultButtons = {QStringLiteral("TFormLogon/BtnOK"), QStringLiteral("TFormPassword/BtnOK")};
 
+QString windowName(const QWidget* window)
+{
+    return QStringLiteral("%1 (%2)").arg(QLatin1String(window->metaObject()->className()), window->objectName());
+}
+
+QString buttonName(const QAbstractButton* b)
+{
+    return b->objectName().isEmpty() ? u'"' + b->text() + u'"' : b->objectName();
+}
+
+// The buttons of a window that are pressed while this lives, by name. A pressed button is kept
+// from acting: a click sends pressed, released and clicked in turn, and the button's signals are
+// blocked from its pressed on, so the window's own handlers never run. The buttons are let go at
+// the end.
+class PressedButtons {
+public:
+    explicit PressedButtons(QWidget* window)
+    {
+        for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+            connections_ << QObject::connect(b, &QAbstractButton::pressed, [this, b] {
+                names << buttonName(b);
+                b->blockSignals(true);
+                blocked_ << b;
+            });
+    }
+    ~PressedButtons()
+    {
+        for (const QMetaObject::Connection& c : connections_)
+            QObject::disconnect(c);
+        for (const QPointer<QAbstractButton>& b : blocked_)
+            if (b)
+                b->blockSignals(false);
+    }
+    PressedButtons(const PressedButtons&) = delete;
+    PressedButtons& operator=(const PressedButtons&) = delete;
+
+    QStringList names;
+
+private:
+    QList<QMetaObject::Connection> connections_;
+    QList<QPointer<QAbstractButton>> blocked_;
+};
+
+// The key as the keyboard sends it: the keypad's Enter with its modifier.
+void pressKey(QWidget* to, Qt::Key key)
+{
+    QTest::keyClick(to, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+}
+
 // Notes every push button that Enter would press, in every window that hides while it lives (a
-// closed or finished dialog) and in every window shown when check() is called. Message boxes
-// keep their usual default buttons and are passed over.
+// closed or finished dialog) and in every window shown when check() is called; and, through
+// tryKeys(), every button of a window that does not take its own keys and every text field whose
+// Enter presses more than the window's marked button. Message boxes keep their usual default
+// buttons and are passed over. visitPages() tries the keys on each page it shows.
 class EnterButtons final : public QObject {
 public:
-    EnterButtons() { qApp->installEventFilter(this); }
-    ~EnterButtons() override { qApp->removeEventFilter(this); }
+    EnterButtons()
+    {
+        qApp->installEventFilter(this);
+        current_ = this;
+    }
+    ~EnterButtons() override
+    {
+        qApp->removeEventFilter(this);
+        current_ = nullptr;
+    }
+    static EnterButtons* current() { return current_; }
+
+    // Gives each push and tool button of the window that is shown and takes the focus the focus,
+    // and presses Return, Enter and Space on it: it alone must be pressed. Then presses Return and
+    // Enter in each text field shown: only the window's marked button may be pressed. A button or
+    // field is tried once while it lives.
+    void tryKeys(QWidget* window)
+    {
+        if (qobject_cast<QMessageBox*>(window))
+            return;
+        // A dialog just shown may not be the active window yet.
+        if (QApplication::activeWindow() != window) {
+            window->activateWindow();
+            if (!QTest::qWaitFor([window] { return QApplication::activeWindow() == window; })) {
+                found_.insert(windowName(window) + QStringLiteral(": does not become active"));
+                return;
+            }
+        }
+        QStringList marked;
+        for (QPushButton* b : window->findChildren<QPushButton*>())
+            if (b->window() == window && kDefaultButtons.contains(window->objectName() + u'/' + b->objectName()))
+                marked << buttonName(b);
+        QPointer<QWidget> focus = QApplication::focusWidget();
+        for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
+            if (!(qobject_cast<QPushButton*>(b) || qobject_cast<QToolButton*>(b)) || !shown(window, b) || !(b->focusPolicy() & Qt::TabFocus)
+                || hasMenu(b) || !firstTry(b))
+                continue;
+            b->setFocus(Qt::TabFocusReason);
+            if (QApplication::focusWidget() != b) {
+                found_.insert(QStringLiteral("%1: %2 does not take the focus").arg(windowName(window), buttonName(b)));
+                continue;
+            }
+            for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space})
+                press(window, b, key, {buttonName(b)});
+        }
+        for (QLineEdit* e : window->findChildren<QLineEdit*>()) {
+            if (!shown(window, e) || qobject_cast<QComboBox*>(e->parentWidget()) || qobject_cast<QAbstractSpinBox*>(e->parentWidget())
+                || !firstTry(e))
+                continue;
+            e->setFocus(Qt::TabFocusReason);
+            // The field's own signals are held, so that only the key's way to the buttons shows.
+            const QSignalBlocker hold(e);
+            for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter})
+                press(window, e, key, marked);
+        }
+        if (focus)
+            focus->setFocus(Qt::OtherFocusReason);
+    }
 
     void check()
     {
@@ -76,6 +191,36 @@ protected:
     }
 
 private:
+    static bool shown(QWidget* window, QWidget* w) { return w->window() == window && w->isVisible() && w->isEnabled(); }
+    static bool hasMenu(QAbstractButton* b)
+    {
+        if (auto* p = qobject_cast<QPushButton*>(b))
+            return p->menu();
+        auto* t = qobject_cast<QToolButton*>(b);
+        return t->menu() || (t->defaultAction() && t->defaultAction()->menu());
+    }
+    // Whether `w` was not tried yet (a widget made at the address of a deleted one counts as new).
+    bool firstTry(QObject* w)
+    {
+        auto it = tried_.find(w);
+        if (it != tried_.end() && *it)
+            return false;
+        tried_.insert(w, w);
+        return true;
+    }
+    void press(QWidget* window, QWidget* to, Qt::Key key, const QStringList& expected)
+    {
+        if (QApplication::focusWidget() != to) {
+            found_.insert(QStringLiteral("%1: %2 lost the focus before %3").arg(windowName(window), to->objectName(), QKeySequence(key).toString()));
+            return;
+        }
+        PressedButtons pressed(window);
+        pressKey(to, key);
+        if (pressed.names != expected)
+            found_.insert(QStringLiteral("%1: %2 on %3 pressed [%4]")
+                              .arg(windowName(window), QKeySequence(key).toString(), to->objectName(), pressed.names.join(u',')));
+    }
+
     void note(QWidget* window)
     {
         if (qobject_cast<QMessageBox*>(window))
@@ -84,18 +229,22 @@ private:
             if (b->window() != window || !(b->isDefault() || b->autoDefault())
                 || kDefaultButtons.contains(window->objectName() + u'/' + b->objectName()))
                 continue;
-            found_.insert(QStringLiteral("%1 (%2): %3 \"%4\"")
-                              .arg(QLatin1String(window->metaObject()->className()), window->objectName(), b->objectName(), b->text()));
+            found_.insert(QStringLiteral("%1: %2 \"%3\"").arg(windowName(window), b->objectName(), b->text()));
         }
     }
 
     QSet<QString> found_;
+    QHash<QObject*, QPointer<QObject>> tried_;
+    static inline EnterButtons* current_ = nullptr;
 };
 
 // Shows every page of every notebook of the window in turn (a page may make its controls when it
-// is shown), then the page shown before.
+// is shown), then the page shown before; the keys are tried on the window and on each page.
 void visitPages(QWidget* window)
 {
+    EnterButtons* enter = EnterButtons::current();
+    if (enter)
+        enter->tryKeys(window);
     for (QTabWidget* book : window->findChildren<QTabWidget*>()) {
         const int was = book->currentIndex();
         for (int i = 0; i < book->count(); ++i) {
@@ -103,6 +252,8 @@ void visitPages(QWidget* window)
                 continue;
             book->setCurrentIndex(i);
             QCoreApplication::processEvents();
+            if (enter)
+                enter->tryKeys(window);
         }
         book->setCurrentIndex(was);
     }
@@ -244,6 +395,7 @@ TEST_P(DefaultButtonsTest, TheMainProgramsWindowsAndTheirDialogs)
     startMainWindow();
     window->showBillList();
     QCoreApplication::processEvents();
+    enter.tryKeys(window.get());
     ASSERT_TRUE(window->bills().openBill(kBill));
     window->notebook()->showBill();
     window->showNotebook();
@@ -270,8 +422,10 @@ TEST_P(DefaultButtonsTest, TheMainProgramsWindowsAndTheirDialogs)
     onModal(QStringLiteral("about"), [&] { qobject_cast<QAction*>(window->control(QStringLiteral("About1")))->trigger(); });
     help::HelpService::instance().showTopic(100, window.get());
     enter.check();
-    if (QWidget* help = help::HelpService::instance().window())
+    if (QWidget* help = help::HelpService::instance().window()) {
+        visitPages(help);
         help->close();
+    }
 
     // With security on the start-up asks for a user; Enter in the password presses OK.
     ASSERT_TRUE(conn().exec(QStringLiteral("UPDATE Defaults SET DefSecurity = 1")));
@@ -280,6 +434,7 @@ TEST_P(DefaultButtonsTest, TheMainProgramsWindowsAndTheirDialogs)
     bool loggedOn = false;
     hvtest::ModalDriver logon([&](QDialog* d) {
         EXPECT_EQ(d->objectName(), QStringLiteral("TFormLogon"));
+        visitPages(d);
         EXPECT_TRUE(child<QPushButton>(d, QStringLiteral("BtnOK"))->isDefault());
         QTest::keyClicks(child<QLineEdit>(d, QStringLiteral("UserID")), QStringLiteral("ann"));
         auto* password = child<QLineEdit>(d, QStringLiteral("Password"));
@@ -350,6 +505,91 @@ TEST_P(DefaultButtonsTest, EveryScreenOfTheModuleLibraries)
     }
     enter.check();
     EXPECT_TRUE(enter.found().isEmpty()) << "Enter presses:\n" << qPrintable(enter.found().join(u'\n'));
+}
+
+// The log-on and the password dialog, each with the right texts typed in it: the key pressed
+// with the focus on a control, moved there with Tab as the user moves it, either does what OK
+// does (logs on, changes the password) or cancels and changes nothing. A focused Cancel takes
+// Enter itself.
+TEST_P(DefaultButtonsTest, TheLogOnAndPasswordDialogsDoWhatTheFocusedControlDoes)
+{
+    enum class Dialog { LogOn, Password };
+    struct Case {
+        Dialog dialog;
+        const char* focus;
+        Qt::Key key;
+        bool ok;   // logged on, or the password changed
+    };
+    const Case cases[] = {
+        {Dialog::LogOn, "BtnCancel", Qt::Key_Return, false},
+        {Dialog::LogOn, "BtnCancel", Qt::Key_Enter, false},
+        {Dialog::LogOn, "BtnCancel", Qt::Key_Space, false},
+        {Dialog::LogOn, "UserID", Qt::Key_Escape, false},
+        {Dialog::LogOn, "BtnOK", Qt::Key_Return, true},
+        {Dialog::LogOn, "BtnOK", Qt::Key_Space, true},
+        {Dialog::LogOn, "UserID", Qt::Key_Enter, true},
+        {Dialog::LogOn, "Password", Qt::Key_Return, true},
+        {Dialog::Password, "BtnCancel", Qt::Key_Return, false},
+        {Dialog::Password, "BtnCancel", Qt::Key_Enter, false},
+        {Dialog::Password, "BtnCancel", Qt::Key_Space, false},
+        {Dialog::Password, "EFNewPswd2", Qt::Key_Escape, false},
+        {Dialog::Password, "BtnOK", Qt::Key_Return, true},
+        {Dialog::Password, "BtnOK", Qt::Key_Space, true},
+        {Dialog::Password, "EFOldPswd", Qt::Key_Enter, true},
+        {Dialog::Password, "EFNewPswd2", Qt::Key_Return, true},
+    };
+    // The log-on window on the main window's session, as its start-up opens it with security on (a
+    // cancelled log-on would end the program).
+    startMainWindow();
+    mainprog::MainSession& session = window->session();
+    const auto storedPassword = [&] {
+        return UnscrambleText(conn().scalar(QStringLiteral("SELECT User_Junk01 FROM Users WHERE User_ID = ?"), {QStringLiteral("ANN")}).toString());
+    };
+    // Types each text into the focused control and moves on with Tab, then tabs on to the control
+    // named `focus` and presses `key` there; notes how the dialog ended.
+    int result = -1;
+    const auto drive = [&](QDialog* d, const QStringList& texts, const char* focus, Qt::Key key) {
+        d->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([d] { return QApplication::activeWindow() == d; }));
+        for (const QString& text : texts) {
+            QTest::keyClicks(QApplication::focusWidget(), text);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        for (int i = 0; i < 12 && QApplication::focusWidget()->objectName() != QLatin1String(focus); ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget()->objectName(), QLatin1String(focus));
+        pressKey(QApplication::focusWidget(), key);
+        result = d->isVisible() ? -1 : d->result();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.dialog == Dialog::LogOn ? "log-on" : "password") + ", focus on " + c.focus + ", key "
+                     + QKeySequence(c.key).toString().toStdString());
+        result = -1;
+        msgs.clear();
+        if (c.dialog == Dialog::LogOn) {
+            session.rec.UserID = QStringLiteral("$SYS");
+            bool loggedOn = false;
+            onModal(QStringLiteral("log-on"), [&] {
+                mainprog::TFormLogon logon(session, window.get());
+                loggedOn = logon.Logon();
+            }, [&](QDialog* d) { drive(d, {QStringLiteral("ann"), QStringLiteral("secret")}, c.focus, c.key); });
+            EXPECT_EQ(loggedOn, c.ok);
+            EXPECT_EQ(session.rec.UserID.str(), c.ok ? QStringLiteral("ANN") : QStringLiteral("$SYS"));
+        } else {
+            SystemRecord r = rec;
+            r.UserID = QStringLiteral("ANN");
+            onModal(QStringLiteral("password"), [&] { modules::RunModule(ModuleKind::Maintenance, QStringLiteral("PasswordScreen"), conn(), *second, r); },
+                    [&](QDialog* d) {
+                        ASSERT_EQ(d->objectName(), QStringLiteral("TFormPassword"));
+                        drive(d, {QStringLiteral("secret"), QStringLiteral("newpw1"), QStringLiteral("newpw1")}, c.focus, c.key);
+                    });
+            EXPECT_EQ(storedPassword(), c.ok ? QStringLiteral("NEWPW1") : QStringLiteral("SECRET"));
+            ASSERT_TRUE(conn().exec(QStringLiteral("UPDATE Users SET User_Junk01 = ? WHERE User_ID = ?"),
+                                    {ScrambleText(QStringLiteral("SECRET")), QStringLiteral("ANN")}));
+        }
+        EXPECT_EQ(result, c.ok ? QDialog::Accepted : QDialog::Rejected);
+        EXPECT_TRUE(msgs.shown.empty()) << qPrintable(msgs.texts().join(u'\n'));
+    }
 }
 
 // The setup programs' windows and the backup program's window, on the test's database.
