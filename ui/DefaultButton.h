@@ -4,10 +4,11 @@
 // becomes it, and a button box makes its first accepting button the default. Enter in a field
 // then pressed whatever button that was. In our windows Enter that reaches the window (typed in a
 // field, say) presses only a button marked with setDefaultButton, or nothing; every other push
-// button of every window is neither default nor auto-default. A push button or tool button that has the focus takes Enter
-// and Return itself, as it takes Space, in every window: the key presses that button and goes no
-// further, so it never reaches the window's marked button. Qt's own dialogs (message boxes, file
-// and print dialogs) keep their usual default buttons and their own handling of Enter.
+// button of every window is neither default nor auto-default. A push button or tool button that
+// has the focus takes Enter and Return itself, as it takes Space, in every window: the key presses
+// that button and goes no further, so it never reaches the window's marked button. Qt's own
+// dialogs (message boxes, file and print dialogs) keep their usual default buttons and their own
+// handling of Enter.
 //
 // Loading the widget kit installs this on the application of every program, from its
 // construction: a filter clears both flags of every unmarked push button when it is polished and
