@@ -225,16 +225,14 @@ std::optional<db::Rows> BillListPagerImpl::runSlice(bool named, int from, int to
     return runRead(named, {}, {}, true, to - from, std::max(0, size - to));
 }
 
-// The number of shown bills without the sort value (the first run), counted once.
+// The number of shown bills without the sort value (the first run), counted anew for each read
+// that needs it: bills move into and out of that run while the list is shown (a master row's
+// value set or cleared, a bill given another master row), and a count kept from an earlier read
+// would place a far page, a bill's position or a search that many rows off the list as it
+// stands.
 std::optional<int> BillListPagerImpl::unnamedCount()
 {
-    if (unnamedCount_ < 0) {
-        const auto n = runCount(false, {}, {}, -1);
-        if (!n)
-            return std::nullopt;
-        unnamedCount_ = *n;
-    }
-    return unnamedCount_;
+    return runCount(false, {}, {}, -1);
 }
 
 std::optional<int> BillListPagerImpl::positionOf(const QString& key)

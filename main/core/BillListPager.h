@@ -134,7 +134,6 @@ private:
     QString ownBills_;
     QString unnamedWith_;
     QString unnamed_;
-    int unnamedCount_ = -1;
     // Edges whose bill or master row changed meanwhile (see noteMoved and notePlace).
     QVariantList moved_;
     QVariantList pinned_;
