@@ -692,6 +692,17 @@ QStringList Connection::userTables()
     return names;
 }
 
+std::optional<bool> Connection::mayBuildIndexes(const QString& table)
+{
+    const QString sql = dialect().mayBuildIndexSql();
+    if (sql.isEmpty())
+        return !cache_->sqlite.readOnly();
+    const auto rows = query(sql, {table});
+    if (!rows)
+        return std::nullopt;
+    return !rows->empty() && rows->first().flag(u"may");
+}
+
 std::optional<TableDef> Connection::describeTable(const QString& table)
 {
     if (!Dialect::isSafeName(table)) {

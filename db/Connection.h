@@ -121,6 +121,12 @@ public:
     // key); nothing when the table is missing or holds a column of a type the system never
     // creates (see lastError()). For tables that no description of ours holds.
     std::optional<TableDef> describeTable(const QString& table);
+    // Whether this connection may build (and drop) the indexes of the permanent table: on the
+    // server when its log-on has the rights of the table's owner and may create in the table's
+    // schema (Dialect::mayBuildIndexSql); on SQLite when the database is not read-only to it (a
+    // file it may not write, a read-only medium). For a table that exists; nothing when the
+    // catalogue cannot be read (see lastError()).
+    std::optional<bool> mayBuildIndexes(const QString& table);
 
     // The value as the backend stores it (dates in one canonical text form, money exact,
     // bits as 0/1). Public for the few places that build value lists of their own.

@@ -323,6 +323,7 @@ public:
     }
     QString takeIndexBuildLockSql() const override { return {}; }
     QString releaseIndexBuildLockSql() const override { return {}; }
+    QString mayBuildIndexSql() const override { return {}; }
     // A few hundred row ids picked at random between the table's first and last (after
     // deletions some pick no row).
     QString sampleSql(QStringView table) const override
@@ -565,6 +566,12 @@ public:
     // The number is 0x48764964784275, "HvIdxBu".
     QString takeIndexBuildLockSql() const override { return QStringLiteral("SELECT pg_try_advisory_lock(20396255913460341) AS taken"); }
     QString releaseIndexBuildLockSql() const override { return QStringLiteral("SELECT pg_advisory_unlock(20396255913460341)"); }
+    // Membership in the owner's role with its rights counts as owning (and a superuser has all).
+    QString mayBuildIndexSql() const override
+    {
+        return QStringLiteral("SELECT pg_has_role(c.relowner, 'USAGE') AND has_schema_privilege(c.relnamespace, 'CREATE') AS may "
+                              "FROM pg_catalog.pg_class c WHERE c.oid = to_regclass(?)");
+    }
     QString sampleSql(QStringView table) const override { return table.toString() + QStringLiteral(" TABLESAMPLE SYSTEM (1)"); }
     QString truncateLogSql() const override { return {}; }
     QString textColumnSql(QStringView column, int width) const override

@@ -105,6 +105,11 @@ QString SqliteStatements::errorText(int code) const
     return QString::fromUtf8(sqlite3_errstr(code));
 }
 
+bool SqliteStatements::readOnly() const
+{
+    return handle_ && sqlite3_db_readonly(handle_, "main") == 1;
+}
+
 qint64 SqliteStatements::changes() const
 {
     return handle_ ? sqlite3_changes(handle_) : 0;

@@ -33,6 +33,8 @@ public:
     // The handle the statements run on; clears the kept statements.
     void attach(sqlite3* handle);
     bool attached() const { return handle_ != nullptr; }
+    // Whether the handle's database is read-only (opened so, or a file it may not write).
+    bool readOnly() const;
     // Finalizes every kept statement (before the handle is closed, or after a schema change).
     void clear();
 

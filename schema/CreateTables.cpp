@@ -218,13 +218,36 @@ Result CreateMissingIndexes(db::Connection& connection, const IndexBuildNotice& 
     const auto unreadable = [&] {
         return Result::failure(QStringLiteral("The indexes could not be read."), connection.lastError());
     };
+    const auto notMade = [](const LackingIndex& l, const QString& detail) {
+        return Result::failure(QStringLiteral("The index %1 could not be made.").arg(db::Dialect::indexName(l.table->name, l.columns)), detail);
+    };
     if (!connection.isOpen())
         return Result::failure(QStringLiteral("The database is not open."));
-    auto lacking = lackingIndexes(connection);
+    // The lacking indexes that this connection may build. One it may not (on the server a log-on
+    // without the rights of the table's owner, on SQLite a database it may not write) is neither
+    // announced nor tried: the list works without it, and a start that has the rights makes it.
+    std::optional<Result> refused;
+    const auto buildable = [&]() -> std::optional<std::vector<LackingIndex>> {
+        auto lacking = lackingIndexes(connection);
+        if (!lacking)
+            return std::nullopt;
+        std::vector<LackingIndex> mine;
+        for (LackingIndex& l : *lacking) {
+            const auto may = connection.mayBuildIndexes(l.table->name);
+            if (!may)
+                return std::nullopt;
+            if (*may)
+                mine.push_back(std::move(l));
+            else if (!refused)
+                refused = notMade(l, QStringLiteral("This log-on may not build the indexes of %1.").arg(l.table->name));
+        }
+        return mine;
+    };
+    auto lacking = buildable();
     if (!lacking)
         return unreadable();
     if (lacking->empty())
-        return Result::success();
+        return refused.value_or(Result::success());
 
     // An unfinished index may be another workstation's build in progress: only the holder of the
     // build lock builds, and it reads the catalogue again once it holds it.
@@ -241,7 +264,7 @@ Result CreateMissingIndexes(db::Connection& connection, const IndexBuildNotice& 
         if (!takeLock.isEmpty())
             connection.exec(dialect.releaseIndexBuildLockSql());
     });
-    lacking = lackingIndexes(connection);
+    lacking = buildable();
     if (!lacking)
         return unreadable();
     for (const LackingIndex& l : *lacking) {
@@ -249,10 +272,9 @@ Result CreateMissingIndexes(db::Connection& connection, const IndexBuildNotice& 
             building(l.table->name, l.columns);
         if ((l.unfinished && !connection.exec(dialect.dropUnfinishedIndexSql(l.table->name, l.columns)))
             || !connection.exec(dialect.buildIndexSql(l.table->name, l.columns)))
-            return Result::failure(QStringLiteral("The index %1 could not be made.").arg(db::Dialect::indexName(l.table->name, l.columns)),
-                                   connection.lastError());
+            return notMade(l, connection.lastError());
     }
-    return Result::success();
+    return refused.value_or(Result::success());
 }
 
 bool ResyncIdentity(const db::TableDef& table, const QString& tableName, db::Connection& connection)

@@ -82,10 +82,12 @@ bool RenameTable(const QString& from, const QString& to, db::Connection& connect
 // Makes the described indexes of the existing permanent tables that the database lacks (one
 // made before an index was described) or holds unfinished (a build that was stopped), on a
 // database that other workstations are using; run it outside a transaction. It first reads the
-// catalogue alone, which locks no table: with every index there, that is all it does. Otherwise
-// it takes the lock that lets one connection at a time build (on the server; when another holds
-// it, nothing is built and the answer is a failure), reads again, and for each index that is
-// still lacking calls `building` (when given) and builds it with Dialect::buildIndexSql, first
+// catalogue alone, which locks no table: with every index there, that is all it does. An index
+// of a table whose indexes this connection may not build (Connection::mayBuildIndexes) is left
+// alone: neither announced nor tried, and the answer is then a failure. For the others it takes
+// the lock that lets one connection at a time build (on the server; when another holds it,
+// nothing is built and the answer is a failure), reads again, and for each index that is still
+// lacking calls `building` (when given) and builds it with Dialect::buildIndexSql, first
 // dropping an unfinished one. The first build that fails ends the pass: the others would wait
 // for the same transaction. An index that one pass leaves lacking or unfinished, the next pass
 // makes. Shows nothing; fails when an index could not be made (detail: the database's text).

@@ -45,9 +45,11 @@ StartupResult RunStartup(MainSession& s, const StartupHooks& h)
     // With the bill list's indexes all there, this reads the catalogue and locks nothing. A
     // database made before they were described (or one whose build was stopped) gets them here,
     // built while the other workstations go on writing (seconds for a million bills), and
-    // the status says so. One that cannot be made now (a log-on without the right on the server,
-    // a long transaction of another workstation) leaves the list working, only slower on long
-    // lists, until a later start makes it.
+    // the status says so while it is built. A start that may not build one (a log-on without the
+    // rights of the table's owner on the server, a database the workstation may only read)
+    // neither tries nor announces it; one that cannot be made now (a long transaction of another
+    // workstation) leaves the list working, only slower on long lists, until a later start
+    // makes it.
     bool built = false;
     CreateMissingIndexes(s.main, [&](const QString& table, const QStringList& columns) {
         say(h, QStringLiteral("Building the index of the %1 file by %2 . . .").arg(table, columns.value(0)), true);

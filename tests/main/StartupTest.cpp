@@ -1,6 +1,8 @@
 #include "DbTest.h"
 #include "MainSession.h"
+#include "PlainUser.h"
 #include "SchemaSupport.h"
+#include "ServerRole.h"
 #include "TableDefs.h"
 #include "TextRoutines.h"
 #include "UserLines.h"
@@ -8,7 +10,10 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <atomic>
+#include <functional>
+#include <optional>
 
 using namespace hv;
 using namespace hv::mainprog;
@@ -293,6 +298,116 @@ TEST_P(StartupTest, MissingIndexesAreBuiltSayingSoThenTheFilesAreOpened)
     said.clear();
     ASSERT_EQ(RunStartup(next, hooks), StartupResult::Ready);
     EXPECT_FALSE(said.join(u'\n').contains(u"Building")) << qPrintable(said.join(u'\n'));
+}
+
+// A start whose database user may not build the bill list's indexes says nothing of building one
+// and starts as ever, the index left to a start that may; a start that may, even without owning
+// the table itself, builds it and says so while it does.
+TEST_P(StartupTest, OnlyAStartThatMayBuildAMissingIndexSaysItBuildsIt)
+{
+    const hv::db::TableDef& lading = *hv::schema::findTable(QStringLiteral("Lading"));
+    const auto byDate = std::find_if(lading.indexes.begin(), lading.indexes.end(),
+                                     [](const QStringList& index) { return index.value(0) == u"LaDate"; });
+    ASSERT_NE(byDate, lading.indexes.end());
+    const QStringList index = *byDate;
+    const QString indexName = hv::db::Dialect::indexName(u"Lading", index);
+    const QString building = QStringLiteral("Building the index of the Lading file by LaDate . . .");
+    // Where the index stands: "built", "unfinished" (a build that stopped) or "missing".
+    const auto state = [&]() -> QString {
+        const auto rows = conn().query(conn().dialect().tableIndexesSql(), {QStringLiteral("Lading")});
+        EXPECT_TRUE(rows) << qPrintable(conn().lastError());
+        if (rows)
+            for (const hv::db::Row r : *rows)
+                if (r.text(u"name").compare(indexName, Qt::CaseInsensitive) == 0)
+                    return r.flag(u"valid") ? QStringLiteral("built") : QStringLiteral("unfinished");
+        return QStringLiteral("missing");
+    };
+    // The first start made the settings rows and welcomed the empty database; two bills of one
+    // date.
+    ASSERT_EQ(RunStartup(session, hooks), StartupResult::Ready);
+    for (hv::db::Connection* c : {&session.main, &session.bill, &session.second})
+        c->close();
+    msgs.clear();
+    for (const char* no : {"1", "2"})
+        ASSERT_TRUE(conn().exec(QStringLiteral("INSERT INTO Lading (LaNo, LaDate) VALUES (?, ?)"),
+                                {QString::fromLatin1(no), QDateTime(QDate(2026, 5, 6), QTime(7, 0))}));
+
+    const bool server = backend() == hv::db::Backend::PostgreSQL;
+    // On the server the clerk's log-on, and a group role that may own the bills table.
+    std::optional<hvtest::ServerRole> clerk;
+    std::optional<hvtest::ServerRole> owners;
+    struct Case {
+        const char* what;
+        hv::db::Backend backend;
+        std::function<void()> arrange;
+        bool writable;     // SQLite: the database file is writable to the user
+        bool unfinished;   // the index left unfinished by a build that stopped
+        bool builds;
+    };
+    const Case cases[] = {
+        {"a database file the user may only read", hv::db::Backend::SQLite, [] {}, false, false, false},
+        {"a database file the user may write", hv::db::Backend::SQLite, [] {}, true, false, true},
+        {"a log-on that may change the bills but does not own their table", hv::db::Backend::PostgreSQL, [] {}, false, false, false},
+        {"the same, with the index left unfinished by a stopped build", hv::db::Backend::PostgreSQL, [] {}, false, true, false},
+        {"a log-on that may create in the schema but does not own the table", hv::db::Backend::PostgreSQL,
+         [&] { clerk->run(QStringLiteral("GRANT CREATE ON SCHEMA public TO %1")); }, false, false, false},
+        {"a log-on in the role that owns the table, with the index left unfinished", hv::db::Backend::PostgreSQL,
+         [&] {
+             owners->run(QStringLiteral("ALTER TABLE Lading OWNER TO %1"));
+             owners->run(QStringLiteral("GRANT CREATE ON SCHEMA public TO %1"));
+             owners->run(QStringLiteral("GRANT %1 TO ") + clerk->name());
+         },
+         false, true, true},
+    };
+    for (const Case& c : cases) {
+        if (c.backend != backend())
+            continue;
+        SCOPED_TRACE(c.what);
+        [&] {
+            if (server) {
+                clerk.emplace(conn(), QStringLiteral("hvclerk"), true);
+                owners.emplace(conn(), QStringLiteral("hvowners"), false);
+                clerk->run(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %1"));
+                clerk->run(QStringLiteral("GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA public TO %1"));
+            }
+            // The roles go after the start's connections.
+            const auto dropRoles = qScopeGuard([&] {
+                clerk.reset();
+                owners.reset();
+            });
+            ASSERT_TRUE(conn().exec(hv::db::Dialect::dropIndexSql(u"Lading", index)));
+            if (c.unfinished) {
+                // A unique build of the index stopped on the two bills of one date.
+                EXPECT_FALSE(conn().exec(QStringLiteral("CREATE UNIQUE INDEX CONCURRENTLY %1 ON Lading (LaDate)").arg(indexName)));
+                ASSERT_EQ(state(), QStringLiteral("unfinished"));
+            }
+            c.arrange();
+            MainSession run;
+            run.rec.ProgramFolder = database().writeSettingsFile(server ? clerk->name() : QString());
+            run.today = session.today;
+            QStringList said;
+            StartupHooks h = hooks;
+            h.displayMessage = [&](const QString& text, bool) { said << text; };
+            StartupResult result = StartupResult::Stop;
+            if (server) {
+                result = RunStartup(run, h);
+            } else {
+                // The test's last connection to the file closes (the first start's are closed), so
+                // that the user's start makes the log files.
+                conn().close();
+                hvtest::asPlainUserOf(database().params().sqliteFile, c.writable, [&] { result = RunStartup(run, h); });
+                ASSERT_TRUE(conn().open(database().params())) << qPrintable(conn().lastError());
+            }
+            EXPECT_EQ(result, StartupResult::Ready);
+            EXPECT_TRUE(msgs.shown.empty()) << qPrintable(msgs.texts().join(u'\n'));
+            EXPECT_EQ(said.contains(building), c.builds) << qPrintable(said.join(u'\n'));
+            EXPECT_EQ(said.filter(QStringLiteral("Building")).size(), c.builds ? 1 : 0) << qPrintable(said.join(u'\n'));
+            EXPECT_EQ(state(), c.builds ? QStringLiteral("built") : c.unfinished ? QStringLiteral("unfinished") : QStringLiteral("missing"));
+            // The list's statement still runs for that user.
+            EXPECT_TRUE(run.main.query(QStringLiteral("SELECT COUNT(*) FROM Lading WHERE LaDate IS NOT NULL"))) << qPrintable(run.main.lastError());
+        }();
+        msgs.clear();
+    }
 }
 
 HV_BOTH_BACKENDS(StartupTest);

@@ -3,6 +3,8 @@
 #include "ConnectionSettings.h"
 #include "CreateTables.h"
 #include "DbTest.h"
+#include "PlainUser.h"
+#include "ServerRole.h"
 #include "TableDefs.h"
 #include "TestSupport.h"
 #include "TextRoutines.h"
@@ -702,6 +704,65 @@ TEST_P(CreateTablesTest, ABuildHeldUpByAnOpenTransactionGivesUpAndTheNextStartMa
     EXPECT_EQ(announced.columns, QStringList{QStringLiteral("Lading.LaDate")});
     EXPECT_EQ(indexesOf(conn(), backend(), QStringLiteral("Lading")), describedIndexes(lading));
     EXPECT_TRUE(unfinishedIndexes(conn()).isEmpty());
+}
+
+// A connection that may not build a table's indexes neither announces nor tries them, builds
+// those of the tables it may, and answers a failure; a later pass that may builds the rest. On the
+// server a log-on that owns the consignees' table but not the bills'; on SQLite a database file
+// the workstation may only read, where it may build none.
+TEST_P(CreateTablesTest, OnlyTheIndexesAConnectionMayBuildAreAnnouncedAndBuilt)
+{
+    const QStringList laDate{QStringLiteral("LaDate"), QStringLiteral("LaNo"), QStringLiteral("LaHistory")};
+    const QStringList coCity{QStringLiteral("CoCity")};
+    create("Lading");
+    create("Cons");
+    ASSERT_TRUE(conn().exec(Dialect::dropIndexSql(u"Lading", laDate)));
+    ASSERT_TRUE(conn().exec(Dialect::dropIndexSql(u"Cons", coCity)));
+    const QString before = indexCatalogue(conn());
+    const bool server = backend() == hv::db::Backend::PostgreSQL;
+    Announced announced;
+    hv::Result refused;
+    std::optional<hvtest::ServerRole> clerk;
+    if (server) {
+        clerk.emplace(conn(), QStringLiteral("hvclerk"), true);
+        clerk->run(QStringLiteral("ALTER TABLE Cons OWNER TO %1"));
+        clerk->run(QStringLiteral("GRANT CREATE ON SCHEMA public TO %1"));
+        hv::db::ConnectParams asClerk = database().params();
+        asClerk.user = clerk->name();
+        hv::db::Connection c(QStringLiteral("clerk"));
+        ASSERT_TRUE(c.open(asClerk)) << qPrintable(c.lastError());
+        refused = hv::CreateMissingIndexes(c, announced.notice());
+    } else {
+        conn().close();
+        hvtest::asPlainUserOf(database().params().sqliteFile, false, [&] {
+            hv::db::Connection c(QStringLiteral("reader"));
+            ASSERT_TRUE(c.open(database().params())) << qPrintable(c.lastError());
+            refused = hv::CreateMissingIndexes(c, announced.notice());
+        });
+        ASSERT_TRUE(conn().open(database().params())) << qPrintable(conn().lastError());
+    }
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(refused.message.startsWith(QStringLiteral("The index ")) && refused.message.endsWith(QStringLiteral(" could not be made.")))
+        << qPrintable(refused.message);
+    if (server) {
+        EXPECT_EQ(refused.message, QStringLiteral("The index Lading_LaDate_idx could not be made."));
+        EXPECT_EQ(announced.columns, QStringList{QStringLiteral("Cons.CoCity")});
+        EXPECT_EQ(indexesOf(conn(), backend(), QStringLiteral("Cons")), describedIndexes(table("Cons")));
+        EXPECT_FALSE(indexesOf(conn(), backend(), QStringLiteral("Lading")).contains(QStringLiteral("lading_ladate_idx")));
+    } else {
+        EXPECT_TRUE(announced.columns.isEmpty()) << qPrintable(announced.columns.join(u' '));
+        EXPECT_EQ(indexCatalogue(conn()), before);
+    }
+
+    // The owner's pass makes what is left, saying so.
+    Announced owner;
+    const hv::Result made = hv::CreateMissingIndexes(conn(), owner.notice());
+    EXPECT_TRUE(made.ok) << qPrintable(made.detail);
+    QStringList rest = server ? QStringList{QStringLiteral("Lading.LaDate")} : QStringList{QStringLiteral("Cons.CoCity"), QStringLiteral("Lading.LaDate")};
+    owner.columns.sort();
+    EXPECT_EQ(owner.columns, rest);
+    EXPECT_EQ(indexesOf(conn(), backend(), QStringLiteral("Lading")), describedIndexes(table("Lading")));
+    EXPECT_EQ(indexesOf(conn(), backend(), QStringLiteral("Cons")), describedIndexes(table("Cons")));
 }
 
 HV_BOTH_BACKENDS(CreateTablesTest);

@@ -79,7 +79,7 @@ TestDatabase::~TestDatabase()
         dropPostgresDatabase(params_.database);
 }
 
-QString TestDatabase::writeSettingsFile() const
+QString TestDatabase::writeSettingsFile(const QString& user) const
 {
     QFile f(dir_.filePath(QStringLiteral("HalvernConnect.ini")));
     if (!f.open(QIODevice::WriteOnly)) {
@@ -90,7 +90,7 @@ QString TestDatabase::writeSettingsFile() const
         f.write("[Connect]\nServerName=(local)\nDatabaseName=test\n");
     else
         f.write(QStringLiteral("[Connect]\nServerName=%1:%2\nNetwork=Yes\nDatabaseName=%3\nUserID=%4\nPassword=\n")
-                    .arg(params_.host).arg(params_.port).arg(params_.database, params_.user)
+                    .arg(params_.host).arg(params_.port).arg(params_.database, user.isEmpty() ? params_.user : user)
                     .toLatin1());
     return dir_.path();
 }

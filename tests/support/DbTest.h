@@ -23,8 +23,9 @@ public:
     // The folder that holds the SQLite file (a temporary folder on both backends).
     QString folder() const { return dir_.path(); }
     // Writes a HalvernConnect.ini into folder() that names this database, and answers folder():
-    // a program folder whose programs connect to this database.
-    QString writeSettingsFile() const;
+    // a program folder whose programs connect to this database (on the server as `user`, by
+    // default the log-on of the tests).
+    QString writeSettingsFile(const QString& user = {}) const;
 
 private:
     QTemporaryDir dir_;

@@ -5,6 +5,10 @@
 // without read permission cannot be opened. Without the superuser nothing changes (permissions
 // already apply). Only the effective user changes: the groups stay the superuser's, so a test gives
 // a file's group the same permissions as everyone else. The superuser comes back when it ends.
+#include <QFile>
+#include <QFileInfo>
+#include <functional>
+#include <gtest/gtest.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -43,5 +47,23 @@ private:
 
     bool switched_;
 };
+
+// Runs `work` as a plain user who meets the SQLite database file `file` of a test: its folder
+// open to everyone (SQLite makes its log files beside the database), the file readable by
+// everyone and writable by its owner alone, or by everyone when `writable`. Afterwards the folder
+// is closed to others again. Connections that `work` opens keep what they were allowed.
+inline void asPlainUserOf(const QString& file, bool writable, const std::function<void()>& work)
+{
+    const QString folder = QFileInfo(file).absolutePath();
+    const QFile::Permissions everyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther
+        | (writable ? QFile::WriteGroup | QFile::WriteOther : QFile::Permissions());
+    ASSERT_TRUE(QFile::setPermissions(folder, QFile::Permissions(0x7777)));
+    ASSERT_TRUE(QFile::setPermissions(file, everyone));
+    {
+        PlainUser plain;
+        work();
+    }
+    EXPECT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
 
 } // namespace hvtest
