@@ -381,6 +381,25 @@ TEST_P(BackupLeftovers, ARememberedFolderIsRemovedOnlyWhileItIsStillTheProgramsA
         EXPECT_EQ(filesWithContent(f), before[f]) << qPrintable(f);
 }
 
+// A folder whose lock an earlier version took (a QLockFile, whose flock ends with its process)
+// reads as in use while that program runs, and as a leftover once it has ended.
+TEST_P(BackupLeftovers, AFolderLockedAsEarlierVersionsLockedItIsInUseUntilItsProgramEnds)
+{
+    const QStringList made = killedFolders(folder("work"), 1);
+    ASSERT_EQ(made.size(), 1);
+    QProcess earlier;
+    earlier.start(HV_RESTORE_CHILD, {"qlock", made[0] + "/.lock"});
+    ASSERT_TRUE(earlier.waitForStarted());
+    ASSERT_TRUE(earlier.waitForReadyRead(10000));
+    ASSERT_EQ(earlier.readLine().trimmed(), "locked");
+    EXPECT_EQ(RemoveLeftovers(), 0);
+    EXPECT_TRUE(QFileInfo::exists(made[0] + "/" + kFolderMarker));
+    earlier.kill();
+    earlier.waitForFinished();
+    EXPECT_EQ(RemoveLeftovers(), 1);
+    EXPECT_FALSE(QFileInfo::exists(made[0]));
+}
+
 // The list's lock left by a program on another machine (a home folder shared between machines):
 // the program's start-up still removes the killed runs' folders, within a moment, and leaves that
 // lock to its machine.
