@@ -4,10 +4,12 @@
 #include "BackupFixtures.h"
 #include "ChildRuns.h"
 #include "DbTest.h"
+#include "PlainUser.h"
 #include "SchemaSupport.h"
 #include "TestSupport.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -16,8 +18,16 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QThread>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
+#include <optional>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace hv;
 using namespace hv::backup;
@@ -63,6 +73,87 @@ QByteArray staleLock()
     EXPECT_TRUE(ended.waitForFinished());
     return QStringLiteral("%1\ntrue\n%2\n").arg(pid).arg(QSysInfo::machineHostName()).toUtf8();
 }
+
+// Fills a folder of the user's with `count` files of known content.
+void fillUserFolder(const QString& folder, int count)
+{
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (int i = 0; i < count; ++i)
+        write(QDir(folder).filePath(QStringLiteral("letter%1.txt").arg(i)), QByteArray("dear customer ") + QByteArray::number(i));
+}
+
+// A neighbour who may rename entries of a shared folder: exchanges two of its entries (renameat2
+// with RENAME_EXCHANGE) in a tight loop until stopped, and then puts them back as they were. Each
+// state is held for a moment of its own (up to a few hundred microseconds), so that a series of
+// checks meets one state and a later act the other.
+// Given a folder and a name prefix instead, it first waits for an entry of that prefix to appear,
+// puts a link "evil" to `target` beside it, and exchanges the two.
+class Swapper {
+public:
+    Swapper(const QString& a, const QString& b) : a_(QFile::encodeName(a)), b_(QFile::encodeName(b))
+    {
+        thread_ = std::thread([this] { swapUntilStopped(); });
+    }
+    Swapper(const QString& folder, const QByteArray& prefix, const QString& target)
+    {
+        thread_ = std::thread([this, dir = QFile::encodeName(folder), prefix, target = QFile::encodeName(target)] {
+            while (!stop_ && a_.isEmpty()) {
+                DIR* d = opendir(dir.constData());
+                while (d && a_.isEmpty()) {
+                    const dirent* e = readdir(d);
+                    if (!e)
+                        break;
+                    if (QByteArray(e->d_name).startsWith(prefix))
+                        a_ = dir + '/' + e->d_name;
+                }
+                if (d)
+                    closedir(d);
+            }
+            b_ = dir + "/evil";
+            if (!a_.isEmpty() && symlink(target.constData(), b_.constData()) == 0)
+                swapUntilStopped();
+        });
+    }
+    ~Swapper() { stop(); }
+    // Waits until the first exchange is made (a second at most).
+    void waitUntilSwapping() const
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (swaps_ == 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+    }
+    // Stops; answers how many exchanges were made.
+    long stop()
+    {
+        if (thread_.joinable()) {
+            stop_ = true;
+            thread_.join();
+            if (swaps_ % 2 != 0 && exchange())
+                ++swaps_;
+        }
+        return swaps_;
+    }
+
+private:
+    bool exchange() { return renameat2(AT_FDCWD, a_.constData(), AT_FDCWD, b_.constData(), RENAME_EXCHANGE) == 0; }
+    void swapUntilStopped()
+    {
+        unsigned seed = 12345;
+        while (!stop_.load(std::memory_order_relaxed)) {
+            if (exchange())
+                ++swaps_;
+            seed = seed * 1103515245u + 12345u;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds((seed >> 16) % 400);
+            while (std::chrono::steady_clock::now() < until && !stop_.load(std::memory_order_relaxed)) {
+            }
+        }
+    }
+
+    QByteArray a_, b_;
+    std::atomic<bool> stop_{false};
+    std::atomic<long> swaps_{0};
+    std::thread thread_;
+};
 
 const char* const kUserFolders[] = {"HalvernRestore-Photos", ".halvern-backup-taxes1", "halvernrestore-2024q1",
                                     ".HALVERN-BACKUP-q1q2q3", "HalvernRestore-x7Yz9Q", "Photos 2024"};
@@ -129,6 +220,51 @@ protected:
     {
         return madeBy(restoreFolder, [&] { hvtest::runChildAndKill({"unzip", archive, restoreFolder}, "unzipped", env); });
     }
+    // `count` private folders that a killed program left in `parent`.
+    QStringList killedFolders(const QString& parent, int count)
+    {
+        const auto list = [&] { return QDir(parent).entryList({"HalvernRestore-*"}, QDir::Dirs | QDir::Hidden); };
+        const QStringList before = list();
+        hvtest::runChildAndKill({"folders", parent, QString::number(count)}, "made", env);
+        QStringList made;
+        for (const QString& name : list())
+            if (!before.contains(name))
+                made << QDir(parent).filePath(name);
+        EXPECT_EQ(made.size(), count);
+        return made;
+    }
+    void rememberOnly(const QStringList& folders)
+    {
+        QFile list(MadeFoldersFile());
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        list.write((folders.join('\n') + '\n').toUtf8());
+    }
+    // The program as the user starts it, in a folder of its own beside the settings file.
+    void startProgram(QProcess& halvernBackup)
+    {
+        const QString program = QDir(database().writeSettingsFile()).filePath("HalvernBackup");
+        ASSERT_TRUE(QFile::exists(program) || QFile::copy(HV_BACKUP_PROGRAM, program));
+        halvernBackup.setProcessEnvironment(env);
+        halvernBackup.start(program, {});
+        ASSERT_TRUE(halvernBackup.waitForStarted());
+    }
+    // Waits at most `ms` for the start-up to remove the killed runs' folders, lets the start-up
+    // go on to the lists, and ends the program; answers how long the removal took.
+    qint64 waitUntilGone(QProcess& halvernBackup, const QStringList& killed, int ms)
+    {
+        const auto gone = [&] { return std::none_of(killed.begin(), killed.end(), [](const QString& k) { return QFileInfo::exists(k); }); };
+        QElapsedTimer took;
+        took.start();
+        QDeadlineTimer deadline(ms);
+        while (!gone() && !deadline.hasExpired() && halvernBackup.state() == QProcess::Running)
+            QThread::msleep(20);
+        const qint64 elapsed = took.elapsed();
+        QThread::msleep(500);   // the start-up goes on to the lists
+        EXPECT_EQ(halvernBackup.state(), QProcess::Running) << halvernBackup.readAllStandardError().toStdString();
+        halvernBackup.kill();
+        halvernBackup.waitForFinished();
+        return elapsed;
+    }
     QString archive(const QString& dest)
     {
         const auto b = RunBackup(conn(), {{"Lading", false, "", true, 1}}, dest);
@@ -189,21 +325,9 @@ TEST_P(BackupLeftovers, TheProgramsStartLeavesUserFoldersAndRemovesKilledRunsWhe
     const auto running = UnzipArchive(zip, chosen, {}, {});
     ASSERT_TRUE(running.ok) << qPrintable(running.message);
 
-    const QString programFolder = database().writeSettingsFile();
-    const QString program = QDir(programFolder).filePath("HalvernBackup");
-    ASSERT_TRUE(QFile::copy(HV_BACKUP_PROGRAM, program));
     QProcess halvernBackup;
-    halvernBackup.setProcessEnvironment(env);
-    halvernBackup.start(program, {});
-    ASSERT_TRUE(halvernBackup.waitForStarted());
-    const auto gone = [&] { return std::none_of(killed.begin(), killed.end(), [](const QString& k) { return QFileInfo::exists(k); }); };
-    QDeadlineTimer deadline(60000);
-    while (!gone() && !deadline.hasExpired() && halvernBackup.state() == QProcess::Running)
-        QThread::msleep(50);
-    QThread::msleep(500);   // the start-up goes on to the lists
-    EXPECT_EQ(halvernBackup.state(), QProcess::Running) << halvernBackup.readAllStandardError().toStdString();
-    halvernBackup.kill();
-    halvernBackup.waitForFinished();
+    startProgram(halvernBackup);
+    waitUntilGone(halvernBackup, killed, 60000);
 
     for (const QString& k : killed)
         EXPECT_FALSE(QFileInfo::exists(k)) << qPrintable(k);
@@ -255,6 +379,333 @@ TEST_P(BackupLeftovers, ARememberedFolderIsRemovedOnlyWhileItIsStillTheProgramsA
     ASSERT_TRUE(LoadStartup(conn()).ok);
     for (const QString& f : k.mid(1) + QStringList{moved})
         EXPECT_EQ(filesWithContent(f), before[f]) << qPrintable(f);
+}
+
+// A folder whose lock an earlier version took (a QLockFile, whose flock ends with its process)
+// reads as in use while that program runs, and as a leftover once it has ended.
+TEST_P(BackupLeftovers, AFolderLockedAsEarlierVersionsLockedItIsInUseUntilItsProgramEnds)
+{
+    const QStringList made = killedFolders(folder("work"), 1);
+    ASSERT_EQ(made.size(), 1);
+    QProcess earlier;
+    earlier.start(HV_RESTORE_CHILD, {"qlock", made[0] + "/.lock"});
+    ASSERT_TRUE(earlier.waitForStarted());
+    ASSERT_TRUE(earlier.waitForReadyRead(10000));
+    ASSERT_EQ(earlier.readLine().trimmed(), "locked");
+    EXPECT_EQ(RemoveLeftovers(), 0);
+    EXPECT_TRUE(QFileInfo::exists(made[0] + "/" + kFolderMarker));
+    earlier.kill();
+    earlier.waitForFinished();
+    EXPECT_EQ(RemoveLeftovers(), 1);
+    EXPECT_FALSE(QFileInfo::exists(made[0]));
+}
+
+// The list's lock left by a program on another machine (a home folder shared between machines):
+// the program's start-up still removes the killed runs' folders, within a moment, and leaves that
+// lock to its machine.
+TEST_P(BackupLeftovers, TheProgramsStartCleansUpWithinAMomentWhileAnotherMachineHoldsTheListsLock)
+{
+    const QString work = folder("work");
+    SaveWorkFolder(conn(), work + "/");
+    const QString zip = archive(folder("dest"));
+    const QStringList killed{killedBackup(work), killedUnzip(zip, work)};
+    const QString lock = MadeFoldersFile() + ".lock";
+    const QByteArray otherMachine("4242\nHalvernBackup\nthe-shipping-office-pc\n");
+    write(lock, otherMachine);
+
+    QProcess halvernBackup;
+    startProgram(halvernBackup);
+    const qint64 took = waitUntilGone(halvernBackup, killed, 15000);
+    for (const QString& k : killed)
+        EXPECT_FALSE(QFileInfo::exists(k)) << qPrintable(k);
+    // The program itself needs a moment to start and connect.
+    EXPECT_LT(took, 5000);
+    QFile left(lock);
+    ASSERT_TRUE(left.open(QIODevice::ReadOnly));
+    EXPECT_EQ(left.readAll(), otherMachine);
+}
+
+// A neighbour who can rename entries of the shared work folder swaps a killed run's folder, or the
+// folder that holds it, with a link to a folder of the user's while the start-up cleans up; the
+// user's folder keeps every file, over many tries. Left alone, the leftovers go.
+TEST_P(BackupLeftovers, TheStartUpDeletesNothingThroughALinkSwappedIntoTheListedPath)
+{
+    constexpr int kTries = 60;
+    const QString shared = folder("work/shared");
+    const auto marked = [&] {
+        QStringList m;
+        for (const QString& name : QDir(shared).entryList({"HalvernRestore-*"}, QDir::Dirs | QDir::Hidden))
+            if (QFileInfo::exists(shared + "/" + name + "/" + kFolderMarker))
+                m << name;
+        return m;
+    };
+    // Nothing swaps them: they go.
+    const QStringList alone = killedFolders(shared, 5);
+    ASSERT_EQ(alone.size(), 5);
+    EXPECT_EQ(RemoveLeftovers(), 5);
+    EXPECT_TRUE(QDir(shared).entryList({"HalvernRestore-*"}, QDir::Dirs | QDir::Hidden).isEmpty());
+
+    struct Case {
+        const char* name;
+        // The two entries the neighbour exchanges, and the user's folder that a link aims at.
+        std::function<std::tuple<QString, QString, QString>(const QString& leftover)> arrange;
+    };
+    const std::vector<Case> cases{
+        {"the leftover itself",
+         [&](const QString& leftover) {
+             const QString letters = home.filePath("Letters");
+             if (!QFileInfo(shared + "/Letters").isSymLink()) {
+                 EXPECT_TRUE(QFile::link(letters, shared + "/Letters"));
+             }
+             return std::tuple{leftover, shared + "/Letters", letters};
+         }},
+        {"the folder that holds it",
+         [&](const QString& leftover) {
+             // A folder of the user's that happens to hold a folder of the leftover's name.
+             const QString archive = home.filePath("Archive");
+             if (!QFileInfo(home.filePath("work/elsewhere")).isSymLink()) {
+                 EXPECT_TRUE(QFile::link(archive, home.filePath("work/elsewhere")));
+             }
+             return std::tuple{shared, home.filePath("work/elsewhere"), archive + "/" + QFileInfo(leftover).fileName()};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList leftovers = killedFolders(shared, kTries);
+        ASSERT_EQ(leftovers.size(), kTries);
+        int lost = 0;
+        QStringList changed;   // the tries after which the user's folder was not as before
+        for (const QString& leftover : leftovers) {
+            const auto [a, b, users] = c.arrange(leftover);
+            fillUserFolder(users, 50);
+            const QStringList before = filesWithContent(users);
+            rememberOnly({leftover});
+            Swapper neighbour(a, b);
+            neighbour.waitUntilSwapping();
+            RemoveLeftovers();
+            neighbour.stop();
+            const QStringList after = filesWithContent(users);
+            for (const QString& file : before)
+                lost += after.contains(file) ? 0 : 1;
+            if (after != before)
+                changed << QFileInfo(leftover).fileName();
+        }
+        EXPECT_EQ(lost, 0);
+        EXPECT_TRUE(changed.isEmpty()) << changed.size() << " of " << kTries << " tries: " << qPrintable(changed.join(", "));
+        // The leftovers that the swaps kept from the clean-up go once nothing swaps them.
+        QStringList left;
+        for (const QString& l : leftovers)
+            if (QFileInfo::exists(l))
+                left << l;
+        rememberOnly(left);
+        RemoveLeftovers();
+        EXPECT_EQ(marked(), QStringList());
+    }
+}
+
+// While a backup and an unzip use their private folders, the neighbour swaps each folder with a
+// link to a folder of the user's: nothing is written into the user's folder or deleted from it,
+// and the runs complete with the right content.
+TEST_P(BackupLeftovers, ARunsFolderIsWrittenReadAndRemovedThroughItsOwnHandleWhileANeighbourSwapsIt)
+{
+    constexpr int kTries = 5;
+    const QString work = folder("work"), letters = home.filePath("Letters");
+    fillUserFolder(letters, 50);
+    const QStringList before = filesWithContent(letters);
+    const ControlList list{{"Lading", false, "", true, 1}, {"Users", false, "", true, 1}};
+    for (int i = 0; i < kTries; ++i) {
+        SCOPED_TRACE(i);
+        QFile::remove(work + "/evil");
+        ResultOf<BackupOutcome> backup;
+        {
+            Swapper neighbour(work, ".halvern-backup-", letters);
+            backup = RunBackup(conn(), list, work);
+        }
+        ASSERT_TRUE(backup.ok) << qPrintable(backup.message + " " + backup.detail);
+        EXPECT_EQ(filesWithContent(letters), before);
+        QFile::remove(work + "/evil");
+        ASSERT_TRUE(conn().exec("UPDATE Lading SET LaNotes = ?", {QStringLiteral("changed")}));
+        {
+            Swapper neighbour(work, "HalvernRestore-", letters);
+            auto unzipped = UnzipArchive(backup.value.archivePath, work, {}, {});
+            ASSERT_TRUE(unzipped.ok) << qPrintable(unzipped.message + " " + unzipped.detail);
+            ASSERT_EQ(unzipped.value.restoreList.size(), 2u);
+            for (auto& r : unzipped.value.restoreList)
+                r.Bkup_Keys = 1;
+            hvtest::ScriptedMessages msgs;
+            EXPECT_TRUE(RunRestore(conn(), unzipped.value.restoreList, RestoreType::Full, unzipped.value)) << qPrintable(msgs.texts().join('\n'));
+            RemoveUnzipFolder(unzipped.value);
+        }
+        EXPECT_EQ(filesWithContent(letters), before);
+        EXPECT_EQ(conn().scalar("SELECT count(*) FROM Lading WHERE LaNotes = ?", {QStringLiteral("archived")}).toInt(), 50);
+    }
+}
+
+// Whatever state the user's list of made folders is in, a backup and an unzip complete without
+// waiting long, each saying once when its folder could not be listed; the start-up passes over the
+// list within a moment and leaves it small.
+TEST_P(BackupLeftovers, EveryStateOfTheListOfMadeFoldersLetsABackupAndAnUnzipComplete)
+{
+    const QString list = MadeFoldersFile();
+    const QString data = QFileInfo(list).absolutePath();
+    const QString lock = list + ".lock";
+    const bool root = geteuid() == 0;
+    const uid_t nobody = hvtest::PlainUser::kNobody;
+    // The rows met as a plain user run as "nobody" (PlainUser) in a home of its own; what they
+    // arrange is the plain user's unless the row gives it to the superuser.
+    const auto chownTo = [&](const QString& path, uid_t uid) {
+        if (root) {
+            ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), uid, uid), 0) << qPrintable(path);
+        }
+    };
+    struct Row {
+        const char* name;
+        std::function<void()> arrange;
+        bool plainUser;   // permissions apply as they do to a plain user
+        bool listed;      // the folder can be added to the list
+        bool healed;      // after a start-up the list takes new folders
+        bool anotherUser = false;   // gives a file to the superuser (so runs only as the superuser)
+    };
+    const std::vector<Row> rows{
+        {"its folder missing", [&] { QDir(data).removeRecursively(); }, false, true, true},
+        {"its folder cannot be made",
+         [&] {
+             QDir(QFileInfo(data).absolutePath()).removeRecursively();
+             write(QFileInfo(data).absolutePath(), "a file where the data folder should be\n");
+         },
+         false, false, false},
+        {"its folder read-only",
+         [&] {
+             QFile::setPermissions(data, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::ExeGroup
+                                             | QFileDevice::ReadOther | QFileDevice::ExeOther);
+         },
+         true, false, false},
+        {"the list read-only",
+         [&] {
+             write(list, "/gone/HalvernRestore-aaaaaa\n");
+             chownTo(list, nobody);
+             QFile::setPermissions(list, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+         },
+         true, false, true},
+        {"a folder in the list's place",
+         [&] {
+             QDir().mkpath(list);
+             write(list + "/notes.txt", "the user's\n");
+         },
+         false, false, false},
+        {"another user's list",
+         [&] {
+             write(list, "/root/HalvernRestore-bbbbbb\n");
+             chownTo(list, 0);
+             QFile::setPermissions(list, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+         },
+         true, false, true, true},
+        {"another user's folder and list",
+         [&] {
+             write(list, "/root/HalvernRestore-cccccc\n");
+             chownTo(list, 0);
+             chownTo(data, 0);
+             QFile::setPermissions(list, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+         },
+         true, false, false, true},
+        {"a huge list",
+         [&] {
+             QFile f(list);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             QByteArray block;
+             for (int i = 0; block.size() < (1 << 20); ++i)
+                 block += QStringLiteral("/gone/folder%1/HalvernRestore-%2\n").arg(i).arg(i % 1000000, 6, 10, QChar(u'0')).toUtf8();
+             for (int i = 0; i < 101; ++i)
+                 ASSERT_EQ(f.write(block), block.size());
+         },
+         false, true, true},
+        {"a lock of an ended process here",
+         [&] {
+             write(lock, staleLock());
+         },
+         false, true, true},
+        {"a lock naming another host",
+         [&] {
+             write(lock, QByteArray("4242\nHalvernBackup\nthe-shipping-office-pc\n"));
+         },
+         false, false, false},
+    };
+    const QString work = folder("work");
+    const auto lastLine = [&]() -> QString {
+        QFile f(list);
+        if (!f.open(QIODevice::ReadOnly) || f.size() == 0)
+            return {};
+        f.seek(std::max<qint64>(0, f.size() - 4096));
+        const QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+        return lines.value(lines.size() - 1);
+    };
+    const auto peakKb = [] {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return u.ru_maxrss;
+    };
+    // Each row on its own: a failed assertion ends its row only.
+    const auto runRow = [&](const Row& row) {
+        QProcess::execute("chmod", {"-R", "u+rwX", home.path()});
+        QDir(home.filePath(".local")).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(data));
+        if (root) {
+            ASSERT_EQ(QProcess::execute("chown", {"-R", QString::number(nobody), home.path()}), 0);
+        }
+        row.arrange();
+        const long peakBefore = peakKb();
+        {
+            std::optional<hvtest::PlainUser> plain;
+            if (row.plainUser)
+                plain.emplace();
+            QElapsedTimer t;
+            t.start();
+            const auto backup = RunBackup(conn(), {{"Lading", false, "", true, 1}}, work);
+            const qint64 backupMs = t.restart();
+            ASSERT_TRUE(backup.ok) << qPrintable(backup.message + " " + backup.detail);
+            EXPECT_LT(backupMs, 3000);
+            EXPECT_EQ(backup.value.note.isEmpty(), row.listed) << qPrintable(backup.value.note);
+            if (!row.listed) {
+                EXPECT_TRUE(backup.value.note.contains(list)) << qPrintable(backup.value.note);
+            } else {
+                EXPECT_TRUE(lastLine().startsWith(work + "/.halvern-backup-")) << qPrintable(lastLine());
+            }
+            t.restart();
+            auto unzipped = UnzipArchive(backup.value.archivePath, work, {}, {});
+            const qint64 unzipMs = t.restart();
+            ASSERT_TRUE(unzipped.ok) << qPrintable(unzipped.message + " " + unzipped.detail);
+            EXPECT_LT(unzipMs, 3000);
+            EXPECT_EQ(unzipped.value.note.isEmpty(), row.listed) << qPrintable(unzipped.value.note);
+            EXPECT_TRUE(QFileInfo(QDir(unzipped.value.folder).filePath(unzipped.value.prefix + "Lading.xml")).isFile());
+            RemoveUnzipFolder(unzipped.value);
+            // The start-up: within a moment, and the list small afterwards.
+            t.restart();
+            RemoveLeftovers();
+            EXPECT_LT(t.elapsed(), 2000);
+            if (QFileInfo(list).isFile()) {
+                EXPECT_LT(QFileInfo(list).size(), 1 << 20);
+            }
+            // Once the start-up has replaced a list it could not use, new folders are listed again.
+            auto next = MakePrivateFolder(work, kUnzipFolderPattern);
+            ASSERT_TRUE(next.ok) << qPrintable(next.message + " " + next.detail);
+            EXPECT_EQ(next.value.unlisted.isEmpty(), row.healed) << qPrintable(next.value.unlisted);
+            if (row.healed) {
+                EXPECT_EQ(lastLine(), next.value.path);
+            }
+            RemovePrivateFolder(next.value);
+        }
+        EXPECT_LT(peakKb() - peakBefore, 64 * 1024) << "kB more at the peak";
+        // Every run removed its own folder.
+        EXPECT_EQ(QDir(work).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"lading.zip"});
+        if (row.name == std::string("a folder in the list's place")) {
+            EXPECT_EQ(filesWithContent(list), QStringList{"notes.txt=the user's\n"});
+        }
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if ((!row.plainUser || hvtest::PlainUser::possible()) && (!row.anotherUser || root))
+            runRow(row);
+    }
 }
 
 HV_BOTH_BACKENDS(BackupLeftovers);

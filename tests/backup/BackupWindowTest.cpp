@@ -16,6 +16,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStatusTipEvent>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -215,6 +217,52 @@ TEST_P(BackupWindow, TheUnzipChecksItsFieldsAndAWrongPasswordKeepsThePageClosed)
     EXPECT_EQ(child<QLabel>(w, "LblUnzipFile")->text(), "Unzip Aborted.");
     EXPECT_FALSE(w.notebook()->isTabEnabled(3));
     EXPECT_TRUE(QDir(work.path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
+
+// A list of made folders that cannot take the run's folder stops neither the backup nor the unzip:
+// each says so once, in the status, and says nothing once the list can be used.
+TEST_P(BackupWindow, AListOfMadeFoldersThatCannotBeUsedIsSaidInTheStatusAndStopsNothing)
+{
+    QTemporaryDir data;
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+    const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", dataHome); });
+    const QString list = MadeFoldersFile();
+    ASSERT_TRUE(QDir().mkpath(list));   // a folder in the list's place
+
+    TFormBackup w(database().writeSettingsFile());
+    w.show();
+    w.FormActivate();
+    auto* status = child<hv::ui::StatusPanel>(w, "PnlMessage");
+    msgs.chooseFileAnswer(work.filePath("lading.zip"));
+    click(w, "BtnFileDest");
+    click(w, "BtnHDDBackup");
+    EXPECT_TRUE(msgs.texts().isEmpty()) << qPrintable(msgs.texts().join('\n'));
+    EXPECT_TRUE(child<QLabel>(w, "LblFile")->text().startsWith("Backup Complete. "));
+    const QRegularExpression note("^The list of made folders \"" + QRegularExpression::escape(list) + "\" cannot be used \\(.+\\): if this "
+                                  "run is stopped, a later start will not remove its folder \"" + QRegularExpression::escape(work.path())
+                                  + "/\\.halvern-backup-[A-Za-z0-9]{6}\"\\.$");
+    EXPECT_TRUE(note.match(status->text()).hasMatch()) << qPrintable(status->text());
+    // In red, and the hint of the button under the mouse does not take its place.
+    EXPECT_EQ(status->textColor(), QColor(Qt::red));
+    const QString said = status->text();
+    QStatusTipEvent hint(child<QPushButton>(w, "BtnHDDBackup")->statusTip());
+    QCoreApplication::sendEvent(child<QPushButton>(w, "BtnHDDBackup"), &hint);
+    EXPECT_EQ(status->text(), said);
+    msgs.chooseFileAnswer(work.filePath("lading.zip"));
+    click(w, "BtnRestoreDest");
+    click(w, "BtnRestoreUnzip");
+    EXPECT_TRUE(msgs.texts().isEmpty()) << qPrintable(msgs.texts().join('\n'));
+    EXPECT_EQ(child<QLabel>(w, "LblUnzipFile")->text(), "Unzip Completed.");
+    EXPECT_TRUE(status->text().contains("HalvernRestore-") && status->text().contains(list)) << qPrintable(status->text());
+
+    ASSERT_TRUE(QDir(list).removeRecursively());
+    click(w, "BtnHDDBackup");
+    EXPECT_EQ(status->text(), "");
+    click(w, "BtnRestoreUnzip");
+    EXPECT_EQ(status->text(), "");
+    w.close();
+    EXPECT_EQ(QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"lading.zip"});
 }
 
 TEST(BackupWindowAlone, WithoutADatabaseTheWindowSaysSoAndCloses)

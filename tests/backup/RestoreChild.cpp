@@ -8,10 +8,17 @@
 // Or an unzip that prints "table <name>" as each table is extracted and then "unzipped" or its
 // message; with HV_CHILD_PAUSE set it stops for good (until killed) once done:
 //   backup_restore_child unzip <archive> <restore folder>
+// Or <count> private folders made in <parent> as an unzip makes its own, then "made"; with
+// HV_CHILD_PAUSE set it stops for good (until killed), which leaves them to the next start-up:
+//   backup_restore_child folders <parent> <count>
+// Or a lock file taken as earlier versions took a folder's lock (QLockFile), then "locked", held
+// until killed:
+//   backup_restore_child qlock <lock file>
 #include "BackupCore.h"
 #include "Messages.h"
 
 #include <QCoreApplication>
+#include <QLockFile>
 #include <cstdio>
 #include <csignal>
 #include <sys/resource.h>
@@ -47,6 +54,30 @@ int main(int argc, char** argv)
         while (qEnvironmentVariableIsSet("HV_CHILD_PAUSE"))
             pause();
         return u.ok ? 0 : 1;
+    }
+    if (a.value(1) == QLatin1String("folders")) {
+        std::vector<hv::backup::PrivateFolder> made;
+        for (int i = 0; i < a.value(3).toInt(); ++i) {
+            auto f = hv::backup::MakePrivateFolder(a.value(2), hv::backup::kUnzipFolderPattern);
+            if (!f.ok) {
+                std::printf("%s %s\n", qPrintable(f.message), qPrintable(f.detail));
+                return 1;
+            }
+            made.push_back(f.value);
+        }
+        std::printf("made\n");
+        std::fflush(stdout);
+        while (qEnvironmentVariableIsSet("HV_CHILD_PAUSE"))
+            pause();
+        return 0;
+    }
+    if (a.value(1) == QLatin1String("qlock")) {
+        QLockFile lock(a.value(2));
+        lock.setStaleLockTime(0);
+        std::printf("%s\n", lock.tryLock(5000) ? "locked" : "busy");
+        std::fflush(stdout);
+        while (true)
+            pause();
     }
     const bool backup = a.value(1) == QLatin1String("backup");
     if (backup)

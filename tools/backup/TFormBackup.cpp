@@ -382,6 +382,17 @@ void TFormBackup::DisplayMessage(const QString& text, bool busy)
     PnlMessage_->displayMessage(text, busy);
 }
 
+void TFormBackup::sayNote(const QString& note)
+{
+    if (note.isEmpty()) {
+        DisplayMessage(QString(), false);
+        return;
+    }
+    // Red, and kept from the hints of the controls under the mouse until the next status text.
+    DisplayMessage(note, true);
+    PnlMessage_->restoreCursor();
+}
+
 void TFormBackup::keepPainting()
 {
     setup::keepPainting();
@@ -518,11 +529,12 @@ void TFormBackup::BtnHDDBackupClick()
     };
     const auto result = RunBackup(conn_, backupList_, EFHDDBackupPath_->text(), progress);
     PnlMessage_->restoreCursor();
-    DisplayMessage(QString(), false);
     if (!result.ok) {
+        DisplayMessage(QString(), false);
         showError(result.message);
         return;
     }
+    sayNote(result.value.note);
     EFOpenFileName_->setText(result.value.archivePath);
     archiveFolder_ = folderOf(result.value.archivePath);
 }
@@ -591,7 +603,7 @@ void TFormBackup::BtnRestoreUnzipClick()
     LblOrigBkupDate_->setText(BackupMomentText(unzipped_.prefix));
     NBook_->setTabEnabled(3, true);
     NBook_->setCurrentIndex(3);
-    DisplayMessage(QString(), false);
+    sayNote(unzipped_.note);
 }
 
 void TFormBackup::BtnRestFilesClick()

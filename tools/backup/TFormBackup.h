@@ -66,6 +66,9 @@ private:
     // BKUPWORK.
     void chooseWorkFolder(QLineEdit* field, const QString& fileName);
     void DisplayMessage(const QString& text, bool busy);
+    // Ends a run's status: empty, or the run's note (a folder that the list of made folders could
+    // not take), said once.
+    void sayNote(const QString& note);
     void closeFailed(const QString& message);
     QList<QWidget*> runControls() const;
     // Lets the window repaint during a long run.

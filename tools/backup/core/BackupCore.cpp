@@ -11,17 +11,12 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QSet>
-#include <QStandardPaths>
 #include <QStorageInfo>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -56,6 +51,15 @@ void tell(const std::function<void(int)>& f, int value)
 {
     if (f)
         f(value);
+}
+
+// A failure about a file of a private folder, which is reached through the folder's handle, names
+// the folder by its path.
+Result namedByPath(Result r, const QString& through, const QString& path)
+{
+    r.message.replace(through + u'/', path + u'/');
+    r.detail.replace(through + u'/', path + u'/');
+    return r;
 }
 
 // The table's key columns, else its first column: every table is read in a fixed order.
@@ -166,172 +170,6 @@ ResultOf<Startup> LoadStartup(db::Connection& conn, const std::function<void(con
         tell(status, QStringLiteral("Loading backup control %1%...").arg(percentOf(i + 1, n)));
     s.backupList = BuildBackupList(s.backupControl, tables);
     return ResultOf<Startup>::success(std::move(s));
-}
-
-namespace {
-
-const QString kLockName = QStringLiteral(".lock");
-
-// What a private folder's marker holds: the folder's own path, so that a marker copied into
-// another folder is not ours.
-QByteArray markerText(const QString& folder)
-{
-    return QStringLiteral("Halvern Backup / Restore made this folder for its table files and removes it when done.\n%1\n")
-        .arg(folder)
-        .toUtf8();
-}
-
-bool isPrivateFolderName(const QString& name)
-{
-    static const QRegularExpression pattern(
-        QStringLiteral("^(%1|%2)[A-Za-z0-9]{6}$")
-            .arg(QRegularExpression::escape(QString::fromLatin1(kBackupFolderPattern).remove(QStringLiteral("XXXXXX"))),
-                 QRegularExpression::escape(QString::fromLatin1(kUnzipFolderPattern).remove(QStringLiteral("XXXXXX")))));
-    return pattern.match(name).hasMatch();
-}
-
-// A plain file, not a link.
-bool isPlainFile(const QString& path)
-{
-    const QFileInfo f(path);
-    return !f.isSymLink() && f.isFile();
-}
-
-bool holdsOwnMarker(const QString& folder)
-{
-    const QString path = QDir(folder).filePath(QString::fromLatin1(kFolderMarker));
-    const QByteArray want = markerText(folder);
-    QFile marker(path);
-    return isPlainFile(path) && marker.size() == want.size() && marker.open(QIODevice::ReadOnly) && marker.readAll() == want;
-}
-
-// Runs `change` on the remembered folders under the list's lock, and writes them back when it
-// answers true. False when the list cannot be read or written.
-bool changeMadeFolders(const std::function<bool(QStringList&)>& change)
-{
-    const QString file = MadeFoldersFile();
-    if (!QDir().mkpath(QFileInfo(file).absolutePath()))
-        return false;
-    QLockFile lock(file + kLockName);
-    lock.setStaleLockTime(0);   // only a lock whose process has ended is stale
-    if (!lock.tryLock(10000))
-        return false;
-    QStringList folders;
-    QFile in(file);
-    if (in.open(QIODevice::ReadOnly))
-        folders = QString::fromUtf8(in.readAll()).split(u'\n', Qt::SkipEmptyParts);
-    else if (in.exists())
-        return false;
-    in.close();
-    if (!change(folders))
-        return true;
-    QSaveFile out(file);
-    return out.open(QIODevice::WriteOnly) && out.write((folders.join(u'\n') + u'\n').toUtf8()) >= 0 && out.commit();
-}
-
-// Removes a private folder whose lock `lock` holds: its files, then (when they are all gone) its
-// marker, the lock and the folder.
-void removeLockedFolder(const QString& folder, QLockFile& lock)
-{
-    QDir dir(folder);
-    const QString marker = QString::fromLatin1(kFolderMarker);
-    bool all = true;
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        if (name != marker && name != kLockName)
-            all = dir.remove(name) && all;
-    if (all)
-        dir.remove(marker);
-    lock.unlock();
-    if (all)
-        QDir().rmdir(folder);
-}
-
-// Removes a remembered folder when it is still a private folder of ours that nothing uses.
-bool removeIfLeftover(const QString& folder)
-{
-    const QFileInfo info(folder);
-    if (info.isSymLink() || !info.isDir() || info.canonicalFilePath() != folder || !isPrivateFolderName(info.fileName())
-        || !holdsOwnMarker(folder))
-        return false;
-    // The lock is taken before the marker is written: a marked folder without its lock file is
-    // not one we can tell unused.
-    const QString lockPath = QDir(folder).filePath(kLockName);
-    if (!isPlainFile(lockPath))
-        return false;
-    QLockFile lock(lockPath);
-    lock.setStaleLockTime(0);   // only a lock whose process has ended is stale
-    if (!lock.tryLock(0))
-        return false;   // in use by a running program
-    removeLockedFolder(folder, lock);
-    return !QFileInfo::exists(folder);
-}
-
-} // namespace
-
-QString MadeFoldersFile()
-{
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(QStringLiteral("halvern/backup-folders"));
-}
-
-ResultOf<PrivateFolder> MakePrivateFolder(const QString& parent, const char* pattern)
-{
-    using Answer = ResultOf<PrivateFolder>;
-    const QString cannot = QStringLiteral("Cannot write in the folder \"%1\".").arg(parent);
-    QTemporaryDir dir(WithSlash(parent) + QString::fromLatin1(pattern));
-    if (!dir.isValid())
-        return Answer::failure(cannot, dir.errorString());
-    dir.setAutoRemove(false);
-    PrivateFolder f;
-    f.path = QFileInfo(dir.path()).canonicalFilePath();
-    // Remembered before anything is in it, locked before it is marked: a marked folder is always
-    // remembered, and in use until its lock is free.
-    if (!changeMadeFolders([&](QStringList& folders) {
-            folders << f.path;
-            return true;
-        })) {
-        QDir().rmdir(f.path);
-        return Answer::failure(QStringLiteral("Cannot write the file \"%1\".").arg(MadeFoldersFile()));
-    }
-    f.lock = std::make_shared<QLockFile>(QDir(f.path).filePath(kLockName));
-    if (!f.lock->tryLock(0)) {
-        QDir().rmdir(f.path);
-        return Answer::failure(cannot, f.path);
-    }
-    QFile marker(QDir(f.path).filePath(QString::fromLatin1(kFolderMarker)));
-    const QByteArray text = markerText(f.path);
-    if (!marker.open(QIODevice::WriteOnly | QIODevice::NewOnly) || marker.write(text) != text.size() || !marker.flush()) {
-        const QString why = marker.errorString();
-        marker.close();
-        removeLockedFolder(f.path, *f.lock);
-        return Answer::failure(cannot, why);
-    }
-    marker.close();
-    return Answer::success(std::move(f));
-}
-
-void RemovePrivateFolder(PrivateFolder& folder)
-{
-    if (!folder.path.isEmpty() && folder.lock && folder.lock->isLocked())
-        removeLockedFolder(folder.path, *folder.lock);
-    folder = {};
-}
-
-int RemoveLeftovers()
-{
-    QStringList remembered;
-    changeMadeFolders([&](QStringList& folders) {
-        remembered = folders;
-        return false;
-    });
-    int removed = 0;
-    for (const QString& folder : remembered)
-        removed += removeIfLeftover(folder) ? 1 : 0;
-    // Forgotten only once nothing is at the path: a folder being made is remembered before it is
-    // marked.
-    changeMadeFolders([](QStringList& folders) {
-        return folders.removeIf([](const QString& f) { return !QFileInfo::exists(f) && !QFileInfo(f).isSymLink(); }) > 0;
-    });
-    return removed;
 }
 
 void SaveWorkFolder(db::Connection& conn, const QString& folder)
@@ -450,7 +288,9 @@ ResultOf<BackupOutcome> RunBackup(db::Connection& conn, const ControlList& list,
         return Answer::from(made);
     PrivateFolder& files = made.value;
     const auto removeFiles = qScopeGuard([&] { RemovePrivateFolder(files); });
-    const QDir filesDir(files.path);
+    out.note = files.unlisted;
+    const QDir filesDir(FilesPath(files.path, files.held));
+    const auto named = [&](const Result& r) { return Answer::from(namedByPath(r, filesDir.path(), files.path)); };
 
     tell(progress.status, QStringLiteral("Exporting files ..."));
     if (!conn.beginReadSnapshot())
@@ -473,7 +313,7 @@ ResultOf<BackupOutcome> RunBackup(db::Connection& conn, const ControlList& list,
         });
         if (!r.ok) {
             conn.rollbackIfOpen();
-            return Answer::from(r);
+            return named(r);
         }
         out.tables << row.Bkup_File;
         paths << path;
@@ -493,7 +333,7 @@ ResultOf<BackupOutcome> RunBackup(db::Connection& conn, const ControlList& list,
         ends.push_back(total);
     }
     if (!r.ok)
-        return Answer::from(r);
+        return named(r);
     int shown = -1;
     r = zip.close([&](double done) {
         const qint64 at = static_cast<qint64>(done * double(total));
@@ -504,7 +344,7 @@ ResultOf<BackupOutcome> RunBackup(db::Connection& conn, const ControlList& list,
         }
     });
     if (!r.ok)
-        return Answer::from(r);
+        return named(r);
     out.size = QFileInfo(out.archivePath).size();
     out.completeText = QStringLiteral("Backup Complete. %1 bytes.").arg(out.size);
     tell(progress.zipLabel, out.completeText);
@@ -560,7 +400,7 @@ QString BackupMomentText(const QString& prefix)
 
 void RemoveUnzipFolder(Unzipped& unzipped)
 {
-    PrivateFolder folder{unzipped.folder, unzipped.lock};
+    PrivateFolder folder{unzipped.folder, unzipped.held, {}};
     RemovePrivateFolder(folder);
     unzipped = {};
 }
@@ -647,16 +487,19 @@ ResultOf<Unzipped> UnzipArchive(const QString& archivePath, const QString& resto
     if (!made.ok)
         return Answer::from(made);
     out.folder = made.value.path;
-    out.lock = made.value.lock;
+    out.held = made.value.held;
+    out.note = made.value.unlisted;
+    const QDir files(FilesPath(out.folder, out.held));
     for (const int i : extracted) {
         tell(table, tables[i]);
         // The folder's free space may have gone to others meanwhile.
-        if (const qint64 free = QStorageInfo(out.folder).bytesAvailable(); free >= 0 && needed > free) {
+        if (const qint64 free = QStorageInfo(files.path()).bytesAvailable(); free >= 0 && needed > free) {
             RemoveUnzipFolder(out);
             return noRoom(needed, free);
         }
         bool unreadable = false;
-        if (const Result r = zip.extract(i, QDir(out.folder).filePath(entries[i]), {}, &unreadable); !r.ok) {
+        if (Result r = zip.extract(i, files.filePath(entries[i]), {}, &unreadable); !r.ok) {
+            r = namedByPath(r, files.path(), out.folder);
             RemoveUnzipFolder(out);
             return unreadable ? damaged(entries[i], r.message + u' ' + r.detail) : Answer::from(r);
         }
@@ -780,7 +623,7 @@ Result restoreTable(const TableRun& t)
     const QString cannotOpen = QStringLiteral("Cannot open file \"%1\" for restore. Aborting.").arg(table);
     if (!db::Dialect::isSafeName(table) || db::Dialect::isTemporaryName(table))
         return Result::failure(cannotOpen);
-    QFile file(QDir(t.unzipped.folder).filePath(t.unzipped.prefix + table + QStringLiteral(".xml")));
+    QFile file(QDir(FilesPath(t.unzipped.folder, t.unzipped.held)).filePath(t.unzipped.prefix + table + QStringLiteral(".xml")));
     if (!file.open(QIODevice::ReadOnly))
         return Result::failure(cannotOpen, file.errorString());
     recordset::RecordSetReader reader(file);

@@ -5,6 +5,7 @@
 //
 // Messages and questions go through hv::messages() (common/Messages.h).
 #include "PathRows.h"
+#include "PrivateFolder.h"
 #include "RecordSet.h"
 #include "Result.h"
 #include "db/Connection.h"
@@ -14,8 +15,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-class QLockFile;
 
 namespace hv::backup {
 
@@ -58,8 +57,8 @@ QString DefaultFolder();
 QString WithSlash(const QString& folder);
 
 // Start-up on the program's connection: BKUPDEST and BKUPWORK (created with the default folder
-// when missing), the leftovers of backups and unzips that were killed (RemoveLeftovers), the
-// database's tables and the backup list. `status` gets the loading texts.
+// when missing), the leftovers of backups and unzips that were killed (RemoveLeftovers,
+// PrivateFolder.h), the database's tables and the backup list. `status` gets the loading texts.
 struct Startup {
     QString defaultFolder;
     PathRow backupDest;
@@ -68,32 +67,6 @@ struct Startup {
     ControlList backupList;
 };
 ResultOf<Startup> LoadStartup(db::Connection& conn, const std::function<void(const QString&)>& status = {});
-
-// The private folders (0700) that hold plain table files while a backup or an unzip runs:
-// ".halvern-backup-XXXXXX" in the work folder and "HalvernRestore-XXXXXX" in the restore folder.
-// Making one remembers it in the user's list of made folders (MadeFoldersFile) first, then takes
-// its lock file ".lock", which it holds for as long as the folder is in use, and then writes the
-// marker kFolderMarker, whose content names the folder. Table files come only after that.
-inline constexpr const char* kBackupFolderPattern = ".halvern-backup-XXXXXX";
-inline constexpr const char* kUnzipFolderPattern = "HalvernRestore-XXXXXX";
-inline constexpr const char* kFolderMarker = ".halvern-made";
-struct PrivateFolder {
-    QString path;   // canonical
-    std::shared_ptr<QLockFile> lock;
-};
-ResultOf<PrivateFolder> MakePrivateFolder(const QString& parent, const char* pattern);
-// Removes the folder's files, then its marker, then lets go of its lock and removes the folder.
-// A file that cannot be deleted is left, and the folder stays marked; `folder` is emptied.
-void RemovePrivateFolder(PrivateFolder& folder);
-// The list of the private folders this user's programs made, one path a line, in the user's data
-// folder (~/.local/share/halvern).
-QString MadeFoldersFile();
-// Removes the remembered private folders whose program ended without removing them (a killed
-// backup or unzip). A folder is removed only when it is still a folder (no link, at the path it
-// was made, with a name of the two patterns exactly), holds the marker with its own content and
-// holds a lock file that no live process holds; anything else is left as it is, whatever its
-// name or age. Folders that are gone are forgotten. Answers how many were removed.
-int RemoveLeftovers();
 
 // Writes a chosen folder into BKUPWORK (with the run date); a failure is passed over silently.
 void SaveWorkFolder(db::Connection& conn, const QString& folder);
@@ -113,6 +86,7 @@ struct BackupOutcome {
     QString prefix;
     QStringList tables;
     QString completeText;   // "Backup Complete. <n> bytes."
+    QString note;           // PrivateFolder::unlisted of the backup's folder
 };
 
 // Backs up every marked table of `list` into <workFolder>/lading.zip: all tables read in one
@@ -141,10 +115,11 @@ int KeyCountFor(const QString& table, const ControlList& backupList, const Contr
 QString BackupMomentText(const QString& prefix);
 
 struct Unzipped {
-    QString folder;          // private folder inside the chosen one that holds the table files
+    QString folder;          // private folder inside the chosen one that holds the table files (canonical; FilesPath reaches them)
     QString prefix;          // the entries' 22-character prefix
     ControlList restoreList; // one row a table, marked, Bkup_Orig "F", with its key count
-    std::shared_ptr<QLockFile> lock;   // held while the folder is in use (MakePrivateFolder)
+    std::shared_ptr<HeldFolder> held;   // the open folder and its lock, while in use (MakePrivateFolder)
+    QString note;                       // PrivateFolder::unlisted of the folder
 };
 
 // Checks the archive's entries before extracting anything: their names, that none is a link, that

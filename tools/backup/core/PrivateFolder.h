@@ -1,0 +1,67 @@
+#pragma once
+// The private folders (0700) that hold plain table files while a backup or an unzip runs, and the
+// user's list of the folders made, through which a later start-up removes what a killed run left.
+//
+// The work folder is shared by every workstation, so anyone who may rename its entries could put a
+// link where a folder's path led. A folder is therefore made in its parent's open handle and held
+// open from its making to its removal: its files are reached through that handle (FilesPath),
+// checks and deletes go through descriptors (fstat, openat, unlinkat), and the folder itself is
+// removed from its parent only while the entry there is still the folder held (device and inode).
+//
+// The list never stops a backup or an unzip: when it cannot be used the folder is made and used
+// anyway, and PrivateFolder::unlisted says that a later start will not remove it.
+#include "Result.h"
+
+#include <QString>
+#include <memory>
+
+namespace hv::backup {
+
+// ".halvern-backup-XXXXXX" in the work folder, "HalvernRestore-XXXXXX" in the restore folder.
+inline constexpr const char* kBackupFolderPattern = ".halvern-backup-XXXXXX";
+inline constexpr const char* kUnzipFolderPattern = "HalvernRestore-XXXXXX";
+// The marker file whose content names its folder.
+inline constexpr const char* kFolderMarker = ".halvern-made";
+
+// The open descriptors of a private folder (its parent's, its own, its lock file's); dropping the
+// last reference closes them, which lets the lock go and removes nothing.
+struct HeldFolder;
+
+struct PrivateFolder {
+    QString path;                       // canonical: as listed and as the marker names it
+    std::shared_ptr<HeldFolder> held;   // the open folder and its lock, until RemovePrivateFolder
+    QString unlisted;                   // when the list could not take the folder: the text that says so
+};
+
+// Makes a new folder of `pattern` in `parent`: remembers it in the list of made folders (when the
+// list can be used), takes its lock (a flock on its ".lock", which also shows the pid, program and
+// host as a QLockFile does) and writes the marker kFolderMarker. Table files come only after that.
+ResultOf<PrivateFolder> MakePrivateFolder(const QString& parent, const char* pattern);
+
+// Removes the folder's files, then its marker and its lock file, lets go of the lock and removes
+// the folder, all through its handles. A file that cannot be deleted (or a subfolder, never ours)
+// is left, and the folder stays marked for a later start-up; `folder` is emptied.
+void RemovePrivateFolder(PrivateFolder& folder);
+
+// Where the files of a private folder are reached: through its held handle (a path that the kernel
+// resolves through the open descriptor, whatever is renamed in its parent meanwhile); by `path`
+// when nothing is held.
+QString FilesPath(const QString& path, const std::shared_ptr<HeldFolder>& held);
+
+// The list of the private folders this user's programs made, one canonical path a line, in the
+// user's data folder (~/.local/share/halvern), changed under the lock file beside it ("<list>.lock",
+// a QLockFile). A lock of an ended process of this machine is taken over; any other is waited for
+// only briefly, and then the list is passed over.
+QString MadeFoldersFile();
+
+// Removes the remembered private folders whose program ended without removing them (a killed
+// backup or unzip). Each listed path is walked from "/" one folder at a time without following a
+// link, and its folder is removed only when it is a folder of this user with a name of the two
+// patterns exactly, holding the marker with its own content and a lock file that no live process
+// holds (all read through the folder's descriptor); anything else is left as it is, whatever its
+// name or age. Then the list is rewritten without the paths where nothing is left (and without
+// what lies past its first megabyte or is no path). The list is never read whole, and its lock is
+// waited for only briefly. Answers how many folders were removed.
+int RemoveLeftovers();
+
+} // namespace hv::backup
