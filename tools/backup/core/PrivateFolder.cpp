@@ -381,6 +381,10 @@ ResultOf<PrivateFolder> MakePrivateFolder(const QString& parent, const char* pat
     h->parent = ::open(QFile::encodeName(parent).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (h->parent < 0)
         return Answer::failure(cannot, systemError());
+    // What is opened must be what was made: a new, empty folder of this user's. One renamed away or
+    // replaced before it was opened (a neighbour in a shared folder) is left as it is, and another
+    // name is tried.
+    QString replaced;
     for (int tries = 0; h->dir < 0 && tries < 100; ++tries) {
         h->name = randomName(pattern);
         if (::mkdirat(h->parent, h->name.constData(), 0700) != 0) {
@@ -389,14 +393,22 @@ ResultOf<PrivateFolder> MakePrivateFolder(const QString& parent, const char* pat
             return Answer::failure(cannot, systemError());
         }
         h->dir = ::openat(h->parent, h->name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (h->dir < 0)
-            return Answer::failure(cannot, systemError());   // already renamed away: left as it is
+        if (h->dir < 0) {
+            if (errno != ENOENT && errno != ENOTDIR && errno != ELOOP)
+                return Answer::failure(cannot, systemError());
+            replaced = QStringLiteral("The new folder was replaced.");
+            continue;
+        }
+        struct stat st {};
+        const auto names = namesIn(h->dir);
+        if (::fstat(h->dir, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || !names || !names->isEmpty()) {
+            ::close(h->dir);
+            h->dir = -1;
+            replaced = QStringLiteral("The new folder was replaced.");
+        }
     }
-    // What is open is what was made: a new, empty folder of this user's.
-    struct stat st {};
-    const auto names = h->dir >= 0 ? namesIn(h->dir) : std::nullopt;
-    if (h->dir < 0 || ::fstat(h->dir, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || !names || !names->isEmpty())
-        return Answer::failure(cannot, QStringLiteral("The new folder was replaced."));
+    if (h->dir < 0)
+        return Answer::failure(cannot, replaced.isEmpty() ? QStringLiteral("No free name was found.") : replaced);
     PrivateFolder f;
     f.held = h;
     f.path = pathOf(h->dir);
