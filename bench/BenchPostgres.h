@@ -4,7 +4,7 @@
 // destruction. Its name is the stem and the process number, so it is always a safe identifier.
 // A kept database (Keep::Yes) is named by the stem alone, made only when the cluster lacks it and
 // left on the cluster, so that a long load is done once and reused by later runs (fresh() tells
-// whether it was just made).
+// whether it was just made). openBare opens a bare Qt connection to a database of either backend.
 #include "db/Connection.h"
 
 #include <QCoreApplication>
@@ -14,6 +14,25 @@
 #include <QSqlError>
 
 namespace hvbench {
+
+// Opens a bare Qt connection (no layer of ours) named `connectionName` to the database `p` names,
+// for a floor; the caller removes it.
+inline QSqlDatabase openBare(const hv::db::ConnectParams& p, const QString& connectionName)
+{
+    const bool pg = p.backend == hv::db::Backend::PostgreSQL;
+    QSqlDatabase bare = QSqlDatabase::addDatabase(pg ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), connectionName);
+    if (pg) {
+        bare.setHostName(p.host);
+        bare.setPort(p.port);
+        bare.setDatabaseName(p.database);
+        bare.setUserName(p.user);
+    } else {
+        bare.setDatabaseName(p.sqliteFile);
+    }
+    if (!bare.open())
+        qFatal("bare open: %s", qPrintable(bare.lastError().text()));
+    return bare;
+}
 
 class PostgresBenchDatabase {
 public:
@@ -72,17 +91,7 @@ public:
 
     // Opens a bare Qt connection (no layer of ours) named `connectionName` to the scratch
     // database, for the baselines; the caller removes it.
-    void openBare(const QString& connectionName) const
-    {
-        const hv::db::ConnectParams p = params();
-        QSqlDatabase bare = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
-        bare.setHostName(p.host);
-        bare.setPort(p.port);
-        bare.setDatabaseName(p.database);
-        bare.setUserName(p.user);
-        if (!bare.open())
-            qFatal("bare open: %s", qPrintable(bare.lastError().text()));
-    }
+    void openBare(const QString& connectionName) const { hvbench::openBare(params(), connectionName); }
 
 private:
     Keep keep_;

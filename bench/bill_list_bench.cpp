@@ -96,18 +96,7 @@ double bareQuery(const db::ConnectParams& p, const QString& sql, long long& sink
     QElapsedTimer t;
     double ms = 0;
     {
-        const bool pg = p.backend == db::Backend::PostgreSQL;
-        QSqlDatabase db = QSqlDatabase::addDatabase(pg ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), QStringLiteral("bare"));
-        if (pg) {
-            db.setHostName(p.host);
-            db.setPort(p.port);
-            db.setUserName(p.user);
-            db.setDatabaseName(p.database);
-        } else {
-            db.setDatabaseName(p.sqliteFile);
-        }
-        if (!db.open())
-            qFatal("bare open failed");
+        QSqlDatabase db = hvbench::openBare(p, QStringLiteral("bare"));
         t.start();
         QSqlQuery q(db);
         q.setForwardOnly(true);
