@@ -245,6 +245,8 @@ TEST_P(BackupWindow, AListOfMadeFoldersThatCannotBeUsedIsSaidInTheStatusAndStops
     EXPECT_TRUE(note.match(status->text()).hasMatch()) << qPrintable(status->text());
     // In red, and the hint of the button under the mouse does not take its place.
     EXPECT_EQ(status->textColor(), QColor(Qt::red));
+    // Whole in the panel's tool tip, however narrow the panel.
+    EXPECT_EQ(status->toolTip(), status->text());
     const QString said = status->text();
     QStatusTipEvent hint(child<QPushButton>(w, "BtnHDDBackup")->statusTip());
     QCoreApplication::sendEvent(child<QPushButton>(w, "BtnHDDBackup"), &hint);
@@ -259,6 +261,7 @@ TEST_P(BackupWindow, AListOfMadeFoldersThatCannotBeUsedIsSaidInTheStatusAndStops
     ASSERT_TRUE(QDir(list).removeRecursively());
     click(w, "BtnHDDBackup");
     EXPECT_EQ(status->text(), "");
+    EXPECT_EQ(status->toolTip(), "");
     click(w, "BtnRestoreUnzip");
     EXPECT_EQ(status->text(), "");
     w.close();

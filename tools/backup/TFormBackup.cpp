@@ -379,6 +379,7 @@ void TFormBackup::gridClicked(QTableWidget* grid, ControlList& list, int row, in
 
 void TFormBackup::DisplayMessage(const QString& text, bool busy)
 {
+    PnlMessage_->setToolTip(QString());
     PnlMessage_->displayMessage(text, busy);
 }
 
@@ -388,9 +389,12 @@ void TFormBackup::sayNote(const QString& note)
         DisplayMessage(QString(), false);
         return;
     }
-    // Red, and kept from the hints of the controls under the mouse until the next status text.
+    // Red, and kept from the hints of the controls under the mouse until the next status text; the
+    // whole text also in the panel's tool tip (the panel may be narrower) and in the log.
     DisplayMessage(note, true);
     PnlMessage_->restoreCursor();
+    PnlMessage_->setToolTip(note);
+    qWarning("%s", qPrintable(note));
 }
 
 void TFormBackup::keepPainting()
