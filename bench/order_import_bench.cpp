@@ -9,7 +9,13 @@
 // description of its own, so that look-up learning meets a new value on every line (goal: 100,000
 // orders within 12x of 10,000, and still at most 3x).
 //
-//   bench_order_import [orders] [distinct]  (default 10000, 50 descriptions)
+// With "memory" it times nothing: it writes the order file, then measures the memory the import
+// alone holds at its most (reading the file, the prescan and the run, as the window calls them)
+// beside the file's size, on the embedded database, or with "postgres" on the cluster of
+// HV_BENCH_PG_DIR.
+//
+//   bench_order_import [orders] [distinct] [memory [postgres]]  (default 10000, 50 descriptions)
+#include "BenchMemory.h"
 #include "BenchPostgres.h"
 #include "BenchTables.h"
 #include "BillNumbering.h"
@@ -20,6 +26,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QTemporaryDir>
@@ -210,13 +217,79 @@ void runBoth(const char* title, const std::vector<import::OrderFileLine>& lines,
     std::printf("ratio import / floor: %9.2fx (goal <= 3x)\n\n", importMs / floorMs);
 }
 
+// The memory of one real run of the order file `path` (reading it, the prescan and the run, as
+// the window calls them) above what the process held just before, beside the file's size.
+void measureMemory(const QString& path, int orders, const char* title, db::Connection& c)
+{
+    prepare(c);
+    const qint64 fileBytes = QFileInfo(path).size();
+    qint64 residentKiB = 0, anonymousKiB = 0;
+    int made = 0;
+    {
+        hvbench::StepPeak peak;
+        if (!peak.resetOk())
+            qFatal("the peak resident size cannot be reset");
+        const auto file = import::ReadOrderFile(path);
+        if (!file)
+            qFatal("read: %s", qPrintable(file.message));
+        const auto pre = import::PrescanOrderLines(file.value, false);
+        if (!pre)
+            qFatal("prescan: %s", qPrintable(pre.message));
+        timeImport(c, pre.value, made);
+        peak.stop();
+        residentKiB = peak.residentAboveKiB();
+        anonymousKiB = peak.anonymousAboveKiB();
+    }
+    if (made != orders)
+        qFatal("%d bills made", made);
+    std::printf("order import memory, %d orders, %s\n  file        %9.1f MiB\n  resident    %9.1f MiB above the process before it (ratio to the file %.2f)\n"
+                "  anonymous   %9.1f MiB above the process before it (ratio to the file %.2f)\n",
+                orders, title, fileBytes / 1048576.0, residentKiB / 1024.0, residentKiB * 1024.0 / double(fileBytes),
+                anonymousKiB / 1024.0, anonymousKiB * 1024.0 / double(fileBytes));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int orders = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
-    g_distinct = argc > 2 && QString::fromLocal8Bit(argv[2]) == QLatin1String("distinct");
+    QStringList words;
+    for (int i = 2; i < argc; ++i)
+        words << QString::fromLocal8Bit(argv[i]);
+    g_distinct = words.contains(QLatin1String("distinct"));
+
+    if (words.contains(QLatin1String("memory"))) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("orders.csv"));
+        {
+            QFile f(path);
+            if (!f.open(QIODevice::WriteOnly))
+                qFatal("cannot write %s", qPrintable(path));
+            for (int i = 0; i < orders; ++i)
+                f.write((orderValues(i).join(u',') + QStringLiteral("\r\n")).toUtf8());
+        }
+        db::Connection c(QStringLiteral("main"));
+        if (!words.contains(QLatin1String("postgres"))) {
+            const QString file = dir.filePath(QStringLiteral("import.db"));
+            QFile(file).open(QIODevice::WriteOnly);
+            db::ConnectParams params;
+            params.sqliteFile = file;
+            if (!c.open(params))
+                qFatal("open %s", qPrintable(file));
+            measureMemory(path, orders, "embedded database (SQLite)", c);
+            return 0;
+        }
+        const QString pgDir = qEnvironmentVariable("HV_BENCH_PG_DIR");
+        if (pgDir.isEmpty())
+            qFatal("HV_BENCH_PG_DIR names no cluster");
+        const hvbench::PostgresBenchDatabase db(pgDir, "ordermemory");
+        if (!c.open(db.params()) || !PrepareDatabase(c))
+            qFatal("open: %s", qPrintable(c.lastError()));
+        measureMemory(path, orders, "PostgreSQL on loopback", c);
+        c.close();
+        return 0;
+    }
 
     QStringList fileLines;
     for (int i = 0; i < orders; ++i)
