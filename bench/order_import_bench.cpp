@@ -101,13 +101,13 @@ void prepare(db::Connection& c)
         qFatal("prepare: %s", qPrintable(c.lastError()));
 }
 
-double timeImport(db::Connection& c, const std::vector<import::OrderFileLine>& lines, int& made)
+double timeImport(db::Connection& c, const import::CheckedOrderFile& file, int& made)
 {
     SystemRecord rec;
     import::OrderImport importer(c, rec, QDate(2026, 4, 2));
     QElapsedTimer t;
     t.start();
-    const auto end = importer.run(lines, [](const import::OrderResultLine& l) {
+    const auto end = importer.run(file, [](const import::OrderResultLine& l) {
         if (l.failure)
             qFatal("import: %s", qPrintable(l.text));
     });
@@ -124,7 +124,7 @@ double timeImport(db::Connection& c, const std::vector<import::OrderFileLine>& l
 // predefined carrier information the first time they occur, new descriptions of the predefined
 // information when they differ from the stored ones, the two carrier lines and each look-up
 // value the first time it occurs. After every order the tables hold what the import's hold.
-double timeFloor(db::Connection& c, const std::vector<import::OrderFileLine>& lines)
+double timeFloor(db::Connection& c, const std::vector<QStringList>& lines)
 {
     static const QString counter = QStringLiteral("UPDATE Defaults SET DefNo = COALESCE(DefNo, 0) + 1");
     static const QString bill = db::Dialect::insertSql(
@@ -152,7 +152,7 @@ double timeFloor(db::Connection& c, const std::vector<import::OrderFileLine>& li
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
-        const QStringList& v = lines[static_cast<size_t>(i)].values;
+        const QStringList& v = lines[static_cast<size_t>(i)];
         const QString no = MakeBOLNumber(7, QStringLiteral("0614141"), i + 1);
         const QStringList desc = v.mid(15, 6);
         db::Transaction order(c, db::TxMode::Bulk);
@@ -193,9 +193,14 @@ double timeFloor(db::Connection& c, const std::vector<import::OrderFileLine>& li
 
 // Runs the floor and the import on two fresh databases that `open` makes, checks that they
 // hold the same rows and prints the figures.
-void runBoth(const char* title, const std::vector<import::OrderFileLine>& lines, double prescanMs,
+void runBoth(const char* title, const import::CheckedOrderFile& file, double prescanMs,
              const std::function<void(const QString& name, db::Connection& c)>& open)
 {
+    // The floor's values, split beforehand: it writes rows and nothing else.
+    std::vector<QStringList> lines;
+    auto cursor = file.lines();
+    for (import::OrderFileLine line; cursor.next(line);)
+        lines.push_back(line.values);
     db::Connection floor(QStringLiteral("floor"));
     open(QStringLiteral("floor"), floor);
     const double floorMs = timeFloor(floor, lines);
@@ -203,7 +208,7 @@ void runBoth(const char* title, const std::vector<import::OrderFileLine>& lines,
     db::Connection main(QStringLiteral("main"));
     open(QStringLiteral("import"), main);
     int made = 0;
-    const double importMs = timeImport(main, lines, made);
+    const double importMs = timeImport(main, file, made);
 
     hvbench::requireSameRows(main, floor,
                              {"Lading", "Cons", "CarInfoPD", "CarInfo", "LookCarType", "LookCarDesc", "LookCarLTLNMFC", "LookCarLTLClass",
@@ -232,7 +237,7 @@ void measureMemory(const QString& path, int orders, const char* title, db::Conne
         const auto file = import::ReadOrderFile(path);
         if (!file)
             qFatal("read: %s", qPrintable(file.message));
-        const auto pre = import::PrescanOrderLines(file.value, false);
+        const auto pre = import::PrescanOrderFile(file.value, false);
         if (!pre)
             qFatal("prescan: %s", qPrintable(pre.message));
         timeImport(c, pre.value, made);
@@ -291,16 +296,15 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    QStringList fileLines;
+    QByteArray bytes;
     for (int i = 0; i < orders; ++i)
-        fileLines << orderValues(i).join(u',');
+        bytes += (orderValues(i).join(u',') + QStringLiteral("\r\n")).toUtf8();
     QElapsedTimer t;
     t.start();
-    const auto pre = import::PrescanOrderLines(fileLines, false);
+    const auto pre = import::PrescanOrderFile(bytes, false);
     const double prescanMs = t.nsecsElapsed() / 1e6;
     if (!pre)
         qFatal("prescan: %s", qPrintable(pre.message));
-    fileLines.clear();
 
     {
         QTemporaryDir dir;
