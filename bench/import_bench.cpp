@@ -8,7 +8,12 @@
 // "distinct", every line has a description of its own, so that look-up learning meets a new
 // value on every line (goal: 100,000 lines within 12x of 10,000).
 //
-//   bench_import [lines] [distinct]  (default 10000, three descriptions)
+// With "memory" it times nothing: it writes the file, then measures the memory the import alone
+// holds at its most (the checks that read the file and the run, as the window calls them) beside
+// the file's size, on the embedded database, or with "postgres" on the cluster of HV_BENCH_PG_DIR.
+//
+//   bench_import [lines] [distinct] [memory [postgres]]  (default 10000, three descriptions)
+#include "BenchMemory.h"
 #include "BenchPostgres.h"
 #include "BenchTables.h"
 #include "BillNumbering.h"
@@ -23,6 +28,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -241,6 +247,42 @@ void runBoth(const QString& path, const QByteArray& bytes, const char* title, co
                 importMs, floorMs, importMs / floorMs);
 }
 
+// The memory of one real run of the file `path` (its checks and the run, as the window calls
+// them) above what the process held just before, beside the file's size.
+void measureMemory(const QString& path, const char* title, const db::ConnectParams* importDb)
+{
+    Open db(importDb);
+    ImportDefinition def;
+    def.fields = fields();
+    RunOptions options;
+    options.activationDate = QDate::currentDate();
+    const qint64 fileBytes = QFileInfo(path).size();
+    qint64 residentKiB = 0, anonymousKiB = 0;
+    {
+        hvbench::StepPeak peak;
+        if (!peak.resetOk())
+            fatal("memory", QStringLiteral("the peak resident size cannot be reset"));
+        const auto catalogue = ImportCatalogue::read(db.main);
+        const auto checked = CheckImport(def, catalogue.value, path);
+        if (!checked)
+            fatal("check", checked.message);
+        ImportRun run(db.main, db.second, catalogue.value, def, path, checked.value, options);
+        const auto outcome = run.run();
+        if (!outcome)
+            fatal("import", outcome.message);
+        peak.stop();
+        residentKiB = peak.residentAboveKiB();
+        anonymousKiB = peak.anonymousAboveKiB();
+    }
+    const int bills = db.main.scalar(QStringLiteral("SELECT COUNT(*) FROM Lading")).toInt();
+    if (bills != kBills)
+        fatal("import", QStringLiteral("%1 bills made").arg(bills));
+    std::printf("file import memory, %d bill lines, %s\n  file        %9.1f MiB\n  resident    %9.1f MiB above the process before it (ratio to the file %.2f)\n"
+                "  anonymous   %9.1f MiB above the process before it (ratio to the file %.2f)\n",
+                kBills * kLinesPerBill, title, fileBytes / 1048576.0, residentKiB / 1024.0, residentKiB * 1024.0 / double(fileBytes),
+                anonymousKiB / 1024.0, anonymousKiB * 1024.0 / double(fileBytes));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -248,7 +290,10 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     if (argc > 1)
         kBills = std::max(1, QString::fromLocal8Bit(argv[1]).toInt() / kLinesPerBill);
-    g_distinct = argc > 2 && QString::fromLocal8Bit(argv[2]) == QLatin1String("distinct");
+    QStringList words;
+    for (int i = 2; i < argc; ++i)
+        words << QString::fromLocal8Bit(argv[i]);
+    g_distinct = words.contains(QLatin1String("distinct"));
     Yes yes;
     setMessageService(&yes);
     QTemporaryDir dir;
@@ -259,6 +304,19 @@ int main(int argc, char** argv)
         for (int b = 0; b < kBills; ++b)
             for (int n = 1; n <= kLinesPerBill; ++n)
                 f.write((line(b, n) + QStringLiteral("\r\n")).toUtf8());
+    }
+    if (words.contains(QLatin1String("memory"))) {
+        if (!words.contains(QLatin1String("postgres"))) {
+            measureMemory(path, "embedded database (SQLite)", nullptr);
+            return 0;
+        }
+        const QString pgDir = qEnvironmentVariable("HV_BENCH_PG_DIR");
+        if (pgDir.isEmpty())
+            fatal("memory", QStringLiteral("HV_BENCH_PG_DIR names no cluster"));
+        const hvbench::PostgresBenchDatabase importDb(pgDir, "importmemory");
+        const db::ConnectParams params = importDb.params();
+        measureMemory(path, "PostgreSQL on loopback", &params);
+        return 0;
     }
     QFile f(path);
     f.open(QIODevice::ReadOnly);

@@ -9,7 +9,13 @@
 // description of its own, so that look-up learning meets a new value on every line (goal: 100,000
 // orders within 12x of 10,000, and still at most 3x).
 //
-//   bench_order_import [orders] [distinct]  (default 10000, 50 descriptions)
+// With "memory" it times nothing: it writes the order file, then measures the memory the import
+// alone holds at its most (reading the file, the prescan and the run, as the window calls them)
+// beside the file's size, on the embedded database, or with "postgres" on the cluster of
+// HV_BENCH_PG_DIR.
+//
+//   bench_order_import [orders] [distinct] [memory [postgres]]  (default 10000, 50 descriptions)
+#include "BenchMemory.h"
 #include "BenchPostgres.h"
 #include "BenchTables.h"
 #include "BillNumbering.h"
@@ -20,6 +26,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QTemporaryDir>
@@ -94,13 +101,13 @@ void prepare(db::Connection& c)
         qFatal("prepare: %s", qPrintable(c.lastError()));
 }
 
-double timeImport(db::Connection& c, const std::vector<import::OrderFileLine>& lines, int& made)
+double timeImport(db::Connection& c, const import::CheckedOrderFile& file, int& made)
 {
     SystemRecord rec;
     import::OrderImport importer(c, rec, QDate(2026, 4, 2));
     QElapsedTimer t;
     t.start();
-    const auto end = importer.run(lines, [](const import::OrderResultLine& l) {
+    const auto end = importer.run(file, [](const import::OrderResultLine& l) {
         if (l.failure)
             qFatal("import: %s", qPrintable(l.text));
     });
@@ -117,7 +124,7 @@ double timeImport(db::Connection& c, const std::vector<import::OrderFileLine>& l
 // predefined carrier information the first time they occur, new descriptions of the predefined
 // information when they differ from the stored ones, the two carrier lines and each look-up
 // value the first time it occurs. After every order the tables hold what the import's hold.
-double timeFloor(db::Connection& c, const std::vector<import::OrderFileLine>& lines)
+double timeFloor(db::Connection& c, const std::vector<QStringList>& lines)
 {
     static const QString counter = QStringLiteral("UPDATE Defaults SET DefNo = COALESCE(DefNo, 0) + 1");
     static const QString bill = db::Dialect::insertSql(
@@ -145,7 +152,7 @@ double timeFloor(db::Connection& c, const std::vector<import::OrderFileLine>& li
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
-        const QStringList& v = lines[static_cast<size_t>(i)].values;
+        const QStringList& v = lines[static_cast<size_t>(i)];
         const QString no = MakeBOLNumber(7, QStringLiteral("0614141"), i + 1);
         const QStringList desc = v.mid(15, 6);
         db::Transaction order(c, db::TxMode::Bulk);
@@ -186,9 +193,14 @@ double timeFloor(db::Connection& c, const std::vector<import::OrderFileLine>& li
 
 // Runs the floor and the import on two fresh databases that `open` makes, checks that they
 // hold the same rows and prints the figures.
-void runBoth(const char* title, const std::vector<import::OrderFileLine>& lines, double prescanMs,
+void runBoth(const char* title, const import::CheckedOrderFile& file, double prescanMs,
              const std::function<void(const QString& name, db::Connection& c)>& open)
 {
+    // The floor's values, split beforehand: it writes rows and nothing else.
+    std::vector<QStringList> lines;
+    auto cursor = file.lines();
+    for (import::OrderFileLine line; cursor.next(line);)
+        lines.push_back(line.values);
     db::Connection floor(QStringLiteral("floor"));
     open(QStringLiteral("floor"), floor);
     const double floorMs = timeFloor(floor, lines);
@@ -196,7 +208,7 @@ void runBoth(const char* title, const std::vector<import::OrderFileLine>& lines,
     db::Connection main(QStringLiteral("main"));
     open(QStringLiteral("import"), main);
     int made = 0;
-    const double importMs = timeImport(main, lines, made);
+    const double importMs = timeImport(main, file, made);
 
     hvbench::requireSameRows(main, floor,
                              {"Lading", "Cons", "CarInfoPD", "CarInfo", "LookCarType", "LookCarDesc", "LookCarLTLNMFC", "LookCarLTLClass",
@@ -210,24 +222,89 @@ void runBoth(const char* title, const std::vector<import::OrderFileLine>& lines,
     std::printf("ratio import / floor: %9.2fx (goal <= 3x)\n\n", importMs / floorMs);
 }
 
+// The memory of one real run of the order file `path` (reading it, the prescan and the run, as
+// the window calls them) above what the process held just before, beside the file's size.
+void measureMemory(const QString& path, int orders, const char* title, db::Connection& c)
+{
+    prepare(c);
+    const qint64 fileBytes = QFileInfo(path).size();
+    qint64 residentKiB = 0, anonymousKiB = 0;
+    int made = 0;
+    {
+        hvbench::StepPeak peak;
+        if (!peak.resetOk())
+            qFatal("the peak resident size cannot be reset");
+        const auto file = import::ReadOrderFile(path);
+        if (!file)
+            qFatal("read: %s", qPrintable(file.message));
+        const auto pre = import::PrescanOrderFile(file.value, false);
+        if (!pre)
+            qFatal("prescan: %s", qPrintable(pre.message));
+        timeImport(c, pre.value, made);
+        peak.stop();
+        residentKiB = peak.residentAboveKiB();
+        anonymousKiB = peak.anonymousAboveKiB();
+    }
+    if (made != orders)
+        qFatal("%d bills made", made);
+    std::printf("order import memory, %d orders, %s\n  file        %9.1f MiB\n  resident    %9.1f MiB above the process before it (ratio to the file %.2f)\n"
+                "  anonymous   %9.1f MiB above the process before it (ratio to the file %.2f)\n",
+                orders, title, fileBytes / 1048576.0, residentKiB / 1024.0, residentKiB * 1024.0 / double(fileBytes),
+                anonymousKiB / 1024.0, anonymousKiB * 1024.0 / double(fileBytes));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int orders = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
-    g_distinct = argc > 2 && QString::fromLocal8Bit(argv[2]) == QLatin1String("distinct");
+    QStringList words;
+    for (int i = 2; i < argc; ++i)
+        words << QString::fromLocal8Bit(argv[i]);
+    g_distinct = words.contains(QLatin1String("distinct"));
 
-    QStringList fileLines;
+    if (words.contains(QLatin1String("memory"))) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("orders.csv"));
+        {
+            QFile f(path);
+            if (!f.open(QIODevice::WriteOnly))
+                qFatal("cannot write %s", qPrintable(path));
+            for (int i = 0; i < orders; ++i)
+                f.write((orderValues(i).join(u',') + QStringLiteral("\r\n")).toUtf8());
+        }
+        db::Connection c(QStringLiteral("main"));
+        if (!words.contains(QLatin1String("postgres"))) {
+            const QString file = dir.filePath(QStringLiteral("import.db"));
+            QFile(file).open(QIODevice::WriteOnly);
+            db::ConnectParams params;
+            params.sqliteFile = file;
+            if (!c.open(params))
+                qFatal("open %s", qPrintable(file));
+            measureMemory(path, orders, "embedded database (SQLite)", c);
+            return 0;
+        }
+        const QString pgDir = qEnvironmentVariable("HV_BENCH_PG_DIR");
+        if (pgDir.isEmpty())
+            qFatal("HV_BENCH_PG_DIR names no cluster");
+        const hvbench::PostgresBenchDatabase db(pgDir, "ordermemory");
+        if (!c.open(db.params()) || !PrepareDatabase(c))
+            qFatal("open: %s", qPrintable(c.lastError()));
+        measureMemory(path, orders, "PostgreSQL on loopback", c);
+        c.close();
+        return 0;
+    }
+
+    QByteArray bytes;
     for (int i = 0; i < orders; ++i)
-        fileLines << orderValues(i).join(u',');
+        bytes += (orderValues(i).join(u',') + QStringLiteral("\r\n")).toUtf8();
     QElapsedTimer t;
     t.start();
-    const auto pre = import::PrescanOrderLines(fileLines, false);
+    const auto pre = import::PrescanOrderFile(bytes, false);
     const double prescanMs = t.nsecsElapsed() / 1e6;
     if (!pre)
         qFatal("prescan: %s", qPrintable(pre.message));
-    fileLines.clear();
 
     {
         QTemporaryDir dir;

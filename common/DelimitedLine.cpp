@@ -129,15 +129,21 @@ bool isControl(QChar c, QChar delimiter)
     return (u < 0x20 || (u >= 0x7F && u <= 0x9F)) && c != delimiter;
 }
 
+// A file's bytes without its byte-order mark and its final end-of-file mark.
+QByteArrayView fileBody(QByteArrayView bytes)
+{
+    if (bytes.startsWith("\xef\xbb\xbf"))
+        bytes = bytes.sliced(3);
+    if (bytes.endsWith('\x1a'))
+        bytes.chop(1);
+    return bytes;
+}
+
 } // namespace
 
 QString DecodeImportText(const QByteArray& bytes)
 {
-    QByteArrayView rest(bytes);
-    if (rest.startsWith("\xef\xbb\xbf"))
-        rest = rest.sliced(3);
-    if (rest.endsWith('\x1a'))
-        rest.chop(1);
+    const QByteArrayView rest = fileBody(bytes);
     QString out;
     out.reserve(rest.size());
     qsizetype start = 0;
@@ -150,6 +156,54 @@ QString DecodeImportText(const QByteArray& bytes)
     }
     appendLine(out, rest.sliced(start));
     return out;
+}
+
+ImportLineReader::ImportLineReader(QByteArrayView bytes) : rest_(fileBody(bytes)) {}
+
+bool ImportLineReader::next(QString& line)
+{
+    if (rest_.isEmpty())
+        return false;
+    qsizetype end = 0;
+    while (end < rest_.size() && rest_[end] != '\r' && rest_[end] != '\n')
+        ++end;
+    QString text;
+    appendLine(text, rest_.first(end));
+    if (end == rest_.size()) {
+        // The last piece, without a line end: a line unless it decodes to nothing (a lone
+        // byte-order mark, which the decoder drops).
+        rest_ = QByteArrayView();
+        if (text.isEmpty())
+            return false;
+    } else {
+        // CR LF is one line end, also with a lone byte-order mark between them: in the decoded
+        // text nothing stands between the two.
+        qsizetype next = end + 1;
+        if (rest_[end] == '\r') {
+            const QByteArrayView after = rest_.sliced(next);
+            if (after.startsWith('\n'))
+                next += 1;
+            else if (after.startsWith("\xef\xbb\xbf\n"))
+                next += 4;
+        }
+        rest_ = rest_.sliced(next);
+    }
+    line = std::move(text);
+    return true;
+}
+
+std::optional<QByteArray> ReadFileBytes(QFile& file)
+{
+    // Allocated at its size exactly (QIODevice::read would round the room up to a power of two).
+    QByteArray bytes(std::max<qint64>(0, file.size() - file.pos()), Qt::Uninitialized);
+    const qint64 read = file.read(bytes.data(), bytes.size());
+    bytes.truncate(std::max<qint64>(0, read));
+    // Whatever is left: a file that grew meanwhile, or one whose size the system does not tell.
+    if (read >= 0 && file.error() == QFileDevice::NoError)
+        bytes += file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
 }
 
 qsizetype FirstControlCharacter(const QString& line, QChar delimiter)
@@ -172,6 +226,17 @@ QString ControlCharacterFault(const QString& line, QChar delimiter, int lineNumb
         .arg(lineNumber)
         .arg(std::max<qsizetype>(before, 1))
         .arg(QString::number(line[at].unicode(), 16).toUpper().rightJustified(2, u'0'));
+}
+
+QString ControlPictures(QString text)
+{
+    for (QChar& c : text) {
+        if (!isControl(c, u'\t'))
+            continue;
+        const char16_t u = c.unicode();
+        c = QChar(u < 0x20 ? 0x2400 + u : u == 0x7F ? 0x2421 : 0x2426);
+    }
+    return text;
 }
 
 QStringList ImportLines(const QString& text)

@@ -13,9 +13,13 @@
 //    every apostrophe into a blank first, so that no value ends in a blank.
 // Quotes never span lines.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QChar>
+#include <QFile>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace hv {
 
@@ -44,6 +48,23 @@ QChar ImportDelimiter(int choice);
 // end-of-file mark); line ends are kept as they are.
 QString DecodeImportText(const QByteArray& bytes);
 
+// The lines of a file's bytes one at a time: the lines ImportLines(DecodeImportText(bytes)) gives
+// all at once, each decoded as it is read, so that a file is never held as text too. The bytes
+// must outlive the reader.
+class ImportLineReader {
+public:
+    explicit ImportLineReader(QByteArrayView bytes);
+    // The next line into `line`; false (and `line` untouched) at the end of the file.
+    bool next(QString& line);
+
+private:
+    QByteArrayView rest_;
+};
+
+// The rest of an open file's bytes, read into one piece of exactly the file's size (readAll leaves
+// room for up to as much again); nothing when reading fails.
+std::optional<QByteArray> ReadFileBytes(QFile& file);
+
 // Control characters have no place in an imported value: NUL, 0x01 to 0x1F, DEL (0x7F) and the
 // C1 controls 0x80 to 0x9F (among them the five Windows-1252 bytes that have no character). The
 // delimiter is the one exception (a tab-delimited file). The index of the first one in the line,
@@ -54,6 +75,12 @@ qsizetype FirstControlCharacter(const QString& line, QChar delimiter);
 // from 1, in which the character stands) and the character: "Line 3, column 2 holds the control
 // character 0x01."; the empty text for a line without one.
 QString ControlCharacterFault(const QString& line, QChar delimiter, int lineNumber);
+
+// The text with every control character but the tab shown by a picture, so that a line echoed
+// to the user shows where each one stands: C0 by its own picture (U+2400 to U+241F), DEL by
+// U+2421, and the C1 controls, which have no pictures of their own, by U+2426. One character
+// stays one character.
+QString ControlPictures(QString text);
 
 // The lines of a decoded file: CR LF, LF or CR end a line; a last line without an end counts,
 // an empty last piece after the final line end does not.

@@ -1,5 +1,6 @@
 #include "TFormImportOrders.h"
 
+#include "DelimitedLine.h"
 #include "Messages.h"
 #include "OrderImport.h"
 #include "PathRows.h"
@@ -302,18 +303,22 @@ void TFormImportOrders::chooseFile(const QString& fileName)
         showError(QStringLiteral("Cannot open file \"%1\".").arg(chosen_));
         return;
     }
+    // Control characters (which the prescan refuses) shown by their pictures, as the import's
+    // messages show them, so that the line and column it names can be found here.
     QStringList text;
     const QString r = ruler();
     text << r;
-    for (int i = 0; i < file.value.size(); ++i) {
-        text << QString::asprintf("%3.3d", i + 1) + u' ' + file.value[i];
-        if ((i + 1) % 10 == 0)
+    ImportLineReader lines(file.value);
+    int n = 0;
+    for (QString line; lines.next(line);) {
+        text << QString::asprintf("%3.3d", ++n) + u' ' + ControlPictures(std::move(line));
+        if (n % 10 == 0)
             text << r;
     }
     MemoFile->setPlainText(text.join(u'\n'));
     MemoFile->verticalScrollBar()->setValue(0);
     MemoFile->horizontalScrollBar()->setValue(0);
-    LblRecords->setText(QString::number(file.value.size()));
+    LblRecords->setText(QString::number(n));
 }
 
 void TFormImportOrders::writeResult(const OrderResultLine& line)
@@ -342,7 +347,7 @@ void TFormImportOrders::BtnProcessClick()
         return;
     }
     SavePathRow(main_, QLatin1String(kSystemUser), kFolderKey, folder_, QFileInfo(chosen_).fileName(), now_());
-    const auto lines = PrescanOrderLines(file.value, RGHeader->checkedId() == 1);
+    const auto lines = PrescanOrderFile(file.value, RGHeader->checkedId() == 1);
     if (!lines) {
         showError(lines.message);
         return;

@@ -2,6 +2,9 @@
 #include "DelimitedLine.h"
 #include "TextRoutines.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -230,6 +233,105 @@ TEST(ImportFileText, TheColumnOfAControlCharacterIsTheValueItStandsIn)
     }
     // The characters around the C1 range are text.
     EXPECT_EQ(ControlCharacterFault(QStringLiteral("Caf\u00e9,\u20ac 5,~\u00a0\u00a1,\u201c\u2122"), u',', 1), QString());
+}
+
+// The reader gives a file's lines one at a time exactly as they come all at once: every way a line
+// ends, empty lines, a last line without an end, the byte-order mark (also where a line's decoding
+// drops it), the final 0x1A, and the encoding decided line by line.
+TEST(ImportFileText, TheLineReaderGivesTheLinesOfTheWholeText)
+{
+    const std::string_view files[] = {
+        ""sv,
+        "a"sv,
+        "a\r\nb\nc\rd"sv,
+        "a\r\n"sv,
+        "\r\n"sv,
+        "\n\n"sv,
+        "\r"sv,
+        "a\r\r\nb"sv,
+        "a\n\r\nb\r"sv,
+        "\xef\xbb\xbf" "a,b\r\nc"sv,
+        "\xef\xbb\xbf"sv,
+        "\xef\xbb\xbf\xef\xbb\xbf" "a"sv,
+        "a,b\r\n\x1a"sv,
+        "\x1a"sv,
+        "a\x1a" "b\n\x1a\x1a"sv,
+        "Caf\xc3\xa9\r\nCaf\xe9 \x80\x81\n\xe2\x82\xac 5"sv,
+        "a\xc3\n\xa9" "b"sv,
+        "\x00\r\n\x7f\x9f"sv,
+        "a\r\xef\xbb\xbf\nb"sv,
+        "a\r\xef\xbb\xbf\rb"sv,
+        "a\n\xef\xbb\xbf\nb"sv,
+        "a\n\xef\xbb\xbf"sv,
+        "a\r\xef\xbb\xbf"sv,
+        "a\r\n\xef\xbb\xbf" "b\r\xef\xbb\xbf\xef\xbb\xbf\n"sv,
+    };
+    for (const std::string_view f : files) {
+        const QByteArray bytes(f.data(), qsizetype(f.size()));
+        SCOPED_TRACE(bytes.toHex(' ').toStdString());
+        QStringList read;
+        ImportLineReader reader(bytes);
+        for (QString line; reader.next(line);)
+            read << line;
+        EXPECT_EQ(read, ImportLines(DecodeImportText(bytes)));
+        QString untouched = QStringLiteral("kept");
+        EXPECT_FALSE(reader.next(untouched));
+        EXPECT_EQ(untouched, QStringLiteral("kept"));
+    }
+}
+
+// A file's bytes are read whole into a piece of exactly their size, also the rest of a file read
+// in part, and a file whose size the system does not tell.
+TEST(ImportFileText, AFileIsReadWholeIntoAPieceOfItsSize)
+{
+    QTemporaryDir dir;
+    QByteArray content;
+    for (int i = 0; i < 70000; ++i)
+        content += "line " + QByteArray::number(i) + "\r\n";
+    QFile f(dir.filePath(QStringLiteral("lines.csv")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content);
+    f.close();
+
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const auto whole = ReadFileBytes(f);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(*whole, content);
+    EXPECT_EQ(whole->capacity(), content.size());
+    f.close();
+
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.read(5), QByteArray("line "));
+    EXPECT_EQ(ReadFileBytes(f), content.mid(5));
+    f.close();
+
+    QFile status(QStringLiteral("/proc/self/status"));
+    ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+    EXPECT_EQ(status.size(), 0);
+    const auto told = ReadFileBytes(status);
+    ASSERT_TRUE(told);
+    EXPECT_TRUE(told->startsWith("Name:")) << told->left(40).toStdString();
+    EXPECT_TRUE(told->endsWith('\n'));
+}
+
+// Every control character but the tab is shown by a picture in its place: C0 by its own, DEL by
+// U+2421, each C1 control by U+2426; every other character stays.
+TEST(ImportFileText, ControlCharactersAreShownByPictures)
+{
+    for (int c = 0; c <= 0xA0; ++c) {
+        SCOPED_TRACE(c);
+        const QString text = QStringLiteral("a") + QChar(c) + QStringLiteral("b");
+        const char16_t picture = c == '\t' ? u'\t'
+                                 : c < 0x20 ? char16_t(0x2400 + c)
+                                 : c == 0x7F ? char16_t(0x2421)
+                                 : (c >= 0x80 && c <= 0x9F) ? char16_t(0x2426)
+                                                            : char16_t(c);
+        EXPECT_EQ(ControlPictures(text), QStringLiteral("a") + QChar(picture) + QStringLiteral("b"));
+    }
+    const QString text = QStringLiteral("\u20ac \u0160\u2426\u2400 \u00ff\u2028\U0001F69A");
+    EXPECT_EQ(ControlPictures(text), text);
+    EXPECT_EQ(ControlPictures(QStringLiteral("2,Bad\u0081\u009b[1mName\u0085\u0001")),
+              QStringLiteral("2,Bad\u2426\u2426[1mName\u2426\u2401"));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // fixed clock), the matching of predefined carrier information by its whole description, and
 // bill files made into bills.
 #include "BillNumbering.h"
+#include "DelimitedLine.h"
 #include "FailureInjection.h"
 #include "ImportFixture.h"
 #include "ListEditController.h"
@@ -225,23 +226,27 @@ TEST_P(ImportRunTest, AControlCharacterRefusesItsLineOnly)
 // C1 controls refuse their line as the other control characters do, written as UTF-8 or as the
 // five Windows-1252 bytes that have no character (a line that is not UTF-8 is read as
 // Windows-1252, where those bytes stay C1 controls); the Windows-1252 characters of that range of
-// bytes are text.
+// bytes are text. The echo of a refused line shows each C1 control by a picture in its place, as
+// it shows the C0 ones, never the raw character.
 TEST_P(ImportRunTest, C1ControlsRefuseTheirLineWhileWindows1252CharactersPass)
 {
     struct Case {
         QByteArray name;
         const char* refused;   // the character's code, or nothing: the line is imported
-        QString stored;
+        QString shown;         // the name as the echo of the line shows it
     };
     const Case cases[] = {
-        {"Bad\xc2\x80Name", "80", {}},
-        {"Bad\xc2\x85Name", "85", {}},
-        {"Bad\xc2\x9fName", "9F", {}},
-        {"Bad\x81Name", "81", {}},
-        {"Bad\x8dName", "8D", {}},
-        {"Bad\x8fName", "8F", {}},
-        {"Bad\x90Name", "90", {}},
-        {"Bad\x9dName", "9D", {}},
+        {"Bad\xc2\x80Name", "80", QStringLiteral("Bad\u2426Name")},
+        {"Bad\xc2\x85Name", "85", QStringLiteral("Bad\u2426Name")},
+        {"Bad\xc2\x9b[1mName", "9B", QStringLiteral("Bad\u2426[1mName")},
+        {"Bad\xc2\x9fName", "9F", QStringLiteral("Bad\u2426Name")},
+        {"Bad\xc2\x81\xc2\x9b[1m\xc2\x85Na\x01me", "81", QStringLiteral("Bad\u2426\u2426[1m\u2426Na\u2401me")},
+        {"Bad\x81Name", "81", QStringLiteral("Bad\u2426Name")},
+        {"Bad\x8dName", "8D", QStringLiteral("Bad\u2426Name")},
+        {"Bad\x8fName", "8F", QStringLiteral("Bad\u2426Name")},
+        {"Bad\x90Name", "90", QStringLiteral("Bad\u2426Name")},
+        {"Bad\x9dName", "9D", QStringLiteral("Bad\u2426Name")},
+        {"Bad\x81\x80\x9d\xe9Name", "81", QStringLiteral("Bad\u2426\u20ac\u2426\u00e9Name")},
         {"Euro \x80 Name", nullptr, QStringLiteral("Euro \u20ac Name")},
         {"\x93Quoted\x94 \x8a\x9f", nullptr, QStringLiteral("\u201cQuoted\u201d \u0160\u0178")},
     };
@@ -254,6 +259,9 @@ TEST_P(ImportRunTest, C1ControlsRefuseTheirLineWhileWindows1252CharactersPass)
         ASSERT_TRUE(conn().exec("DELETE FROM Carriers"));
         const RunOutcome r = run(d, writeFile("c1.csv", "1,Good One\r\n2," + c.name + "\r\n3,After\r\n"), false);
         const QStringList m = messages(r);
+        EXPECT_TRUE(m.contains(QStringLiteral("2|2: 2,") + c.shown)) << m.join('\n').toStdString();
+        for (const QString& text : m)
+            EXPECT_EQ(FirstControlCharacter(text, u'\t'), -1) << text.toStdString();
         const QString carriers = tableSnapshot(conn(), {"SELECT CaName, CaPostal FROM Carriers ORDER BY CaPostal"}).section('\n', 1);
         if (c.refused) {
             EXPECT_TRUE(m.contains(QStringLiteral("2|*** Line refused: Line 2, column 2 holds the control character 0x%1.").arg(c.refused)))
@@ -263,7 +271,7 @@ TEST_P(ImportRunTest, C1ControlsRefuseTheirLineWhileWindows1252CharactersPass)
         } else {
             EXPECT_TRUE(m.filter(QStringLiteral("refused")).isEmpty()) << m.join('\n').toStdString();
             EXPECT_EQ(r.added, 3);
-            EXPECT_EQ(carriers, "Good One|1\n" + c.stored + "|2\nAfter|3");
+            EXPECT_EQ(carriers, "Good One|1\n" + c.shown + "|2\nAfter|3");
         }
     }
 }
@@ -710,6 +718,93 @@ TEST_P(ImportBillsTest, AControlCharacterRefusesTheLineAndItsGroup)
     EXPECT_EQ(tableSnapshot(conn(), {"SELECT CoName FROM Cons ORDER BY CoName"}).section('\n', 1),
               "Alpha Shop\nGamma Shop\nZenith Stores");
     EXPECT_EQ(one("SELECT COUNT(*) FROM Lading"), "2");
+}
+
+// A long file's bill pass reads the work copy a piece at a time: a bill whose rows straddle the
+// edge of a piece, a bill longer than a whole piece, a refused line and a failed bill around those
+// edges all come out as in a short file, with their lines' numbers, the meter rising to 100, and
+// every message stored in order, the first thousands while the pass goes on.
+TEST_P(ImportBillsTest, ALongFileMakesTheSameBillsAcrossTheWorkCopysPieces)
+{
+    QByteArray file;
+    const auto add = [&](const char* group, int count, const QByteArray& desc = "Crates") {
+        for (int i = 0; i < count; ++i)
+            file += QByteArray(group) + ",,,,,,,,,PO-" + group + QByteArray::number(i) + ",,1,," + desc + ",10\n";
+    };
+    add("A", 499);                                    // lines 1-499
+    add("B", 2);                                      // lines 500-501: over the edge of the first piece
+    file += "B,,,,,Be\x01ta,,,,,,,,,\n";                // line 502, refused
+    add("B", 1);                                      // line 503
+    add("C", 2600);                                   // lines 504-3103: longer than a piece
+    add("D", 1);                                      // line 3104
+    add("D", 1, "Boom");                              // line 3105: its carrier line fails
+    add("E", 1);                                      // line 3106
+    injectFailure(second(), QStringLiteral("no_boom"), QStringLiteral("INSERT"), QStringLiteral("CarInfo"),
+                  QStringLiteral("NEW.CFDesc = 'Boom'"));
+    const QString path = writeFile("long.csv", file);
+    ScriptedMessages shown;
+    const QString refusal = QStringLiteral("0|*** Bill group \"B\" not imported: line 502 was refused.");
+    const auto processed = [](const QStringList& m) { return m.filter(QStringLiteral("0|Processing Bill ")); };
+
+    const RunOutcome test = run(billDefinition(), path, true);
+    const QStringList announced = messages(test);
+    EXPECT_TRUE(announced.contains(refusal));
+    EXPECT_EQ(processed(announced), (QStringList{"0|Processing Bill " + billNo(100), "0|Processing Bill " + billNo(101),
+                                                 "0|Processing Bill " + billNo(102), "0|Processing Bill " + billNo(103)}));
+    EXPECT_EQ(one("SELECT COUNT(*) FROM Lading"), "0");
+
+    // At the last row of the pass, the messages of bill C are stored already.
+    const QString tempTables = backend() == db::Backend::SQLite
+                                   ? QStringLiteral("SELECT name FROM sqlite_temp_master WHERE type = 'table'")
+                                   : QStringLiteral("SELECT relname FROM pg_class WHERE relnamespace = pg_my_temp_schema() "
+                                                    "AND relkind = 'r'");
+    int storedBeforeTheEnd = -1;
+    std::vector<int> meter;
+    bool billPass = false;
+    RunProgress progress;
+    progress.meterCaption = [&](const QString&) { billPass = true; };
+    progress.meter = [&](int percent) {
+        if (!billPass)
+            return;
+        meter.push_back(percent);
+        if (percent < 100)
+            return;
+        const auto tables = conn().query(tempTables);
+        ASSERT_TRUE(tables.has_value()) << conn().lastError().toStdString();
+        for (const db::Row t : *tables)
+            if (t.value(0).toString().startsWith(QStringLiteral("#WORK")))
+                storedBeforeTheEnd = conn()
+                                         .scalar(QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE XIM_Msg = ?").arg(t.value(0).toString()),
+                                                 {QStringLiteral("*** Carrier Information #2600")})
+                                         .toInt();
+    };
+    const RunOutcome real = run(billDefinition(), path, false, progress);
+    EXPECT_TRUE(real.messageError.isEmpty()) << real.messageError.toStdString();
+    EXPECT_TRUE(real.unstored.empty());
+    EXPECT_EQ(real.read, 3106);
+    EXPECT_EQ(storedBeforeTheEnd, 1);
+    const QStringList m = messages(real);
+    EXPECT_TRUE(m.contains("502|*** Line refused: Line 502, column 6 holds the control character 0x01."));
+    EXPECT_TRUE(m.contains(refusal));
+    const QStringList failed = m.filter(QStringLiteral("|*** Bill \""));
+    ASSERT_EQ(failed.size(), 1) << m.filter(QStringLiteral("not imported")).join('\n').toStdString();
+    EXPECT_TRUE(failed[0].startsWith(QStringLiteral("3105|*** Bill \"%1\" not imported, nothing of it kept: ").arg(billNo(102))))
+        << failed[0].toStdString();
+    EXPECT_EQ(processed(m), (QStringList{"0|Processing Bill " + billNo(100), "0|Processing Bill " + billNo(101),
+                                         "0|Processing Bill " + billNo(102), "0|Processing Bill " + billNo(102)}));
+    EXPECT_EQ(m.mid(m.size() - 3, 1), QStringList{"0|Records read: 3106"});
+    EXPECT_EQ(m.filter(QStringLiteral("|*** Customer Order Information #")).size(), 499 + 2600 + 1 + 2);
+    EXPECT_EQ(tableSnapshot(conn(), {"SELECT CFLaNo, COUNT(*), MIN(CFSubNo), MAX(CFSubNo) FROM CarInfo GROUP BY CFLaNo ORDER BY CFLaNo"})
+                  .section('\n', 1),
+              QStringLiteral("%1|499|1|499\n%2|2600|1|2600\n%3|1|1|1").arg(billNo(100), billNo(101), billNo(102)));
+    EXPECT_EQ(tableSnapshot(conn(), {"SELECT CILaNo, CISubNo, CIOrderNo FROM CustOrderInfo WHERE CISubNo IN (1, 499, 2600) "
+                                     "ORDER BY CILaNo, CISubNo"})
+                  .section('\n', 1),
+              QStringLiteral("%1|1|PO-A0\n%1|499|PO-A498\n%2|1|PO-C0\n%2|499|PO-C498\n%2|2600|PO-C2599\n%3|1|PO-E0")
+                  .arg(billNo(100), billNo(101), billNo(102)));
+    ASSERT_FALSE(meter.empty());
+    EXPECT_TRUE(std::is_sorted(meter.begin(), meter.end()));
+    EXPECT_EQ(meter.back(), 100);
 }
 
 TEST_P(ImportBillsTest, RemitToOriginOnlyWithoutTheConsigneeReference)

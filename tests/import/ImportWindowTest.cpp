@@ -5,6 +5,7 @@
 #include "../modules/ModuleFixtures.h"
 #include "CaptionWalk.h"
 #include "DataGrid.h"
+#include "DelimitedLine.h"
 #include "ImportDefinitions.h"
 #include "ImportFixture.h"
 #include "ModuleEntry.h"
@@ -22,6 +23,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -267,6 +269,72 @@ TEST_P(ImportWindowTest, ImportsABillFile)
         EXPECT_FALSE(w->lastWorkTable().isEmpty());
     });
     EXPECT_TRUE(shown);
+}
+
+// A refused line holding control characters is echoed in the results grid and in the printed
+// list with a picture in the place of each (C0 by its own, DEL and C1 by theirs), never the raw
+// character: C1 controls written as UTF-8 and as the Windows-1252 bytes that decode into that
+// range, in a carriers file and in a bill file. With HV_SCREENSHOT_DIR set the results are saved
+// as a picture.
+TEST_P(ImportWindowTest, TheEchoOfARefusedLineShowsItsControlCharactersByPictures)
+{
+    ImportDefinitions defs(conn());
+    ASSERT_TRUE(defs.add().ok);
+    ASSERT_TRUE(defs.add().ok);
+    ASSERT_TRUE(conn().exec("UPDATE ImportDefs SET ImpDefName = 'Carriers', ImpDefFile = 1, ImpDefFields = ? WHERE ImpDefNo = 1",
+                            {QStringLiteral("CaPostal\r\nCaName\r\n")}));
+    ASSERT_TRUE(conn().exec("UPDATE ImportDefs SET ImpDefName = 'Bills', ImpDefFile = 0, ImpDefFields = ? WHERE ImpDefNo = 2",
+                            {QStringLiteral("BOLLaNo\r\nBOLToName\r\n")}));
+    const QByteArray lines[] = {"1,Bad\xc2\x80Name",         "2,Bad\xc2\x85Na\xc2\x9bme\xc2\x9f",
+                                "3,Bad\x81Name",             "4,Bad\x8d\x80\x8f\x90\x9dName",
+                                "5,Bad\x01Na\x7fme\xc2\x9f", "6,Euro \x80 Name"};
+    const QString shown[] = {QStringLiteral("1,Bad\u2426Name"),      QStringLiteral("2,Bad\u2426Na\u2426me\u2426"),
+                             QStringLiteral("3,Bad\u2426Name"),      QStringLiteral("4,Bad\u2426\u20ac\u2426\u2426\u2426Name"),
+                             QStringLiteral("5,Bad\u2401Na\u2421me\u2426"), QStringLiteral("6,Euro \u20ac Name")};
+    const QString path = writeFile("control.csv", lines[0] + "\r\n" + lines[1] + "\r\n" + lines[2] + "\r\n" + lines[3] + "\r\n"
+                                                      + lines[4] + "\r\n" + lines[5] + "\r\n");
+    for (const int definition : {1, 2}) {
+        SCOPED_TRACE(definition);
+        const QString pdf = dir_.filePath(QStringLiteral("control-%1.pdf").arg(definition));
+        QStringList grid;
+        runWindow([&](TFormImport* w) {
+            ASSERT_TRUE(child<ui::DataGrid>(w, "DBGrid1")->locateKey(QString::number(definition)));
+            ASSERT_EQ(w->shownNumber(), definition);
+            w->setImportFile(path);
+            child<QPushButton>(w, "BtnImport")->click();
+            auto* results = child<ui::DataGrid>(w, "DBGADOXIntImportMsgs");
+            for (int row = 0; row < results->model()->rowCount(); ++row)
+                grid << results->model()->index(row, 0).data().toString() + u'|' + results->model()->index(row, 1).data().toString();
+            child<QTabWidget>(w, "PageControl1")->setCurrentIndex(2);
+            if (definition == 1)
+                screenshot(w, "import-control-characters.png");
+            w->setPrintOutputFile(pdf);
+            child<QPushButton>(w, "BtnPrint")->click();
+        });
+        for (int n = 1; n <= 6; ++n)
+            EXPECT_TRUE(grid.contains(QStringLiteral("%1|%1: ").arg(n) + shown[n - 1])) << grid.join(u'\n').toStdString();
+        const char* codes[] = {"80", "85", "81", "8D", "01"};
+        for (int n = 1; n <= 5; ++n)
+            EXPECT_TRUE(grid.contains(QStringLiteral("%1|*** Line refused: Line %1, column 2 holds the control character 0x%2.")
+                                          .arg(n)
+                                          .arg(QLatin1String(codes[n - 1]))))
+                << grid.join(u'\n').toStdString();
+        for (const QString& text : grid)
+            EXPECT_EQ(FirstControlCharacter(text, u'\t'), -1) << text.toStdString();
+
+        QProcess text;
+        text.start("pdftotext", {"-layout", pdf, "-"});
+        ASSERT_TRUE(text.waitForFinished(20000));
+        const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+        for (const QChar ch : printed)
+            EXPECT_FALSE((ch.unicode() < 0x20 && ch != u'\n' && ch != u'\f') || (ch.unicode() >= 0x7F && ch.unicode() <= 0x9F))
+                << QString::number(ch.unicode(), 16).toStdString();
+        // Between the letters of the echo only pictures, or blanks where no font on the machine
+        // draws the picture (the text read back from the page then holds blanks).
+        const QRegularExpression echo(QStringLiteral("\\b4: 4,Bad[\u2426 ]*\u20ac[\u2426 ]*Name$"),
+                                      QRegularExpression::MultilineOption);
+        EXPECT_TRUE(echo.match(printed).hasMatch()) << printed.toStdString();
+    }
 }
 
 // A stored type 1 makes the file dialog propose the extension "XML"; type 0 proposes "CSV". The

@@ -4,6 +4,7 @@
 #include "BillNumbering.h"
 #include "CaptionWalk.h"
 #include "DbTest.h"
+#include "DelimitedLine.h"
 #include "MasterRows.h"
 #include "Product.h"
 #include "ModuleEntry.h"
@@ -220,6 +221,53 @@ TEST_P(ImportOrdersWindowTest, RefusalsBeforeAnyBillIsMade)
     QFile::remove(QDir(orders).filePath(QStringLiteral("two.csv")));
     EXPECT_EQ(click(), QStringList{QStringLiteral("Order file cannot be found")});
     EXPECT_EQ(bills(), 0);
+}
+
+// A line the prescan refuses for a control character is shown in the file's contents with each
+// control character as a picture in its place (C0 by its own, DEL and the C1 controls, written as
+// UTF-8 or as the Windows-1252 bytes that decode into that range, by theirs), never as the raw
+// character; the refusal names line, column and code, and no bill is made. The Windows-1252
+// characters of that range of bytes are text.
+TEST_P(ImportOrdersWindowTest, ControlCharactersOfARefusedLineAreShownByPictures)
+{
+    const struct {
+        QByteArray name;
+        const char* refused;   // the code the prescan names; nothing: the file passes
+        QString shown;
+    } cases[] = {
+        {"Zenith\xc2\x80Stores", "80", QStringLiteral("Zenith\u2426Stores")},
+        {"Zenith\xc2\x85Stores", "85", QStringLiteral("Zenith\u2426Stores")},
+        {"Zenith\xc2\x9b[1mStores\xc2\x9f", "9B", QStringLiteral("Zenith\u2426[1mStores\u2426")},
+        {"Zenith\x81Stores", "81", QStringLiteral("Zenith\u2426Stores")},
+        {"Zenith\x8d\x80\x8fStores", "8D", QStringLiteral("Zenith\u2426\u20ac\u2426Stores")},
+        {"Zenith\x90Stores\x9d", "90", QStringLiteral("Zenith\u2426Stores\u2426")},
+        {"Zenith\x01Stores\x7f", "01", QStringLiteral("Zenith\u2401Stores\u2421")},
+        {"Zenith \x80 Stores", nullptr, QStringLiteral("Zenith \u20ac Stores")},
+    };
+    auto w = open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toHex(' ').toStdString());
+        const QByteArray good = orderLine(QStringLiteral("A1"), QStringLiteral("Crates")).toLatin1();
+        QByteArray bad = good;
+        bad.replace("A1,", "A2,,,,,,," + c.name + ",");
+        bad.chop(7);   // seven of the empty values: still 32
+        write(QStringLiteral("control.csv"), good + "\r\n" + bad + "\r\n");
+        w->chooseFile(QStringLiteral("control.csv"));
+        const QStringList shown = child<QPlainTextEdit>(w.get(), "MemoFile")->toPlainText().split(u'\n');
+        ASSERT_EQ(shown.size(), 3);
+        EXPECT_EQ(shown[2], QStringLiteral("002 A2,,,,,,,") + c.shown + QString::fromLatin1(bad.mid(bad.indexOf(c.name) + c.name.size())));
+        EXPECT_EQ(FirstControlCharacter(shown[2], u'\t'), -1) << qPrintable(shown[2]);
+        const QString shots = qEnvironmentVariable("HV_SCREENSHOT_DIR");
+        if (!shots.isEmpty() && backend() == db::Backend::SQLite && c.name.contains('\x8d'))
+            EXPECT_TRUE(w->grab().save(QDir(shots).filePath(QStringLiteral("import-orders-control-characters.png"))));
+        msgs.clear();
+        if (!c.refused)
+            msgs.answer(MsgAnswer::Cancel);
+        child<QPushButton>(w.get(), "BtnProcess")->click();
+        EXPECT_EQ(msgs.texts(), QStringList{c.refused ? QStringLiteral("Line 2, column 8 holds the control character 0x%1.").arg(c.refused)
+                                                      : QStringLiteral("File prescan successful. Press \"Yes\" to process, cancel to abort.")});
+        EXPECT_EQ(bills(), 0);
+    }
 }
 
 TEST_P(ImportOrdersWindowTest, DeleteAsksAndEmptiesTheChosenFile)

@@ -37,6 +37,25 @@ QString fixture(const QString& name) { return QDir(hvtest::sourceDir()).filePath
 
 QString bill(int counter) { return MakeBOLNumber(7, QStringLiteral("0614141"), counter); }
 
+// The bytes of a file holding the lines, each ended by CR LF.
+QByteArray fileOf(const QStringList& lines)
+{
+    QByteArray bytes;
+    for (const QString& line : lines)
+        bytes += line.toUtf8() + "\r\n";
+    return bytes;
+}
+
+// The lines a walk of a checked file gives.
+std::vector<import::OrderFileLine> linesOf(const import::CheckedOrderFile& file)
+{
+    std::vector<import::OrderFileLine> out;
+    auto cursor = file.lines();
+    for (import::OrderFileLine line; cursor.next(line);)
+        out.push_back(line);
+    return out;
+}
+
 // ---- prescan and values (no database) ----------------------------------------------------------
 
 TEST(OrderPrescan, RefusesTheFirstBadLineWithItsText)
@@ -81,11 +100,12 @@ TEST(OrderPrescan, RefusesTheFirstBadLineWithItsText)
         {"largest quantity", {orderLine({{1, "A1"}, {22, "2147483647"}})}, false, {}, {1}},
     };
     for (const auto& c : cases) {
-        const auto r = import::PrescanOrderLines(c.lines, c.header);
+        const auto r = import::PrescanOrderFile(fileOf(c.lines), c.header);
         EXPECT_EQ(r.ok, c.message.isEmpty()) << c.name;
         EXPECT_EQ(r.message, c.message) << c.name;
+        EXPECT_EQ(r.value.size(), static_cast<int>(c.numbers.size())) << c.name;
         std::vector<int> numbers;
-        for (const auto& l : r.value) {
+        for (const auto& l : linesOf(r.value)) {
             numbers.push_back(l.number);
             EXPECT_EQ(l.values.size(), 32) << c.name;
         }
@@ -106,7 +126,7 @@ TEST(OrderPrescan, AControlCharacterRefusesTheFile)
         f.close();
         const auto read = import::ReadOrderFile(path);
         EXPECT_TRUE(read.ok);
-        return import::PrescanOrderLines(read.value, header);
+        return import::PrescanOrderFile(read.value, header);
     };
     const QByteArray good = orderLine({{1, "A1"}, {8, "Zenith Stores"}}).toUtf8();
     for (int b = 0; b <= 0x7F; b = b == 0x1F ? 0x7F : b + 1) {
@@ -124,8 +144,8 @@ TEST(OrderPrescan, AControlCharacterRefusesTheFile)
     }
     const auto ended = prescan(good + "\r\n" + good + "\r\n\x1a", false);
     ASSERT_TRUE(ended.ok) << qPrintable(ended.message);
-    EXPECT_EQ(ended.value.size(), 2u);
-    EXPECT_EQ(prescan(good + "\x1a", false).value.at(0).values.at(7), QStringLiteral("Zenith Stores"));
+    EXPECT_EQ(linesOf(ended.value).size(), 2u);
+    EXPECT_EQ(linesOf(prescan(good + "\x1a", false).value).at(0).values.at(7), QStringLiteral("Zenith Stores"));
 }
 
 TEST(OrderValues, WeightsQuantitiesAndHazardousMark)
@@ -221,9 +241,10 @@ protected:
         ASSERT_TRUE(hvtest::insertRows(conn(), rows, &error)) << qPrintable(error);
     }
 
-    import::OrderRunEnd run(const QStringList& fileLines, bool header)
+    import::OrderRunEnd run(const QStringList& fileLines, bool header) { return run(fileOf(fileLines), header); }
+    import::OrderRunEnd run(const QByteArray& file, bool header)
     {
-        const auto pre = import::PrescanOrderLines(fileLines, header);
+        const auto pre = import::PrescanOrderFile(file, header);
         EXPECT_TRUE(pre.ok) << qPrintable(pre.message);
         import::OrderImport importer(conn(), rec, kBillDate);
         results.clear();
@@ -356,6 +377,49 @@ TEST_P(OrderImportTest, EachNewBillIsWrittenByOneInsert)
               QStringLiteral("A100|IMP-1|IMP-1|IMP-1|NULL|NULL|NULL|1|2\n"
                              "B200|O1|ACME-LONG1|FAST|FSTF|Origin statement|Call first|1|2\n"
                              "A100|IMP-2|IMP-1|NULL|NULL|NULL|NULL|1|2"));
+}
+
+// The run reads each line to process again from the file's bytes: whatever ends its lines, with a
+// byte-order mark, a header, empty and blank lines, a line in Windows-1252 and the final 0x1A, it
+// makes the same bills from the same values, each result line naming its line as the file counts it.
+TEST_P(OrderImportTest, TheRunReadsTheLinesAgainAsThePrescanCountedThem)
+{
+    const QByteArray a = orderLine({{1, "A"}, {2, "Caf\xc3\xa9 Plant"}, {16, "Crates"}}).toUtf8();
+    const QByteArray b = orderLine({{1, "B"}, {16, "Barrels"}}).toUtf8();
+    const QByteArray header = orderLine({{1, "Order"}, {16, "Description"}}).toUtf8();
+    QByteArray a1252 = a;
+    a1252.replace("Caf\xc3\xa9", "Caf\xe9");
+    const struct {
+        const char* name;
+        QByteArray file;
+        bool header;
+        std::pair<int, int> lines;   // the numbers of A's and B's lines
+    } cases[] = {
+        {"CR LF", a + "\r\n" + b + "\r\n", false, {1, 2}},
+        {"LF, no last end", a + "\n" + b, false, {1, 2}},
+        {"CR", a + "\r" + b + "\r", false, {1, 2}},
+        {"mark, header, blank lines, end mark", "\xef\xbb\xbf" + header + "\r\n\r\n" + a + "\r\n   \r\n\t\r\n" + b + "\r\n\x1a", true,
+         {3, 6}},
+        {"Windows-1252 line", a1252 + "\n\n" + b + "\n", false, {1, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(conn().exec(QStringLiteral("DELETE FROM CarInfo")));
+        ASSERT_TRUE(conn().exec(QStringLiteral("DELETE FROM Lading")));
+        ASSERT_TRUE(conn().exec(QStringLiteral("DELETE FROM Origins WHERE OrNo LIKE 'IMP-%'")));
+        const auto pre = import::PrescanOrderFile(c.file, c.header);
+        ASSERT_TRUE(pre.ok) << qPrintable(pre.message);
+        EXPECT_EQ(pre.value.size(), 2);
+        EXPECT_EQ(run(c.file, c.header), import::OrderRunEnd::Completed);
+        const QString na = QString::asprintf("%3.3d", c.lines.first), nb = QString::asprintf("%3.3d", c.lines.second);
+        EXPECT_EQ(results.filter(QStringLiteral("Starting new bill")),
+                  (QStringList{QStringLiteral("%1 Starting new bill # %2 for order # A").arg(na, bills.value(0)),
+                               QStringLiteral("%1 Starting new bill # %2 for order # B").arg(nb, bills.value(1))}));
+        EXPECT_TRUE(results.contains(QStringLiteral("%1   Adding new origin # IMP-1 for Caf\u00e9 Plant").arg(na)))
+            << qPrintable(results.join(u'\n'));
+        EXPECT_EQ(column(QStringLiteral("SELECT L.LaCoCID, C.CFDesc FROM Lading L JOIN CarInfo C ON C.CFLaNo = L.LaNo ORDER BY L.LaCoCID")),
+                  (QStringList{QStringLiteral("A|Crates"), QStringLiteral("B|Barrels")}));
+    }
 }
 
 // New "IMP-" numbers pass over the numbers the table holds, in any case, and only those: a number
@@ -504,7 +568,7 @@ TEST(OrderFile, MissingAndUnreadableFiles)
     f.close();
     const auto read = import::ReadOrderFile(locked);
     ASSERT_TRUE(read.ok);
-    EXPECT_EQ(read.value, (QStringList{QStringLiteral("A,B"), QStringLiteral("C")}));
+    EXPECT_EQ(read.value, QByteArray("A,B\r\nC\r\n"));
     if (hvtest::PlainUser::possible()) {   // a file nobody may read, met as a plain user
         ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                                                           QFileDevice::ReadGroup | QFileDevice::ExeGroup |

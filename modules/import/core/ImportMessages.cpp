@@ -1,6 +1,7 @@
 #include "ImportMessages.h"
 
 #include "CreateTables.h"
+#include "DelimitedLine.h"
 #include "TextRoutines.h"
 
 namespace hv::import {
@@ -36,16 +37,7 @@ bool CreateXIntImportMsgsTable(QString& tableName, bool workCopy, bool confirm, 
 
 QString StoredMessageText(const QString& text)
 {
-    QString out = text.left(kMessageWidth);
-    for (QChar& c : out) {
-        if (c == u'\t')
-            continue;
-        if (c.unicode() < 0x20)
-            c = QChar(0x2400 + c.unicode());
-        else if (c.unicode() == 0x7F)
-            c = QChar(0x2421);
-    }
-    return out;
+    return ControlPictures(text.left(kMessageWidth));
 }
 
 MessageLog::~MessageLog() = default;

@@ -28,7 +28,7 @@ struct ImportMessage {
 };
 
 // A message as the table stores it: cut to 254 characters, and every control character but the
-// tab shown by its picture (U+2400 to U+241F, U+2421 for DEL), so that the echo of a refused line
+// tab shown by a picture (ControlPictures: C0, DEL and C1), so that the echo of a refused line
 // can always be stored and shows where the character stands.
 QString StoredMessageText(const QString& text);
 

@@ -20,8 +20,9 @@ namespace hv::import {
 
 namespace {
 
-constexpr int kWorkBatch = 500;      // work-copy rows a batch
+constexpr int kWorkBatch = 500;      // work-copy rows a batch, written by the file pass and read by the bill pass
 constexpr int kMessageBatch = 500;   // messages a batch of a master import
+constexpr int kBillMessageBatch = 5000;   // messages a batch of the bill pass
 
 QString timeText(const QDateTime& t)
 {
@@ -135,9 +136,10 @@ ResultOf<QByteArray> CheckImport(const ImportDefinition& def, const ImportCatalo
     if (filePath.isEmpty() || !QFileInfo(filePath).isFile())
         return R::failure(QStringLiteral("File does not exist."));
     QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
+    std::optional<QByteArray> bytes;
+    if (!file.open(QIODevice::ReadOnly) || !(bytes = ReadFileBytes(file)))
         return R::failure(QStringLiteral("Cannot open file \"%1\".").arg(filePath), file.errorString());
-    return R::success(file.readAll());
+    return R::success(std::move(*bytes));
 }
 
 struct ImportRun::Impl {
@@ -276,11 +278,12 @@ struct ImportRun::Impl {
     // ---- the file pass -------------------------------------------------------------------------------
     void filePass()
     {
-        const QStringList lines = ImportLines(DecodeImportText(bytes));
+        // The lines are decoded one at a time: the file is held once, as its bytes.
+        ImportLineReader lines(bytes);
         const QChar delimiter = ImportDelimiter(def.delimiter);
         const qint64 size = bytes.size();
         qint64 sum = 0;
-        for (const QString& line : lines) {
+        for (QString line; lines.next(line);) {
             const int n = ++out.read;
             write(n, QStringLiteral("%1: %2").arg(n).arg(line));
             sum += line.size();
@@ -593,19 +596,47 @@ struct ImportRun::Impl {
         return true;
     }
 
-    // The recNo of bill messages: 0, as the run's own.
+    // The work copy in BOLNo order, read a piece at a time (each piece a statement of its own,
+    // between bills), so that only the rows around the bill in progress are held: `rows` are the
+    // rows from position `first` (from 0, in that order) on, read after the row with BOLNo
+    // `before` (null: from the start).
+    struct WorkPiece {
+        db::Rows rows;
+        int first = 0;
+        QVariant before;
+        int at(int i) const { return first + i; }
+    };
+
+    // Reads up to `limit` rows of the work copy from position `first` on, the row before it having
+    // BOLNo `before` (null at the start).
+    bool readWorkPiece(WorkPiece& piece, int first, const QVariant& before, int limit)
+    {
+        const QString table = db::Dialect::tableRef(targetTable);
+        auto rows = before.isNull()
+                        ? second.query(QStringLiteral("SELECT * FROM %1 ORDER BY BOLNo LIMIT ?").arg(table), {limit})
+                        : second.query(QStringLiteral("SELECT * FROM %1 WHERE BOLNo > ? ORDER BY BOLNo LIMIT ?").arg(table),
+                                       {before, limit});
+        if (!rows) {
+            failure = QStringLiteral("The imported lines could not be read: %1").arg(second.lastError());
+            return false;
+        }
+        piece.rows = std::move(*rows);
+        piece.first = first;
+        piece.before = before;
+        return true;
+    }
+
+    // The recNo of bill messages: 0, as the run's own. The messages are stored between bills,
+    // once kBillMessageBatch are waiting; when they cannot be, the rest wait for the end of the
+    // run (see run()).
     void billPass()
     {
         if (progress.meterCaption)
             progress.meterCaption(QStringLiteral("Processing Bills"));
         meter(0);
-        const auto rows = second.query(
-            QStringLiteral("SELECT * FROM %1 ORDER BY BOLNo").arg(db::Dialect::tableRef(targetTable)));
-        if (!rows) {
-            failure = QStringLiteral("The imported lines could not be read: %1").arg(second.lastError());
-            return;
-        }
-        if (rows->empty())
+        WorkPiece piece;
+        int limit = kWorkBatch;
+        if (!readWorkPiece(piece, 0, QVariant(), limit) || piece.rows.empty())
             return;
         const auto defaults = second.query(QStringLiteral(
             "SELECT DefNo, DefNoEANLength, DefNoPrefix, DefOrigins, DefCopies FROM Defaults"));
@@ -626,32 +657,53 @@ struct ImportRun::Impl {
             failure = QStringLiteral("The look-up lists could not be read: %1").arg(second.lastError());
             return;
         }
-        const int count = rows->size();
-        int start = 0;
-        while (start < count) {
-            int end = start + 1;
-            const QVariant laNo = (*rows)[start].value(u"BOLLaNo");
-            while (end < count && (*rows)[end].value(u"BOLLaNo") == laNo)
-                ++end;
-            const QString groupNo = laNo.toString();
-            const RefusedLine* bad = nullptr;
-            for (const RefusedLine& r : refused)
-                if (r.laNo == groupNo && r.before >= start && r.before <= end) {
-                    bad = &r;
-                    break;
+        // Every stored work row is a row of the copy, in the same order.
+        const int count = static_cast<int>(workLines.size());
+        bool storing = true;
+        for (;;) {
+            const int n = piece.rows.size();
+            const bool last = n < limit;   // the copy ends within this piece
+            int start = 0;
+            while (start < n) {
+                int end = start + 1;
+                const QVariant laNo = piece.rows[start].value(u"BOLLaNo");
+                while (end < n && piece.rows[end].value(u"BOLLaNo") == laNo)
+                    ++end;
+                if (end == n && !last)
+                    break;   // the group may go on in the next piece
+                const QString groupNo = laNo.toString();
+                const RefusedLine* bad = nullptr;
+                for (const RefusedLine& r : refused)
+                    if (r.laNo == groupNo && r.before >= piece.at(start) && r.before <= piece.at(end)) {
+                        bad = &r;
+                        break;
+                    }
+                bool go = true;
+                if (bad) {
+                    write(0, QString());
+                    write(0, QStringLiteral("*** Bill group \"%1\" not imported: line %2 was refused.").arg(groupNo).arg(bad->line));
+                    for (int i = start; i < end && go; ++i)
+                        go = afterRow(piece.at(i), count);
+                } else {
+                    go = options.test ? testBill(piece, start, end, count, d) : realBill(piece, start, end, count, d);
                 }
-            bool go = true;
-            if (bad) {
-                write(0, QString());
-                write(0, QStringLiteral("*** Bill group \"%1\" not imported: line %2 was refused.").arg(groupNo).arg(bad->line));
-                for (int i = start; i < end && go; ++i)
-                    go = afterRow(i, count);
-            } else {
-                go = options.test ? testBill(*rows, start, end, d) : realBill(*rows, start, end, d);
+                if (!go || !failure.isEmpty())
+                    return;
+                // Storing messages between bills is dear on the embedded database (the bills'
+                // reads that follow fault their pages in again), so it is done in large batches.
+                if (storing && static_cast<int>(log->unstored().size()) >= kBillMessageBatch)
+                    storing = log->flush();
+                start = end;
             }
-            if (!go || !failure.isEmpty())
+            if (last)
                 return;
-            start = end;
+            // The next piece starts with the group that may go on; a group longer than a whole
+            // piece is read in a longer one.
+            if (start == 0)
+                limit *= 2;
+            const QVariant before = start > 0 ? piece.rows[start - 1].value(u"BOLNo") : piece.before;
+            if (!readWorkPiece(piece, piece.at(start), before, limit))
+                return;
         }
     }
 
@@ -666,7 +718,8 @@ struct ImportRun::Impl {
         return true;
     }
 
-    bool testBill(const db::Rows& rows, int start, int end, Defaults& d)
+    // The bill of rows [start, end) of the piece; `count` is the number of rows in the copy.
+    bool testBill(const WorkPiece& piece, int start, int end, int count, Defaults& d)
     {
         const QString number = MakeBOLNumber(d.eanLength, d.prefix, d.counter);
         ++d.counter;
@@ -679,7 +732,7 @@ struct ImportRun::Impl {
         }
         int orderNo = 0, carrierNo = 0;
         for (int i = start; i < end; ++i) {
-            const db::Row r = rows[i];
+            const db::Row r = piece.rows[i];
             if (i == start) {
                 for (const PartySpec& p : partySpecs())
                     if (partyWanted(p, r)) {
@@ -687,8 +740,8 @@ struct ImportRun::Impl {
                         resolveParty(p, r, true, added, updated);
                     }
             }
-            lines(r, number, orderNo, carrierNo, true, workLines[static_cast<size_t>(i)]);
-            if (!afterRow(i, rows.size()))
+            lines(r, number, orderNo, carrierNo, true, workLines[static_cast<size_t>(piece.at(i))]);
+            if (!afterRow(piece.at(i), count))
                 return false;
         }
         return true;
@@ -871,9 +924,9 @@ struct ImportRun::Impl {
         return true;
     }
 
-    bool realBill(const db::Rows& rows, int start, int end, Defaults& d)
+    bool realBill(const WorkPiece& piece, int start, int end, int count, Defaults& d)
     {
-        const int firstLine = workLines[static_cast<size_t>(start)];
+        const int firstLine = workLines[static_cast<size_t>(piece.at(start))];
         // Every failure below rolls the whole group back, so its statements run plain.
         db::Transaction group(second, db::TxMode::Bulk);
         if (!group.ok()) {
@@ -911,8 +964,8 @@ struct ImportRun::Impl {
         };
         int orderNo = 0, carrierNo = 0;
         for (int i = start; i < end; ++i) {
-            const db::Row r = rows[i];
-            failedLine = workLines[static_cast<size_t>(i)];
+            const db::Row r = piece.rows[i];
+            failedLine = workLines[static_cast<size_t>(piece.at(i))];
             if (i == start) {
                 QVariant orNo, hazmat;
                 if (!defaultOrigin(d, orNo, hazmat))
@@ -952,7 +1005,7 @@ struct ImportRun::Impl {
             }
             if (!lines(r, number, orderNo, carrierNo, false, failedLine, &added, &learned))
                 return fail();
-            if (!afterRow(i, rows.size())) {
+            if (!afterRow(piece.at(i), count)) {
                 group.rollback();
                 nextCounter = keptCounters;
                 lookupLearner.forget();

@@ -69,17 +69,16 @@ const QString& col(const QStringList& v, int n)
 
 } // namespace
 
-ResultOf<QStringList> ReadOrderFile(const QString& path)
+ResultOf<QByteArray> ReadOrderFile(const QString& path)
 {
+    using R = ResultOf<QByteArray>;
     if (!QFileInfo(path).isFile())
-        return ResultOf<QStringList>::failure(QStringLiteral("Order file cannot be found"));
+        return R::failure(QStringLiteral("Order file cannot be found"));
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return ResultOf<QStringList>::failure(QStringLiteral("Cannot open file \"%1\".").arg(path), f.errorString());
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        return ResultOf<QStringList>::failure(QStringLiteral("Cannot open file \"%1\".").arg(path), f.errorString());
-    return ResultOf<QStringList>::success(ImportLines(DecodeImportText(bytes)));
+    std::optional<QByteArray> bytes;
+    if (!f.open(QIODevice::ReadOnly) || !(bytes = ReadFileBytes(f)))
+        return R::failure(QStringLiteral("Cannot open file \"%1\".").arg(path), f.errorString());
+    return R::success(std::move(*bytes));
 }
 
 qint64 OrderWholeAmount(const QString& text)
@@ -136,22 +135,24 @@ QString OrderLineFault(const QStringList& v, int lineNumber)
     return {};
 }
 
-ResultOf<std::vector<OrderFileLine>> PrescanOrderLines(const QStringList& lines, bool headerPresent)
+ResultOf<CheckedOrderFile> PrescanOrderFile(const QByteArray& bytes, bool headerPresent)
 {
-    using Answer = ResultOf<std::vector<OrderFileLine>>;
-    std::vector<OrderFileLine> out;
+    using Answer = ResultOf<CheckedOrderFile>;
+    CheckedOrderFile file;
     bool anyLine = false;
-    for (int i = 0; i < lines.size(); ++i) {
-        const int n = i + 1;
-        if (isBlankLine(lines[i]))
+    ImportLineReader reader(bytes);
+    QStringList values;
+    int n = 0;
+    for (QString line; reader.next(line);) {
+        ++n;
+        if (isBlankLine(line))
             continue;
         anyLine = true;
-        const QString control = ControlCharacterFault(lines[i], u',', n);
+        const QString control = ControlCharacterFault(line, u',', n);
         if (!control.isEmpty())
             return Answer::failure(control);
-        QStringList values;
         qsizetype position = 0;
-        ParseData(lines[i], u',', values, 0, position);
+        ParseData(line, u',', values, 0, position);
         if (values.size() != kOrderFileColumns)
             return Answer::failure(QStringLiteral("Expecting %1 fields on line %2. Got %3.").arg(kOrderFileColumns).arg(n).arg(values.size()));
         if (values[0].isEmpty())
@@ -161,11 +162,27 @@ ResultOf<std::vector<OrderFileLine>> PrescanOrderLines(const QStringList& lines,
         const QString fault = OrderLineFault(values, n);
         if (!fault.isEmpty())
             return Answer::failure(fault);
-        out.push_back({n, values});
+        ++file.count_;
     }
     if (!anyLine)
         return Answer::failure(QStringLiteral("Order file selected has no data"));
-    return Answer::success(std::move(out));
+    file.bytes_ = bytes;
+    file.header_ = headerPresent;
+    return Answer::success(std::move(file));
+}
+
+bool CheckedOrderFile::Cursor::next(OrderFileLine& line)
+{
+    while (reader_.next(text_)) {
+        ++number_;
+        if (isBlankLine(text_) || (header_ && number_ == 1))
+            continue;
+        qsizetype position = 0;
+        ParseData(text_, u',', line.values, 0, position);
+        line.number = number_;
+        return true;
+    }
+    return false;
 }
 
 OrderCarrierValues OrderCarrierValuesOf(const QStringList& v)

@@ -1,6 +1,8 @@
 #pragma once
 // Order files: comma-separated text of 32 columns a line (split with "," keeping apostrophes),
 // their reading, their check before any bill is made, and the values a line gives. No database.
+// A file is held as its bytes only; its lines are decoded and split as they are walked.
+#include "DelimitedLine.h"
 #include "Result.h"
 
 #include <QStringList>
@@ -15,16 +17,49 @@ struct OrderFileLine {
     QStringList values;    // its 32 values
 };
 
-// The lines of an order file. Fails with "Order file cannot be found" or 'Cannot open file
-// "<file>".'.
-ResultOf<QStringList> ReadOrderFile(const QString& path);
+// The bytes of an order file, read once. Fails with "Order file cannot be found" or 'Cannot open
+// file "<file>".'.
+ResultOf<QByteArray> ReadOrderFile(const QString& path);
 
-// The lines to process, after checking every line that is not empty or blank (the header line
-// too): no control character (ControlCharacterFault), 32 values, an order number in column 1, and, on the lines to process, every value that is
-// stored as it stands fitting its field and every quantity and weight fitting 32 bits. The first
-// fault refuses the file with its message; so does a file without lines ("Order file selected has
-// no data"). The header line (line 1 when `headerPresent`) is not among the answer's lines.
-ResultOf<std::vector<OrderFileLine>> PrescanOrderLines(const QStringList& lines, bool headerPresent);
+// An order file that passed the prescan. It holds the file's bytes (shared with the caller's copy)
+// and none of its lines: its lines to process are decoded and split again, one at a time, each
+// time they are walked, so that the file is held once whatever its size.
+class CheckedOrderFile {
+public:
+    // The lines to process in order, the header line and empty or blank lines left out.
+    class Cursor {
+    public:
+        // The next line to process (its number and its 32 values); false after the last.
+        bool next(OrderFileLine& line);
+
+    private:
+        friend class CheckedOrderFile;
+        Cursor(const QByteArray& bytes, bool headerPresent) : reader_(bytes), header_(headerPresent) {}
+        ImportLineReader reader_;
+        QString text_;
+        int number_ = 0;
+        bool header_;
+    };
+
+    // The number of lines to process.
+    int size() const { return count_; }
+    // A walk from the first line; the file must outlive it.
+    Cursor lines() const { return Cursor(bytes_, header_); }
+
+private:
+    friend ResultOf<CheckedOrderFile> PrescanOrderFile(const QByteArray& bytes, bool headerPresent);
+    QByteArray bytes_;
+    bool header_ = false;
+    int count_ = 0;
+};
+
+// Checks every line of the file's bytes that is not empty or blank (the header line too): no
+// control character (ControlCharacterFault), 32 values, an order number in column 1, and, on the
+// lines to process, every value that is stored as it stands fitting its field and every quantity
+// and weight fitting 32 bits. The first fault refuses the file with its message; so does a file
+// without lines ("Order file selected has no data"). The header line (line 1 when
+// `headerPresent`) is not among the lines to process.
+ResultOf<CheckedOrderFile> PrescanOrderFile(const QByteArray& bytes, bool headerPresent);
 
 // The fault of a line to process, or the empty text: a value that is stored uncut and is longer
 // than its field, or a quantity or weight beyond 32 bits.

@@ -68,9 +68,10 @@ class OrderImport::Run {
 public:
     Run(OrderImport& owner, const std::function<void(const OrderResultLine&)>& write) : o_(owner), conn_(owner.conn_), write_(write) {}
 
-    OrderRunEnd handle(const std::vector<OrderFileLine>& lines, const std::function<void()>& afterLine)
+    OrderRunEnd handle(const CheckedOrderFile& file, const std::function<void()>& afterLine)
     {
-        for (const OrderFileLine& line : lines) {
+        auto lines = file.lines();
+        for (OrderFileLine line; lines.next(line);) {
             n_ = line.number;
             nnn_ = QString::asprintf("%3.3d", n_);
             const QStringList& v = line.values;
@@ -480,12 +481,12 @@ OrderImport::OrderImport(db::Connection& main, const SystemRecord& rec, const QD
 
 OrderImport::~OrderImport() = default;
 
-OrderRunEnd OrderImport::run(const std::vector<OrderFileLine>& lines, const std::function<void(const OrderResultLine&)>& write,
+OrderRunEnd OrderImport::run(const CheckedOrderFile& file, const std::function<void(const OrderResultLine&)>& write,
                              const std::function<void()>& afterLine)
 {
     bills_.clear();
     Run run(*this, write);
-    return run.handle(lines, afterLine);
+    return run.handle(file, afterLine);
 }
 
 } // namespace hv::import

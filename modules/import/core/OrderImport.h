@@ -1,5 +1,5 @@
 #pragma once
-// The order file import without its window: turning the checked lines of an order file
+// The order file import without its window: turning the lines of a checked order file
 // (OrderFile.h) into bills.
 //
 // Each order (a run of lines with the same order number) is one transaction (Bulk) on the main
@@ -36,9 +36,10 @@ public:
     OrderImport(db::Connection& main, const SystemRecord& rec, const QDate& billDate);
     ~OrderImport();
 
-    // Handles the lines in order. `write` receives each result line as it is made; `afterLine`
-    // runs after each line (the window repaints).
-    OrderRunEnd run(const std::vector<OrderFileLine>& lines, const std::function<void(const OrderResultLine&)>& write,
+    // Handles the file's lines to process in order, reading each again from the file. `write`
+    // receives each result line as it is made; `afterLine` runs after each line (the window
+    // repaints).
+    OrderRunEnd run(const CheckedOrderFile& file, const std::function<void(const OrderResultLine&)>& write,
                     const std::function<void()>& afterLine = {});
     // The bills made and kept by the last run, in order.
     const QStringList& bills() const { return bills_; }

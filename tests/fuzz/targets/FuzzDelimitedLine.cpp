@@ -1,9 +1,9 @@
-// Fuzz target: file bytes decoded, cut into lines, each line split with every delimiter, with
-// apostrophes blanked and kept, with and without a maximum count. Properties: no value ends in a
-// blank; a maximum is never exceeded and the stop position lies within the line; the values of a
-// plain line without quotes put back together with the delimiter give the line back, up to the
-// trailing blanks each value loses; a line is refused for a control character exactly when it
-// holds one, naming a column the line has.
+// Fuzz target: file bytes decoded, cut into lines (all at once and one at a time, alike), each
+// line split with every delimiter, with apostrophes blanked and kept, with and without a maximum
+// count. Properties: no value ends in a blank; a maximum is never exceeded and the stop position
+// lies within the line; the values of a plain line without quotes put back together with the
+// delimiter give the line back, up to the trailing blanks each value loses; a line is refused for
+// a control character exactly when it holds one, naming a column the line has.
 #include "DelimitedLine.h"
 
 #include <algorithm>
@@ -27,7 +27,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int maxCount = data[0] % 6;   // 0: no maximum
     const QByteArray bytes(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
     const QString text = hv::DecodeImportText(bytes);
-    for (const QString& line : hv::ImportLines(text)) {
+    const QStringList lines = hv::ImportLines(text);
+    // The reader gives the same lines one at a time.
+    hv::ImportLineReader reader(bytes);
+    QString read;
+    for (const QString& line : lines)
+        check(reader.next(read) && read == line);
+    check(!reader.next(read));
+    for (const QString& line : lines) {
         check(!line.contains(u'\n') && !line.contains(u'\r'));
         for (int choice = 0; choice < 3; ++choice) {
             const QChar d = hv::ImportDelimiter(choice);

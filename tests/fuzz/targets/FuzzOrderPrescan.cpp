@@ -1,6 +1,7 @@
 // libFuzzer target: any bytes as an order file, with and without a header line. The prescan must
-// never crash, and every line it accepts must hold 32 values with an order number, every value
-// fitting its field, every quantity and weight fitting 32 bits, and no control character in it.
+// never crash, and every line a walk of the checked file gives (as many as the prescan counted)
+// must hold 32 values with an order number, every value fitting its field, every quantity and
+// weight fitting 32 bits, and no control character in it.
 #include "DelimitedLine.h"
 #include "OrderFile.h"
 
@@ -13,14 +14,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const QStringList lines = hv::ImportLines(hv::DecodeImportText(bytes));
     for (bool header : {false, true}) {
-        const auto r = hv::import::PrescanOrderLines(lines, header);
+        const auto r = hv::import::PrescanOrderFile(bytes, header);
         if (!r.ok) {
             if (r.message.isEmpty())
                 std::abort();
             continue;
         }
-        int previous = 0;
-        for (const hv::import::OrderFileLine& l : r.value) {
+        int previous = 0, walked = 0;
+        auto cursor = r.value.lines();
+        for (hv::import::OrderFileLine l; cursor.next(l); ++walked) {
             if (l.values.size() != hv::import::kOrderFileColumns || l.values[0].isEmpty() || l.number <= previous
                 || l.number > lines.size() || (header && l.number == 1))
                 std::abort();
@@ -36,6 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 std::abort();
             previous = l.number;
         }
+        if (walked != r.value.size())
+            std::abort();
     }
     return 0;
 }
