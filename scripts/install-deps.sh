@@ -15,8 +15,9 @@ PACKAGES=(
   postgresql postgresql-contrib
   # tests: real peers and readers
   python3 python3-aiosmtpd python3-pyftpdlib python3-openpyxl poppler-utils zbar-tools unzip zip
-  # fonts for reports and windows; a virtual display for running windows headless
-  fonts-dejavu-core fonts-liberation xvfb xauth
+  # fonts for reports and windows (Symbola draws the pictures that stand for control characters
+  # in echoed import lines); a virtual display for running windows headless
+  fonts-dejavu-core fonts-liberation fonts-symbola xvfb xauth
 )
 
 SUDO=""

@@ -18,6 +18,23 @@ namespace {
 
 class ImportRunTest : public ImportDbTest {};
 
+// The name of the run's message table (a "#WORK" table of the connection) while the run goes on;
+// empty before it is made.
+QString runMessageTable(db::Connection& c)
+{
+    const QString tempTables = c.backend() == db::Backend::SQLite
+                                   ? QStringLiteral("SELECT name FROM sqlite_temp_master WHERE type = 'table'")
+                                   : QStringLiteral("SELECT relname FROM pg_class WHERE relnamespace = pg_my_temp_schema() "
+                                                    "AND relkind = 'r'");
+    const auto tables = c.query(tempTables);
+    EXPECT_TRUE(tables.has_value()) << c.lastError().toStdString();
+    if (tables)
+        for (const db::Row t : *tables)
+            if (t.value(0).toString().startsWith(QStringLiteral("#WORK")))
+                return t.value(0).toString();
+    return {};
+}
+
 const QByteArray carriersFile = "Name,Address,Skip,Postal,NMFC\r\n"
                                 "Acme Freight,1 Main St,zz,12345,1\r\n"
                                 "Alpha Lines,\"2 Oak Ave, Unit 5\",,54321,0\r\n"
@@ -95,6 +112,35 @@ TEST_P(ImportRunTest, CarriersFileTestThenReal)
     EXPECT_EQ(again.added, 0);
     EXPECT_EQ(again.updated, 3);
     EXPECT_EQ(one("SELECT COUNT(*) FROM Carriers"), "3");
+}
+
+// A master import stores its messages while the file pass goes on, hundreds at a time: never a
+// statement a line.
+TEST_P(ImportRunTest, MessagesAreStoredInBatchesWhileTheFilePassGoesOn)
+{
+    QByteArray file = "Name,Address,Skip,Postal,NMFC\n";
+    for (int i = 0; i < 1500; ++i)
+        file += ",No name,,11111,1\n";   // refused: two messages a line
+    const QString path = writeFile("unnamed.csv", file);
+    ScriptedMessages shown;
+    QList<int> stored;   // the numbers of stored messages seen, each once
+    RunProgress progress;
+    progress.counter = [&](int) {
+        const QString table = runMessageTable(conn());
+        const int n = table.isEmpty() ? 0 : conn().scalar(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(table)).toInt();
+        if (stored.isEmpty() || stored.back() != n)
+            stored << n;
+    };
+    const RunOutcome real = run(carriersDefinition(), path, false, progress);
+    EXPECT_TRUE(real.messageError.isEmpty()) << real.messageError.toStdString();
+    EXPECT_EQ(real.read, 1501);
+    EXPECT_EQ(messages(real).filter(QStringLiteral("|*** Line refused: Carrier Name is empty.")).size(), 1500);
+    ASSERT_GE(stored.size(), 3) << "the messages were not stored while the pass went on";
+    QStringList small;   // steps of fewer than a batch
+    for (qsizetype i = 1; i < stored.size(); ++i)
+        if (stored[i] - stored[i - 1] < 500)
+            small << QStringLiteral("%1 -> %2").arg(stored[i - 1]).arg(stored[i]);
+    EXPECT_TRUE(small.isEmpty()) << small.size() << " steps, the first: " << small.mid(0, 5).join(", ").toStdString();
 }
 
 TEST_P(ImportRunTest, NotConfirmedReadsNothing)
@@ -754,10 +800,6 @@ TEST_P(ImportBillsTest, ALongFileMakesTheSameBillsAcrossTheWorkCopysPieces)
     EXPECT_EQ(one("SELECT COUNT(*) FROM Lading"), "0");
 
     // At the last row of the pass, the messages of bill C are stored already.
-    const QString tempTables = backend() == db::Backend::SQLite
-                                   ? QStringLiteral("SELECT name FROM sqlite_temp_master WHERE type = 'table'")
-                                   : QStringLiteral("SELECT relname FROM pg_class WHERE relnamespace = pg_my_temp_schema() "
-                                                    "AND relkind = 'r'");
     int storedBeforeTheEnd = -1;
     std::vector<int> meter;
     bool billPass = false;
@@ -769,14 +811,11 @@ TEST_P(ImportBillsTest, ALongFileMakesTheSameBillsAcrossTheWorkCopysPieces)
         meter.push_back(percent);
         if (percent < 100)
             return;
-        const auto tables = conn().query(tempTables);
-        ASSERT_TRUE(tables.has_value()) << conn().lastError().toStdString();
-        for (const db::Row t : *tables)
-            if (t.value(0).toString().startsWith(QStringLiteral("#WORK")))
-                storedBeforeTheEnd = conn()
-                                         .scalar(QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE XIM_Msg = ?").arg(t.value(0).toString()),
-                                                 {QStringLiteral("*** Carrier Information #2600")})
-                                         .toInt();
+        if (const QString table = runMessageTable(conn()); !table.isEmpty())
+            storedBeforeTheEnd = conn()
+                                     .scalar(QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE XIM_Msg = ?").arg(table),
+                                             {QStringLiteral("*** Carrier Information #2600")})
+                                     .toInt();
     };
     const RunOutcome real = run(billDefinition(), path, false, progress);
     EXPECT_TRUE(real.messageError.isEmpty()) << real.messageError.toStdString();

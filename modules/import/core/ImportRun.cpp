@@ -306,7 +306,7 @@ struct ImportRun::Impl {
             }
             if (!failure.isEmpty() || !out.messageError.isEmpty())
                 return;
-            if (!isBill() && log->count() >= kMessageBatch && !flushMessages())
+            if (!isBill() && static_cast<int>(log->unstored().size()) >= kMessageBatch && !flushMessages())
                 return;
             if (stopAsked()) {
                 out.stopped = true;
