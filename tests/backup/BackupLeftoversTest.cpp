@@ -381,6 +381,33 @@ TEST_P(BackupLeftovers, ARememberedFolderIsRemovedOnlyWhileItIsStillTheProgramsA
         EXPECT_EQ(filesWithContent(f), before[f]) << qPrintable(f);
 }
 
+// Work folders named as users name theirs (an apostrophe, letters beyond ASCII, blanks at either
+// end, a percent sign and a dash, a link on the way): a backup and an unzip complete there and
+// leave only the archive, and the folder of a killed run there is removed by the next start-up.
+TEST_P(BackupLeftovers, FoldersNamedAsUsersNameThemServeTheRunsAndTheCleanUp)
+{
+    ASSERT_TRUE(QFile::link(folder("Real target"), home.filePath("via link")));
+    const auto entries = [](const QString& f) { return QDir(f).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); };
+    for (const QString& name : {QStringLiteral("O'Brien's backups"), QStringLiteral("\u00dcberweisungen \u00e7 \u65e5\u672c"),
+                               QStringLiteral("  two  blanks "), QStringLiteral("100% -dash"), QStringLiteral("via link/inner")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString work = folder(name);
+        const auto backup = RunBackup(conn(), {{"Lading", false, "", true, 1}}, work);
+        ASSERT_TRUE(backup.ok) << qPrintable(backup.message + " " + backup.detail);
+        EXPECT_TRUE(backup.value.note.isEmpty()) << qPrintable(backup.value.note);
+        auto unzipped = UnzipArchive(backup.value.archivePath, work, {}, {});
+        ASSERT_TRUE(unzipped.ok) << qPrintable(unzipped.message + " " + unzipped.detail);
+        EXPECT_EQ(unzipped.value.restoreList.size(), 1u);
+        EXPECT_TRUE(unzipped.value.note.isEmpty()) << qPrintable(unzipped.value.note);
+        RemoveUnzipFolder(unzipped.value);
+        EXPECT_EQ(entries(work), QStringList{"lading.zip"});
+        const QString killed = killedUnzip(backup.value.archivePath, work);
+        ASSERT_FALSE(killed.isEmpty());
+        EXPECT_EQ(RemoveLeftovers(), 1);
+        EXPECT_EQ(entries(work), QStringList{"lading.zip"});
+    }
+}
+
 // A folder whose lock an earlier version took (a QLockFile, whose flock ends with its process)
 // reads as in use while that program runs, and as a leftover once it has ended.
 TEST_P(BackupLeftovers, AFolderLockedAsEarlierVersionsLockedItIsInUseUntilItsProgramEnds)
