@@ -328,7 +328,7 @@ Result ZipReader::extract(int index, const QString& filePath, const ProgressFn& 
         return Result::failure(QStringLiteral("Cannot open \"%1\" in the archive.").arg(entry), why);
     }
     QFile out(filePath);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         zip_fclose(f);
         return Result::failure(QStringLiteral("Cannot write the file \"%1\".").arg(filePath), out.errorString());
     }

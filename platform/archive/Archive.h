@@ -67,7 +67,8 @@ public:
     // Reads the whole entry without keeping it: whether it decrypts and unzips to its CRC, holding
     // no more than its declared size.
     Result checkContent(int index);
-    // Writes the entry's content to `filePath` (created new; an existing file is refused). The
+    // Writes the entry's content to `filePath` (created new, readable by its owner only: what an
+    // archive holds is the archive's reader's; an existing file is refused). The
     // content is checked against its CRC and may not grow past its declared size; a failure
     // removes what was written.
     // `unreadable` is set when the failure is the entry's (damaged, wrong password, larger than

@@ -155,6 +155,28 @@ private:
     std::thread thread_;
 };
 
+// Every file and folder below `folder` (links not followed) that anyone but its owner may read,
+// write or enter, but for `except` (paths relative to the folder).
+QStringList openToOthers(const QString& folder, const QStringList& except = {})
+{
+    QStringList open;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat st {};
+        if (lstat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISLNK(st.st_mode) && (st.st_mode & 077) != 0
+            && !except.contains(QDir(folder).relativeFilePath(path)))
+            open << QStringLiteral("%1 (%2)").arg(QDir(folder).relativeFilePath(path)).arg(st.st_mode & 0777, 3, 8, QChar(u'0'));
+    }
+    return open;
+}
+
+// Whether a folder's name is one the program gives its own folders.
+bool programsName(const QString& name)
+{
+    return name.startsWith(QLatin1String(".halvern-backup-")) || name.startsWith(QLatin1String("HalvernRestore-"));
+}
+
 const char* const kUserFolders[] = {"HalvernRestore-Photos", ".halvern-backup-taxes1", "halvernrestore-2024q1",
                                     ".HALVERN-BACKUP-q1q2q3", "HalvernRestore-x7Yz9Q", "Photos 2024"};
 
@@ -208,17 +230,19 @@ protected:
         return made.isEmpty() ? QString() : QDir(parent).filePath(made.front());
     }
     // A backup killed once its first table file is written; an unzip killed once done.
+    void killBackup(const QString& workFolder, const QProcessEnvironment& environment)
+    {
+        hvtest::runChildAndKill(QStringList{"backup", workFolder, "1000000000"} + hvtest::childDatabase(database().params())
+                                    + QStringList{"Lading", "Users"},
+                                "table Users", environment);
+    }
     QString killedBackup(const QString& workFolder)
     {
-        return madeBy(workFolder, [&] {
-            hvtest::runChildAndKill(QStringList{"backup", workFolder, "1000000000"} + hvtest::childDatabase(database().params())
-                                        + QStringList{"Lading", "Users"},
-                                    "table Users", env);
-        });
+        return madeBy(workFolder, [&] { killBackup(workFolder, env); });
     }
-    QString killedUnzip(const QString& archive, const QString& restoreFolder)
+    QString killedUnzip(const QString& archive, const QString& restoreFolder, QList<QByteArray>* lines = nullptr)
     {
-        return madeBy(restoreFolder, [&] { hvtest::runChildAndKill({"unzip", archive, restoreFolder}, "unzipped", env); });
+        return madeBy(restoreFolder, [&] { hvtest::runChildAndKill({"unzip", archive, restoreFolder}, "unzipped", env, lines); });
     }
     // `count` private folders that a killed program left in `parent`.
     QStringList killedFolders(const QString& parent, int count)
@@ -240,11 +264,12 @@ protected:
         list.write((folders.join('\n') + '\n').toUtf8());
     }
     // The program as the user starts it, in a folder of its own beside the settings file.
-    void startProgram(QProcess& halvernBackup)
+    void startProgram(QProcess& halvernBackup) { startProgram(halvernBackup, env); }
+    void startProgram(QProcess& halvernBackup, const QProcessEnvironment& environment)
     {
         const QString program = QDir(database().writeSettingsFile()).filePath("HalvernBackup");
         ASSERT_TRUE(QFile::exists(program) || QFile::copy(HV_BACKUP_PROGRAM, program));
-        halvernBackup.setProcessEnvironment(env);
+        halvernBackup.setProcessEnvironment(environment);
         halvernBackup.start(program, {});
         ASSERT_TRUE(halvernBackup.waitForStarted());
     }
@@ -371,6 +396,14 @@ TEST_P(BackupLeftovers, ARememberedFolderIsRemovedOnlyWhileItIsStillTheProgramsA
         EXPECT_EQ(filesWithContent(f), before[f]) << qPrintable(f);
     }
     EXPECT_TRUE(QFileInfo(k[4]).isSymLink());
+    // The list keeps what a later start may still remove: the folder it cannot tell unused, the
+    // path that passes a link (a neighbour may put the folder back) and the folder in use; an
+    // unmarked folder or one marked as another's is never removed, and is forgotten.
+    const auto listed = [] {
+        QFile list(MadeFoldersFile());
+        return list.open(QIODevice::ReadOnly) ? QString::fromUtf8(list.readAll()).split('\n', Qt::SkipEmptyParts) : QStringList{"?"};
+    };
+    EXPECT_EQ(listed(), (QStringList{k[3], k[4], running.value.folder}));
 
     // Once the unzip is done with, its folder goes.
     Unzipped done = running.value;
@@ -379,6 +412,7 @@ TEST_P(BackupLeftovers, ARememberedFolderIsRemovedOnlyWhileItIsStillTheProgramsA
     ASSERT_TRUE(LoadStartup(conn()).ok);
     for (const QString& f : k.mid(1) + QStringList{moved})
         EXPECT_EQ(filesWithContent(f), before[f]) << qPrintable(f);
+    EXPECT_EQ(listed(), (QStringList{k[3], k[4]}));
 }
 
 // Work folders named as users name theirs (an apostrophe, letters beyond ASCII, blanks at either
@@ -645,7 +679,7 @@ TEST_P(BackupLeftovers, EveryStateOfTheListOfMadeFoldersLetsABackupAndAnUnzipCom
              for (int i = 0; i < 101; ++i)
                  ASSERT_EQ(f.write(block), block.size());
          },
-         false, true, true},
+         false, false, true},
         {"a lock of an ended process here",
          [&] {
              write(lock, staleLock());
@@ -732,6 +766,193 @@ TEST_P(BackupLeftovers, EveryStateOfTheListOfMadeFoldersLetsABackupAndAnUnzipCom
         SCOPED_TRACE(row.name);
         if ((!row.plainUser || hvtest::PlainUser::possible()) && (!row.anotherUser || root))
             runRow(row);
+    }
+}
+
+// The work folder on a network file system, beside a neighbour who may rename its entries, or on a
+// system without /proc. Whatever the state, no table file is ever readable by others, nothing is
+// written into a folder of the user's, and every folder that a run left (killed, or its removal
+// disturbed) goes at the next start of the program, which runs in the same state.
+TEST_P(BackupLeftovers, OnANetworkOrSharedWorkFolderTableFilesStayPrivateAndEveryRunsFolderGoes)
+{
+    const QString work = folder("work");
+    const QString elsewhere = archive(folder("dest"));
+    const QStringList db = hvtest::childDatabase(database().params());
+    // A mount namespace of its own whose /proc is an empty folder.
+    const QStringList withoutProc{"unshare", "--user", "--map-root-user", "--mount", "sh", "-c", "mount -t tmpfs tmpfs /proc && exec \"$@\"", "sh"};
+    struct Row {
+        const char* name;
+        QString faults;        // HV_FOLDER_FAULTS (FolderFaults.c) of the runs: "swap" gets a folder of the user's per run
+        QString startFaults;   // ... of the program's start that follows
+        bool noProc = false;
+        bool startLeaves = false;   // the start cannot tell the folders unused: it leaves them, saying so
+    };
+    const std::vector<Row> rows{
+        {"a neighbour swaps a folder of the user's, open to others, in for the first new folder of each run", "swap", ""},
+        {"NFS: a lock needs a descriptor open for writing, a file unlinked while open lingers", "nfs", "nfs"},
+        {"NFS without its lock service: no lock can be taken", "nolocks", "nolocks", false, true},
+        {"a file that another program holds open lingers as a folder is removed", "linger", ""},
+        {"no /proc", "", "", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(QDir(work).removeRecursively() && QDir().mkpath(work));
+        QSet<ino_t> usersFolders;   // the user's folders that the neighbour swaps in, by inode
+        int run = 0;
+        const auto environment = [&](QString faults) {
+            QProcessEnvironment e = env;
+            if (faults == "swap") {
+                const QString shared = QDir(work).filePath(QStringLiteral("Shared %1").arg(++run));
+                EXPECT_EQ(mkdir(QFile::encodeName(shared).constData(), 0755), 0);
+                EXPECT_EQ(chmod(QFile::encodeName(shared).constData(), 0755), 0);
+                struct stat st {};
+                EXPECT_EQ(stat(QFile::encodeName(shared).constData(), &st), 0);
+                usersFolders.insert(st.st_ino);
+                faults = "swap=" + shared;
+            }
+            if (!faults.isEmpty()) {
+                e.insert("LD_PRELOAD", HV_FOLDER_FAULTS_LIB);
+                e.insert("HV_FOLDER_FAULTS", faults);
+            }
+            return e;
+        };
+        const QStringList wrapper = row.noProc ? withoutProc : QStringList();
+        // A backup and an unzip run to their end (the unzip leaves its folder, as a window that is
+        // killed does), then a backup and an unzip killed part-way.
+        const auto backup = hvtest::runChild(QStringList{"backup", work, "1000000000"} + db + QStringList{"Lading", "Users"},
+                                             environment(row.faults), wrapper);
+        const QString zip = row.noProc ? elsewhere : QDir(work).filePath("lading.zip");
+        const auto unzip = hvtest::runChild({"unzip", zip, work}, environment(row.faults), wrapper);
+        if (row.noProc) {
+            // The runs say what is missing, and leave nothing.
+            for (const auto& r : {backup, unzip}) {
+                EXPECT_EQ(r.exitCode, 1) << qPrintable(r.output + r.errors);
+                EXPECT_TRUE(r.output.contains("\"/proc/self/fd\"")) << qPrintable(r.output + r.errors);
+            }
+            EXPECT_EQ(QDir(work).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+            continue;
+        }
+        ASSERT_EQ(backup.exitCode, 0) << qPrintable(backup.output + backup.errors);
+        ASSERT_EQ(unzip.exitCode, 0) << qPrintable(unzip.output + unzip.errors);
+        killBackup(work, environment(row.faults));
+        hvtest::runChildAndKill({"unzip", zip, work}, "unzipped", environment(row.faults));
+
+        const auto entries = [&] {
+            QStringList ours, users;
+            for (const QFileInfo& f : QDir(work).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+                struct stat st {};
+                if (lstat(QFile::encodeName(f.filePath()).constData(), &st) == 0 && usersFolders.contains(st.st_ino))
+                    users << f.fileName();
+                else if (programsName(f.fileName()))
+                    ours << f.filePath();
+            }
+            return std::pair{ours, users};
+        };
+        // The user's folders, wherever the neighbour left them, hold nothing; all else is private.
+        const auto [ours, users] = entries();
+        EXPECT_EQ(users.size(), usersFolders.size());
+        for (const QString& u : users)
+            EXPECT_EQ(QDir(work + "/" + u).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList()) << qPrintable(u);
+        EXPECT_EQ(openToOthers(work, users + QStringList{"lading.zip"}), QStringList());
+        // The unzip that ended and the two killed runs, at least, left their folders.
+        EXPECT_GE(ours.size(), 3) << qPrintable(ours.join(", "));
+
+        // The other program lets go of the files it held.
+        for (const QString& f : ours)
+            for (const QString& nfs : QDir(f).entryList({".nfs*"}, QDir::Files | QDir::Hidden))
+                QFile::remove(f + "/" + nfs);
+        QProcess halvernBackup;
+        startProgram(halvernBackup, environment(row.startFaults));
+        if (row.startLeaves) {
+            // Each folder is named once in the log, and left; once locks can be taken, they go.
+            QString log;
+            halvernBackup.setReadChannel(QProcess::StandardError);
+            QDeadlineTimer deadline(30000);
+            const auto named = [&](const QString& f) { return log.count(QStringLiteral("The folder \"%1\" is left as it is").arg(f)); };
+            while (!std::all_of(ours.begin(), ours.end(), [&](const QString& f) { return named(f) > 0; }) && !deadline.hasExpired()
+                   && halvernBackup.state() == QProcess::Running)
+                if (halvernBackup.waitForReadyRead(100))
+                    log += QString::fromLocal8Bit(halvernBackup.readAllStandardError());
+            QThread::msleep(500);
+            halvernBackup.kill();
+            halvernBackup.waitForFinished();
+            log += QString::fromLocal8Bit(halvernBackup.readAllStandardError());
+            for (const QString& f : ours)
+                EXPECT_EQ(named(f), 1) << qPrintable(log);
+            EXPECT_EQ(entries().first, ours);
+            startProgram(halvernBackup, env);
+        }
+        waitUntilGone(halvernBackup, ours, 30000);
+        EXPECT_EQ(entries().first, QStringList());
+        // and the list forgets them.
+        QFile list(MadeFoldersFile());
+        EXPECT_FALSE(list.open(QIODevice::ReadOnly) && list.readAll().contains(QFile::encodeName(work + "/"))) << qPrintable(list.fileName());
+        for (const QString& u : users)
+            EXPECT_EQ(QDir(work + "/" + u).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList()) << qPrintable(u);
+    }
+}
+
+// Whatever the end of the list of made folders, the folder of a killed run is read by the next
+// start as a line of its own and removed, or the run said that a later start will not remove it.
+TEST_P(BackupLeftovers, AKilledRunsFolderIsReadBackFromTheListOrTheRunSaysItCannotBe)
+{
+    constexpr qint64 kRead = 1 << 20;   // what a start-up reads of the list
+    const QString work = folder("work");
+    const QString zip = archive(folder("dest"));
+    const QString list = MadeFoldersFile();
+    // The length of the line that a killed unzip's folder adds.
+    const qint64 line = QFile::encodeName(QFileInfo(work).canonicalFilePath() + "/HalvernRestore-XXXXXX").size() + 1;
+    struct Row {
+        const char* name;
+        qint64 size;   // of the list before the run
+        bool cut;      // its last line cut short
+        bool noted;    // the run says that a later start will not remove its folder
+    };
+    const std::vector<Row> rows{
+        {"the last line whole", 300, false, false},
+        {"the last line cut short", 300, true, false},
+        {"the last line cut short, and the new line just within what a start reads", kRead - line - 1, true, false},
+        {"the new line would end past what a start reads", kRead - line + 1, false, true},
+        {"the last line cut short, and its end would take the new line past what a start reads", kRead - line, true, true},
+        {"the list longer than a start reads", kRead + 5000, false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QByteArray text;
+        for (int i = 0; text.size() < row.size; ++i)
+            text += QStringLiteral("/gone/folder%1/HalvernRestore-%2\n").arg(i).arg(i % 1000000, 6, 10, QChar(u'0')).toUtf8();
+        text.truncate(row.size);
+        if (row.cut) {
+            text.chop(1);
+            text += 'x';
+        } else {
+            text.chop(text.size() - text.lastIndexOf('\n') - 1);
+            text += QByteArray(row.size - text.size() - 1, 'y') + '\n';   // one long line to the size asked
+        }
+        ASSERT_EQ(text.size(), row.size);
+        write(list, text);
+
+        QList<QByteArray> printed;
+        const QString killed = killedUnzip(zip, work, &printed);
+        ASSERT_FALSE(killed.isEmpty());
+        QByteArrayList notes;
+        for (const QByteArray& p : printed)
+            if (p.startsWith("note "))
+                notes << p;
+        EXPECT_EQ(notes.size(), row.noted ? 1 : 0) << qPrintable(QString::fromUtf8(notes.join('\n')));
+        RemoveLeftovers();
+        if (row.noted) {
+            EXPECT_TRUE(!notes.isEmpty() && notes.front().contains(QFile::encodeName(killed)));
+            // The start replaced the list; the next run's folder is listed again.
+            const QString next = killedUnzip(zip, work, &printed);
+            EXPECT_EQ(RemoveLeftovers(), 1);
+            EXPECT_FALSE(QFileInfo::exists(next));
+            // The one the run said it could not list stays, as it said.
+            EXPECT_TRUE(QFileInfo::exists(killed));
+            ASSERT_TRUE(QDir(killed).removeRecursively());
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(killed));
+        }
     }
 }
 

@@ -5,12 +5,16 @@
 //   backup_restore_child backup <work folder> <bytes> <backend> <...> <table> ...
 // Prints the backup's message and exits with 1 when it failed. With HV_CHILD_PAUSE set, prints
 // "table <name>" as each table begins and stops for good (until killed) as the second begins.
-// Or an unzip that prints "table <name>" as each table is extracted and then "unzipped" or its
-// message; with HV_CHILD_PAUSE set it stops for good (until killed) once done:
+// Or an unzip that prints "table <name>" as each table is extracted, "note <text>" when its folder
+// could not be listed, and then "unzipped" or its message; with HV_CHILD_PAUSE set it stops for
+// good (until killed) once done:
 //   backup_restore_child unzip <archive> <restore folder>
-// Or <count> private folders made in <parent> as an unzip makes its own, then "made"; with
-// HV_CHILD_PAUSE set it stops for good (until killed), which leaves them to the next start-up:
+// Or <count> private folders made in <parent> as an unzip makes its own (a "note <text>" for each
+// that could not be listed), then "made"; with HV_CHILD_PAUSE set it stops for good (until
+// killed), which leaves them to the next start-up:
 //   backup_restore_child folders <parent> <count>
+// Or the start-up's clean-up of what killed runs left, which prints "removed <count>":
+//   backup_restore_child leftovers
 // Or a lock file taken as earlier versions took a folder's lock (QLockFile), then "locked", held
 // until killed:
 //   backup_restore_child qlock <lock file>
@@ -49,6 +53,8 @@ int main(int argc, char** argv)
             std::printf("table %s\n", qPrintable(t));
             std::fflush(stdout);
         });
+        if (u.ok && !u.value.note.isEmpty())
+            std::printf("note %s\n", qPrintable(u.value.note));
         std::printf("%s\n", u.ok ? "unzipped" : qPrintable(u.message));
         std::fflush(stdout);
         while (qEnvironmentVariableIsSet("HV_CHILD_PAUSE"))
@@ -63,12 +69,18 @@ int main(int argc, char** argv)
                 std::printf("%s %s\n", qPrintable(f.message), qPrintable(f.detail));
                 return 1;
             }
+            if (!f.value.unlisted.isEmpty())
+                std::printf("note %s\n", qPrintable(f.value.unlisted));
             made.push_back(f.value);
         }
         std::printf("made\n");
         std::fflush(stdout);
         while (qEnvironmentVariableIsSet("HV_CHILD_PAUSE"))
             pause();
+        return 0;
+    }
+    if (a.value(1) == QLatin1String("leftovers")) {
+        std::printf("removed %d\n", hv::backup::RemoveLeftovers());
         return 0;
     }
     if (a.value(1) == QLatin1String("qlock")) {

@@ -232,7 +232,7 @@ Result exportTable(db::Connection& conn, const QString& table, const QString& pa
         return Result::failure(failed, conn.lastError());
 
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return Result::failure(QStringLiteral("Cannot write the file \"%1\".").arg(path), file.errorString());
     recordset::RecordSetWriter writer(file);
     QString why;

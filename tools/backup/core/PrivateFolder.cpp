@@ -7,6 +7,7 @@
 #include <QLockFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStandardPaths>
 #include <QSysInfo>
@@ -28,6 +29,7 @@ struct HeldFolder {
     int dir = -1;      // the folder itself
     int lock = -1;     // its ".lock", flocked while the folder is in use
     QByteArray name;   // its name in the parent
+    QString path;      // its canonical path, as its marker names it
     HeldFolder() = default;
     HeldFolder(const HeldFolder&) = delete;
     HeldFolder& operator=(const HeldFolder&) = delete;
@@ -57,6 +59,9 @@ QString systemError(int error = errno)
 {
     return QString::fromLocal8Bit(std::strerror(error));
 }
+
+// Where the program's folders are reached through their descriptors (FilesPath).
+const QByteArray kFdFolder = QByteArrayLiteral("/proc/self/fd/");
 
 // What a private folder's marker holds: the folder's own path, so that a marker copied into
 // another folder is not ours.
@@ -152,49 +157,68 @@ bool holdsOwnMarker(int dir, const QString& path)
     return content && *content == want;
 }
 
+// Marks a folder as the program's again after its removal failed half-way: its lock file (not
+// held) and then its marker, as a folder in use has them, so that a later start-up removes it.
+void markAgain(const HeldFolder& h)
+{
+    const int lock = ::openat(h.dir, kLockName.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (lock < 0)
+        return;
+    ::close(lock);
+    const int marker = ::openat(h.dir, kFolderMarker, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (marker < 0)
+        return;
+    writeAll(marker, markerText(h.path));
+    ::close(marker);
+}
+
 // Removes a held folder: every entry but the marker and the lock (a subfolder is never ours: it
-// stays, and so does the folder), then the marker and the lock file; lets go of the lock; then
-// removes the folder from its parent when the entry there is still the folder held.
+// stays, and so does the folder, marked), then the marker; lets go of the lock before its file
+// goes (on NFS a file unlinked while open lingers as a ".nfs" entry until it is closed); then
+// removes the folder from its parent when the entry there is still the folder held. A folder that
+// could not be removed then (an entry that lingers, a neighbour's rename) is marked again.
 bool removeHeld(HeldFolder& h)
 {
     const QByteArray marker(kFolderMarker);
-    bool all = true;
+    bool emptied = false;
     if (const auto names = namesIn(h.dir)) {
+        emptied = true;
         for (const QByteArray& name : *names) {
             if (name == marker || name == kLockName)
                 continue;
             struct stat st {};
             if (::fstatat(h.dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)
                 || ::unlinkat(h.dir, name.constData(), 0) != 0)
-                all = false;
+                emptied = false;
         }
-    } else {
-        all = false;
     }
-    if (all)
-        all = ::unlinkat(h.dir, marker.constData(), 0) == 0 || errno == ENOENT;
-    if (all)
-        all = ::unlinkat(h.dir, kLockName.constData(), 0) == 0 || errno == ENOENT;
+    if (!emptied || (::unlinkat(h.dir, marker.constData(), 0) != 0 && errno != ENOENT)) {
+        h.closeLock();
+        return false;
+    }
     h.closeLock();
     struct stat held {};
-    if (!all || h.parent < 0 || ::fstat(h.dir, &held) != 0)
-        return false;
-    // Another entry put at the name for a moment (a rename in a shared folder) is waited out a
-    // few times; the folder is never looked up by path.
-    for (int tries = 0; tries < 5; ++tries) {
-        struct stat there {};
-        if (::fstatat(h.parent, h.name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(there.st_mode)
-            && held.st_dev == there.st_dev && held.st_ino == there.st_ino && ::unlinkat(h.parent, h.name.constData(), AT_REMOVEDIR) == 0)
-            return true;
-        ::usleep(1000);
+    if ((::unlinkat(h.dir, kLockName.constData(), 0) == 0 || errno == ENOENT) && h.parent >= 0 && ::fstat(h.dir, &held) == 0) {
+        // Another entry put at the name for a moment (a rename in a shared folder) is waited out a
+        // few times; the folder is never looked up by path.
+        for (int tries = 0; tries < 5; ++tries) {
+            struct stat there {};
+            if (::fstatat(h.parent, h.name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(there.st_mode)
+                && held.st_dev == there.st_dev && held.st_ino == there.st_ino && ::unlinkat(h.parent, h.name.constData(), AT_REMOVEDIR) == 0)
+                return true;
+            ::usleep(1000);
+        }
     }
+    markAgain(h);
     return false;
 }
 
 // Opens a listed (canonical) path from "/" one folder at a time, following no link: the handles of
-// the folder and of its parent. Nothing when a part of it is not a plain folder.
-std::unique_ptr<HeldFolder> openListed(const QString& path)
+// the folder and of its parent. Nothing when a part of it is not a plain folder, with the reason in
+// `error` (ENOENT: nothing is there).
+std::unique_ptr<HeldFolder> openListed(const QString& path, int& error)
 {
+    error = EINVAL;
     const QByteArray bytes = QFile::encodeName(path);
     if (!bytes.startsWith('/') || bytes.contains('\0'))
         return nullptr;
@@ -204,8 +228,12 @@ std::unique_ptr<HeldFolder> openListed(const QString& path)
         return nullptr;
     auto h = std::make_unique<HeldFolder>();
     h->parent = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (h->parent < 0)
+        error = errno;
     for (qsizetype i = 0; h->parent >= 0 && i + 1 < parts.size(); ++i) {
         const int next = ::openat(h->parent, parts[i].constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0)
+            error = errno;
         ::close(h->parent);
         h->parent = next;
     }
@@ -213,27 +241,56 @@ std::unique_ptr<HeldFolder> openListed(const QString& path)
         return nullptr;
     h->name = parts.back();
     h->dir = ::openat(h->parent, h->name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat st {};
-    if (h->dir < 0 || ::fstat(h->dir, &st) != 0 || !S_ISDIR(st.st_mode))
+    if (h->dir < 0) {
+        error = errno;
         return nullptr;
+    }
+    h->path = path;
     return h;
 }
 
+// What the start-up did with a remembered folder.
+enum class Leftover {
+    Removed,     // the folder of a killed run, now gone
+    Kept,        // still the program's (in use, or its removal failed), or not to be told now: stays listed
+    Forgotten,   // nothing is there, or nothing a start-up would ever remove
+};
+
 // Removes a remembered folder when it is still a private folder of ours that nothing uses.
-bool removeIfLeftover(const QString& folder)
+Leftover removeIfLeftover(const QString& folder)
 {
     if (!isPrivateFolderName(QFileInfo(folder).fileName()))
-        return false;
-    const auto h = openListed(folder);
+        return Leftover::Forgotten;
+    int error = 0;
+    const auto h = openListed(folder, error);
+    if (!h)
+        return error == ENOENT ? Leftover::Forgotten : Leftover::Kept;
     struct stat st {};
-    if (!h || ::fstat(h->dir, &st) != 0 || st.st_uid != ::geteuid() || !holdsOwnMarker(h->dir, folder))
-        return false;
-    // The lock is taken before the marker is written: a marked folder without its lock file is
-    // not one we can tell unused.
-    h->lock = ::openat(h->dir, kLockName.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (h->lock < 0 || ::fstat(h->lock, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(h->lock, LOCK_EX | LOCK_NB) != 0)
-        return false;   // in use by a running program
-    return removeHeld(*h);
+    if (::fstat(h->dir, &st) != 0 || st.st_uid != ::geteuid())
+        return Leftover::Kept;
+    const bool marked = holdsOwnMarker(h->dir, folder);
+    // The lock is taken before the marker is written: a marked folder without its lock file is not
+    // one we can tell unused. It is opened for writing: on NFS a flock is a lock of the whole file,
+    // which needs that.
+    h->lock = ::openat(h->dir, kLockName.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    int lockError = h->lock < 0 ? errno : 0;
+    if (!lockError && ::fstat(h->lock, &st) != 0)
+        lockError = errno;
+    if (!lockError && !S_ISREG(st.st_mode))
+        lockError = EINVAL;
+    if (!lockError && ::flock(h->lock, LOCK_EX | LOCK_NB) != 0)
+        lockError = errno;
+    if (!lockError) {
+        if (marked)
+            return removeHeld(*h) ? Leftover::Removed : Leftover::Kept;
+        return Leftover::Forgotten;   // unmarked and unused: a run killed before it marked its folder
+    }
+    if (lockError == EWOULDBLOCK)
+        return Leftover::Kept;   // in use by a running program (or being made)
+    if (!marked)
+        return lockError == ENOENT ? Leftover::Forgotten : Leftover::Kept;
+    qWarning("The folder \"%s\" is left as it is: its lock cannot be taken (%s).", qPrintable(folder), qPrintable(systemError(lockError)));
+    return Leftover::Kept;
 }
 
 // ---- The list of made folders --------------------------------------------------------------------
@@ -295,7 +352,8 @@ Remembered readList()
     return r;
 }
 
-// Adds a made folder to the list: one line appended. Answers why not when it could not.
+// Adds a made folder to the list: one line appended, which the next start-up reads as a line of its
+// own. Answers why not when it could not.
 QString remember(const QString& folder)
 {
     if (folder.contains(u'\n'))
@@ -305,23 +363,29 @@ QString remember(const QString& folder)
     if (!lock)
         return why;
     const int fd = ::open(QFile::encodeName(MadeFoldersFile()).constData(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+                          O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0)
         return systemError();
+    const auto closed = qScopeGuard([fd] { ::close(fd); });
     struct stat st {};
-    const bool plain = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    const bool written = plain && writeAll(fd, QFile::encodeName(folder) + '\n');
-    const int error = errno;
-    ::close(fd);
-    if (!plain)
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return QStringLiteral("it is not a file");
-    return written ? QString() : systemError(error);
+    // A last line cut short (a write stopped by a full disk, another program's) is ended first.
+    QByteArray line = QFile::encodeName(folder) + '\n';
+    char last = '\n';
+    if (st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) != 1)
+        return systemError();
+    if (last != '\n')
+        line.prepend('\n');
+    if (st.st_size + line.size() > kListCap)
+        return QStringLiteral("it is longer than a start-up reads");
+    return writeAll(fd, line) ? QString() : systemError();
 }
 
-// Rewrites the list (under its lock) without the paths where nothing is left; a list that was not
-// read whole or clean, or could not be read, is replaced. Something other than a file in its
-// place is left as it is.
-void pruneList()
+// Rewrites the list (under its lock) without the folders to forget; a list that was not read whole
+// or clean, or could not be read, is replaced. Something other than a file in its place is left as
+// it is.
+void pruneList(const QSet<QString>& forget)
 {
     const QString file = MadeFoldersFile();
     const Remembered now = readList();
@@ -330,7 +394,7 @@ void pruneList()
         return;
     QStringList keep;
     for (const QString& f : now.folders)
-        if (::lstat(QFile::encodeName(f).constData(), &st) == 0 || errno != ENOENT)
+        if (!forget.contains(f))
             keep << f;
     if (now.readable && now.clean && keep == now.folders)
         return;
@@ -357,7 +421,7 @@ QByteArray randomName(const char* pattern)
 QString pathOf(int fd)
 {
     char target[PATH_MAX + 1];
-    const ssize_t n = ::readlink(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), target, PATH_MAX);
+    const ssize_t n = ::readlink((kFdFolder + QByteArray::number(fd)).constData(), target, PATH_MAX);
     return n > 0 ? QFile::decodeName(QByteArray(target, n)) : QString();
 }
 
@@ -370,7 +434,7 @@ QString MadeFoldersFile()
 
 QString FilesPath(const QString& path, const std::shared_ptr<HeldFolder>& held)
 {
-    return held && held->dir >= 0 ? QStringLiteral("/proc/self/fd/%1").arg(held->dir) : path;
+    return held && held->dir >= 0 ? QFile::decodeName(kFdFolder + QByteArray::number(held->dir)) : path;
 }
 
 ResultOf<PrivateFolder> MakePrivateFolder(const QString& parent, const char* pattern)
@@ -381,9 +445,10 @@ ResultOf<PrivateFolder> MakePrivateFolder(const QString& parent, const char* pat
     h->parent = ::open(QFile::encodeName(parent).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (h->parent < 0)
         return Answer::failure(cannot, systemError());
-    // What is opened must be what was made: a new, empty folder of this user's. One renamed away or
-    // replaced before it was opened (a neighbour in a shared folder) is left as it is, and another
-    // name is tried.
+    // What is opened must be what was made: a new, empty folder of this user's that nobody else may
+    // enter (no group or other bits, as mkdirat made it). Anything else found at the name (a
+    // neighbour in a shared folder renamed the new one away and put another there) is left as it
+    // is, and another name is tried.
     QString replaced;
     for (int tries = 0; h->dir < 0 && tries < 100; ++tries) {
         h->name = randomName(pattern);
@@ -401,7 +466,8 @@ ResultOf<PrivateFolder> MakePrivateFolder(const QString& parent, const char* pat
         }
         struct stat st {};
         const auto names = namesIn(h->dir);
-        if (::fstat(h->dir, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || !names || !names->isEmpty()) {
+        if (::fstat(h->dir, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & (S_IRWXG | S_IRWXO)) != 0
+            || !names || !names->isEmpty()) {
             ::close(h->dir);
             h->dir = -1;
             replaced = QStringLiteral("The new folder was replaced.");
@@ -414,19 +480,35 @@ ResultOf<PrivateFolder> MakePrivateFolder(const QString& parent, const char* pat
     f.path = pathOf(h->dir);
     if (f.path.isEmpty())
         f.path = QDir(QFileInfo(parent).canonicalFilePath()).filePath(QFile::decodeName(h->name));
-    // Remembered before anything is in it, locked before it is marked: a marked folder is in use
-    // until its lock is free.
-    if (const QString why = remember(f.path); !why.isEmpty())
-        f.unlisted = QStringLiteral("The list of made folders \"%1\" cannot be used (%2): if this run is stopped, a later start "
-                                    "will not remove its folder \"%3\".")
-                         .arg(MadeFoldersFile(), why, f.path);
+    h->path = f.path;
+    // Its files are reached through the process's folder of descriptors, and only there.
+    struct stat held {}, reached {};
+    if (::fstat(h->dir, &held) != 0 || ::stat((kFdFolder + QByteArray::number(h->dir)).constData(), &reached) != 0
+        || held.st_dev != reached.st_dev || held.st_ino != reached.st_ino) {
+        const QString why = systemError();
+        removeHeld(*h);
+        return Answer::failure(QStringLiteral("Cannot write in the folder \"%1\": the folder \"/proc/self/fd\", through which the "
+                                              "program writes its table files, is not available.")
+                                   .arg(parent),
+                               why);
+    }
+    // Locked before it is listed (a listed folder without its marker is one being made while its
+    // lock is held), listed before it is marked, marked before anything else is in it: a marked
+    // folder is in use until its lock is free. A lock that cannot be taken here (a network folder
+    // without locks) does not stop the run: a start-up that cannot take it either leaves the folder.
     h->lock = ::openat(h->dir, kLockName.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (h->lock < 0 || ::flock(h->lock, LOCK_EX | LOCK_NB) != 0) {
+    if (h->lock < 0) {
         const QString why = systemError();
         removeHeld(*h);
         return Answer::failure(cannot, why);
     }
+    if (::flock(h->lock, LOCK_EX | LOCK_NB) != 0)
+        qWarning("The lock of the folder \"%s\" cannot be taken (%s).", qPrintable(f.path), qPrintable(systemError()));
     writeAll(h->lock, lockText());   // for people; the flock is the lock
+    if (const QString why = remember(f.path); !why.isEmpty())
+        f.unlisted = QStringLiteral("The list of made folders \"%1\" cannot be used (%2): if this run is stopped, a later start "
+                                    "will not remove its folder \"%3\".")
+                         .arg(MadeFoldersFile(), why, f.path);
     const int marker = ::openat(h->dir, kFolderMarker, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     const bool marked = marker >= 0 && writeAll(marker, markerText(f.path));
     const QString why = systemError();
@@ -455,12 +537,17 @@ int RemoveLeftovers()
     const Remembered remembered = readList();
     lock.reset();
     int removed = 0;
-    for (const QString& folder : remembered.folders)
-        removed += removeIfLeftover(folder) ? 1 : 0;
-    // Forgotten only once nothing is at the path: a folder being made is remembered after it is
-    // made and before it is marked.
+    QSet<QString> forget;
+    for (const QString& folder : remembered.folders) {
+        const Leftover l = removeIfLeftover(folder);
+        removed += l == Leftover::Removed ? 1 : 0;
+        if (l != Leftover::Kept)
+            forget.insert(folder);
+    }
+    // The list keeps only what a later start-up may still remove (a folder being made is locked
+    // before it is listed), and whatever was added meanwhile.
     if (locked && (lock = lockList(kListWaitMs, &why)))
-        pruneList();
+        pruneList(forget);
     return removed;
 }
 

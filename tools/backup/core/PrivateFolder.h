@@ -33,14 +33,17 @@ struct PrivateFolder {
     QString unlisted;                   // when the list could not take the folder: the text that says so
 };
 
-// Makes a new folder of `pattern` in `parent`: remembers it in the list of made folders (when the
-// list can be used), takes its lock (a flock on its ".lock", which also shows the pid, program and
-// host as a QLockFile does) and writes the marker kFolderMarker. Table files come only after that.
+// Makes a new folder of `pattern` in `parent` (only a new, empty folder of this user that nobody
+// else may enter is used), takes its lock (a flock on its ".lock", which also shows the pid,
+// program and host as a QLockFile does; one that cannot be taken is said in the log), remembers it
+// in the list of made folders (when the list can be used) and writes the marker kFolderMarker.
+// Table files come only after that. Fails, saying so, where /proc/self/fd is missing.
 ResultOf<PrivateFolder> MakePrivateFolder(const QString& parent, const char* pattern);
 
-// Removes the folder's files, then its marker and its lock file, lets go of the lock and removes
-// the folder, all through its handles. A file that cannot be deleted (or a subfolder, never ours)
-// is left, and the folder stays marked for a later start-up; `folder` is emptied.
+// Removes the folder's files, then its marker, lets go of the lock, removes the lock file and
+// then the folder, all through its handles. A file that cannot be deleted (or a subfolder, never
+// ours) is left, and the folder stays marked for a later start-up; so does a folder that cannot be
+// removed once emptied (it is marked again). `folder` is emptied.
 void RemovePrivateFolder(PrivateFolder& folder);
 
 // Where the files of a private folder are reached: through its held handle (a path that the kernel
@@ -58,10 +61,11 @@ QString MadeFoldersFile();
 // backup or unzip). Each listed path is walked from "/" one folder at a time without following a
 // link, and its folder is removed only when it is a folder of this user with a name of the two
 // patterns exactly, holding the marker with its own content and a lock file that no live process
-// holds (all read through the folder's descriptor); anything else is left as it is, whatever its
-// name or age. Then the list is rewritten without the paths where nothing is left (and without
-// what lies past its first megabyte or is no path). The list is never read whole, and its lock is
-// waited for only briefly. Answers how many folders were removed.
+// holds (all read through the folder's descriptor; a lock that cannot be taken for another reason
+// leaves the folder and is said in the log); anything else is left as it is, whatever its name or
+// age. Then the list is rewritten with only what a later start may still remove (without what lies
+// past its first megabyte or is no path). The list is never read whole, and its lock is waited for
+// only briefly. Answers how many folders were removed.
 int RemoveLeftovers();
 
 } // namespace hv::backup
