@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fcntl.h>
 #include <thread>
+#include <unistd.h>
 
 namespace hvbench {
 
@@ -30,13 +32,23 @@ inline qint64 statusKiB(const char* field)
     return 0;
 }
 
+// Resets the process's peak resident size (VmHWM) to its present size; false when the kernel
+// refused it. Written straight to the kernel, so that a refusal is seen here and not lost in a
+// buffer written out at close.
+inline bool resetPeakResident()
+{
+    const int fd = ::open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, "5", 1) == 1;
+    return ::close(fd) == 0 && written;
+}
+
 class StepPeak {
 public:
     StepPeak()
     {
-        QFile reset(QStringLiteral("/proc/self/clear_refs"));
-        resetOk_ = reset.open(QIODevice::WriteOnly) && reset.write("5") == 1;
-        reset.close();
+        resetOk_ = resetPeakResident();
         residentKiB_ = statusKiB("VmRSS");
         anonymousKiB_ = statusKiB("RssAnon");
         maxAnonymousKiB_ = anonymousKiB_;

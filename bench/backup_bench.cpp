@@ -15,6 +15,7 @@
 //   bench_backup [rows]
 #include "Archive.h"
 #include "BackupCore.h"
+#include "BenchMemory.h"
 #include "BenchPostgres.h"
 #include "CreateTables.h"
 #include "Messages.h"
@@ -74,11 +75,8 @@ struct Measured {
 template <class Step>
 Measured measure(Step&& step)
 {
-    {
-        QFile reset(QStringLiteral("/proc/self/clear_refs"));
-        if (!reset.open(QIODevice::WriteOnly) || reset.write("5") != 1)
-            qFatal("cannot reset the peak resident size (/proc/self/clear_refs)");
-    }
+    if (!hvbench::resetPeakResident())
+        qFatal("cannot reset the peak resident size (/proc/self/clear_refs)");
     const qint64 baseline = statusKiB("VmHWM:");
     QElapsedTimer t;
     t.start();

@@ -696,7 +696,7 @@ std::optional<bool> Connection::mayBuildIndexes(const QString& table)
 {
     const QString sql = dialect().mayBuildIndexSql();
     if (sql.isEmpty())
-        return !cache_->sqlite.readOnly();
+        return cache_->sqlite.mayWrite();
     const auto rows = query(sql, {table});
     if (!rows)
         return std::nullopt;

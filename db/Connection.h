@@ -123,9 +123,9 @@ public:
     std::optional<TableDef> describeTable(const QString& table);
     // Whether this connection may build (and drop) the indexes of the permanent table: on the
     // server when its log-on has the rights of the table's owner and may create in the table's
-    // schema (Dialect::mayBuildIndexSql); on SQLite when the database is not read-only to it (a
-    // file it may not write, a read-only medium). For a table that exists; nothing when the
-    // catalogue cannot be read (see lastError()).
+    // schema (Dialect::mayBuildIndexSql); on SQLite when it may begin a write transaction (not
+    // where the file, or its write-ahead log beside it, is read-only to it, or the medium is).
+    // For a table that exists; nothing when the catalogue cannot be read (see lastError()).
     std::optional<bool> mayBuildIndexes(const QString& table);
 
     // The value as the backend stores it (dates in one canonical text form, money exact,

@@ -234,7 +234,7 @@ public:
     // column "may"; none when there is no such table; one bound parameter: the table name as
     // the system spells it). Reads only the catalogue. On the server: when the log-on has the
     // rights of the table's owner and may create in the table's schema. Empty on SQLite, which
-    // has no rights of its own (Connection::mayBuildIndexes asks whether the file is writable).
+    // has no rights of its own (Connection::mayBuildIndexes asks whether it may write).
     virtual QString mayBuildIndexSql() const = 0;
     // The complete create statement of `def` under the name `table` (its own name or a work
     // name; "#" names make a connection-local temporary table).

@@ -1,5 +1,7 @@
 #include "SqliteStatements.h"
 
+#include <cstdlib>
+
 #include <sqlite3.h>
 
 #include <optional>
@@ -105,9 +107,28 @@ QString SqliteStatements::errorText(int code) const
     return QString::fromUtf8(sqlite3_errstr(code));
 }
 
-bool SqliteStatements::readOnly() const
+bool SqliteStatements::mayWrite()
 {
-    return handle_ && sqlite3_db_readonly(handle_, "main") == 1;
+    if (!handle_ || sqlite3_db_readonly(handle_, "main") == 1)
+        return false;
+    if (!sqlite3_get_autocommit(handle_))
+        return true;
+    // Asked without waiting for another's write lock (a read-only log answers at once all the
+    // same); the connection's wait is set back afterwards.
+    int waits = 0;
+    sqlite3_exec(
+        handle_, "PRAGMA busy_timeout",
+        [](void* into, int, char** values, char**) {
+            *static_cast<int*>(into) = values[0] ? std::atoi(values[0]) : 0;
+            return 0;
+        },
+        &waits, nullptr);
+    sqlite3_busy_timeout(handle_, 0);
+    const int began = sqlite3_exec(handle_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (began == SQLITE_OK)
+        sqlite3_exec(handle_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_busy_timeout(handle_, waits);
+    return (began & 0xff) != SQLITE_READONLY;
 }
 
 qint64 SqliteStatements::changes() const

@@ -33,8 +33,11 @@ public:
     // The handle the statements run on; clears the kept statements.
     void attach(sqlite3* handle);
     bool attached() const { return handle_ != nullptr; }
-    // Whether the handle's database is read-only (opened so, or a file it may not write).
-    bool readOnly() const;
+    // Whether the handle may write its database: a write transaction begun and rolled back at once,
+    // without waiting. No where the database or its write-ahead log is read-only to this connection
+    // (opened so, a file or a log file it may not write); yes while another connection holds the
+    // write lock, or inside a transaction of its own.
+    bool mayWrite();
     // Finalizes every kept statement (before the handle is closed, or after a schema change).
     void clear();
 

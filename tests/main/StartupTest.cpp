@@ -343,10 +343,19 @@ TEST_P(StartupTest, OnlyAStartThatMayBuildAMissingIndexSaysItBuildsIt)
         bool writable;     // SQLite: the database file is writable to the user
         bool unfinished;   // the index left unfinished by a build that stopped
         bool builds;
+        // SQLite, a folder the user may not write: another program holds the database open, so its
+        // write-ahead log and shared memory files are there, with these permissions.
+        std::optional<QFile::Permissions> logFiles = std::nullopt;
     };
+    const QFile::Permissions everyoneWrites = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther
+        | QFile::WriteOther;
     const Case cases[] = {
         {"a database file the user may only read", hv::db::Backend::SQLite, [] {}, false, false, false},
         {"a database file the user may write", hv::db::Backend::SQLite, [] {}, true, false, true},
+        {"a database file and log files the user may write, in a folder the user may not", hv::db::Backend::SQLite, [] {}, true, false,
+         true, everyoneWrites},
+        {"a database file the user may write, in a folder the user may not, its log files another's", hv::db::Backend::SQLite, [] {}, true,
+         false, false, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther},
         {"a log-on that may change the bills but does not own their table", hv::db::Backend::PostgreSQL, [] {}, false, false, false},
         {"the same, with the index left unfinished by a stopped build", hv::db::Backend::PostgreSQL, [] {}, false, true, false},
         {"a log-on that may create in the schema but does not own the table", hv::db::Backend::PostgreSQL,
@@ -395,7 +404,15 @@ TEST_P(StartupTest, OnlyAStartThatMayBuildAMissingIndexSaysItBuildsIt)
                 // The test's last connection to the file closes (the first start's are closed), so
                 // that the user's start makes the log files.
                 conn().close();
-                hvtest::asPlainUserOf(database().params().sqliteFile, c.writable, [&] { result = RunStartup(run, h); });
+                const QString file = database().params().sqliteFile;
+                hv::db::Connection other(QStringLiteral("other program"));
+                if (c.logFiles) {
+                    ASSERT_TRUE(other.open(database().params())) << qPrintable(other.lastError());
+                    for (const char* log : {"-wal", "-shm"})
+                        ASSERT_TRUE(QFile::setPermissions(file + QLatin1String(log), *c.logFiles)) << log;
+                }
+                hvtest::asPlainUserOf(file, c.writable, [&] { result = RunStartup(run, h); }, !c.logFiles);
+                other.close();
                 ASSERT_TRUE(conn().open(database().params())) << qPrintable(conn().lastError());
             }
             EXPECT_EQ(result, StartupResult::Ready);

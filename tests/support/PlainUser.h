@@ -49,15 +49,16 @@ private:
 };
 
 // Runs `work` as a plain user who meets the SQLite database file `file` of a test: its folder
-// open to everyone (SQLite makes its log files beside the database), the file readable by
-// everyone and writable by its owner alone, or by everyone when `writable`. Afterwards the folder
-// is closed to others again. Connections that `work` opens keep what they were allowed.
-inline void asPlainUserOf(const QString& file, bool writable, const std::function<void()>& work)
+// open to everyone (SQLite makes its log files beside the database) or, unless `folderWritable`,
+// one that others may read and enter but not write; the file readable by everyone and writable by
+// its owner alone, or by everyone when `writable`. Afterwards the folder is closed to others
+// again. Connections that `work` opens keep what they were allowed.
+inline void asPlainUserOf(const QString& file, bool writable, const std::function<void()>& work, bool folderWritable = true)
 {
     const QString folder = QFileInfo(file).absolutePath();
     const QFile::Permissions everyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther
         | (writable ? QFile::WriteGroup | QFile::WriteOther : QFile::Permissions());
-    ASSERT_TRUE(QFile::setPermissions(folder, QFile::Permissions(0x7777)));
+    ASSERT_TRUE(QFile::setPermissions(folder, folderWritable ? QFile::Permissions(0x7777) : QFile::Permissions(0x7575)));
     ASSERT_TRUE(QFile::setPermissions(file, everyone));
     {
         PlainUser plain;
