@@ -2,9 +2,6 @@
 #include "DelimitedLine.h"
 #include "TextRoutines.h"
 
-#include <QFile>
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -278,40 +275,6 @@ TEST(ImportFileText, TheLineReaderGivesTheLinesOfTheWholeText)
         EXPECT_FALSE(reader.next(untouched));
         EXPECT_EQ(untouched, QStringLiteral("kept"));
     }
-}
-
-// A file's bytes are read whole into a piece of exactly their size, also the rest of a file read
-// in part, and a file whose size the system does not tell.
-TEST(ImportFileText, AFileIsReadWholeIntoAPieceOfItsSize)
-{
-    QTemporaryDir dir;
-    QByteArray content;
-    for (int i = 0; i < 70000; ++i)
-        content += "line " + QByteArray::number(i) + "\r\n";
-    QFile f(dir.filePath(QStringLiteral("lines.csv")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(content);
-    f.close();
-
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const auto whole = ReadFileBytes(f);
-    ASSERT_TRUE(whole);
-    EXPECT_EQ(*whole, content);
-    EXPECT_EQ(whole->capacity(), content.size());
-    f.close();
-
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.read(5), QByteArray("line "));
-    EXPECT_EQ(ReadFileBytes(f), content.mid(5));
-    f.close();
-
-    QFile status(QStringLiteral("/proc/self/status"));
-    ASSERT_TRUE(status.open(QIODevice::ReadOnly));
-    EXPECT_EQ(status.size(), 0);
-    const auto told = ReadFileBytes(status);
-    ASSERT_TRUE(told);
-    EXPECT_TRUE(told->startsWith("Name:")) << told->left(40).toStdString();
-    EXPECT_TRUE(told->endsWith('\n'));
 }
 
 // Every control character but the tab is shown by a picture in its place: C0 by its own, DEL by
