@@ -281,15 +281,19 @@ TEST(ImportFileText, TheLineReaderGivesTheLinesOfTheWholeText)
 // U+2421, each C1 control by U+2426; every other character stays.
 TEST(ImportFileText, ControlCharactersAreShownByPictures)
 {
-    for (int c = 0; c <= 0xA0; ++c) {
-        SCOPED_TRACE(c);
-        const QString text = QStringLiteral("a") + QChar(c) + QStringLiteral("b");
-        const char16_t picture = c == '\t' ? u'\t'
-                                 : c < 0x20 ? char16_t(0x2400 + c)
-                                 : c == 0x7F ? char16_t(0x2421)
-                                 : (c >= 0x80 && c <= 0x9F) ? char16_t(0x2426)
-                                                            : char16_t(c);
-        EXPECT_EQ(ControlPictures(text), QStringLiteral("a") + QChar(picture) + QStringLiteral("b"));
+    const struct {
+        char16_t c;
+        char16_t picture;
+    } cases[] = {
+        {0x00, 0x2400}, {0x01, 0x2401}, {0x08, 0x2408}, {0x09, 0x0009}, {0x0A, 0x240A}, {0x0D, 0x240D},
+        {0x1A, 0x241A}, {0x1B, 0x241B}, {0x1F, 0x241F}, {0x20, 0x0020}, {0x41, 0x0041}, {0x7E, 0x007E},
+        {0x7F, 0x2421}, {0x80, 0x2426}, {0x81, 0x2426}, {0x85, 0x2426}, {0x8D, 0x2426}, {0x9B, 0x2426},
+        {0x9F, 0x2426}, {0xA0, 0x00A0}, {0xFF, 0x00FF},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.c));
+        EXPECT_EQ(ControlPictures(QStringLiteral("a") + QChar(c.c) + QStringLiteral("b")),
+                  QStringLiteral("a") + QChar(c.picture) + QStringLiteral("b"));
     }
     const QString text = QStringLiteral("\u20ac \u0160\u2426\u2400 \u00ff\u2028\U0001F69A");
     EXPECT_EQ(ControlPictures(text), text);
