@@ -192,20 +192,6 @@ bool ImportLineReader::next(QString& line)
     return true;
 }
 
-std::optional<QByteArray> ReadFileBytes(QFile& file)
-{
-    // Allocated at its size exactly (QIODevice::read would round the room up to a power of two).
-    QByteArray bytes(std::max<qint64>(0, file.size() - file.pos()), Qt::Uninitialized);
-    const qint64 read = file.read(bytes.data(), bytes.size());
-    bytes.truncate(std::max<qint64>(0, read));
-    // Whatever is left: a file that grew meanwhile, or one whose size the system does not tell.
-    if (read >= 0 && file.error() == QFileDevice::NoError)
-        bytes += file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes;
-}
-
 qsizetype FirstControlCharacter(const QString& line, QChar delimiter)
 {
     for (qsizetype i = 0; i < line.size(); ++i)

@@ -15,11 +15,8 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QChar>
-#include <QFile>
 #include <QString>
 #include <QStringList>
-
-#include <optional>
 
 namespace hv {
 
@@ -60,10 +57,6 @@ public:
 private:
     QByteArrayView rest_;
 };
-
-// The rest of an open file's bytes, read into one piece of exactly the file's size (readAll leaves
-// room for up to as much again); nothing when reading fails.
-std::optional<QByteArray> ReadFileBytes(QFile& file);
 
 // Control characters have no place in an imported value: NUL, 0x01 to 0x1F, DEL (0x7F) and the
 // C1 controls 0x80 to 0x9F (among them the five Windows-1252 bytes that have no character). The

@@ -1,5 +1,6 @@
 #include "Report.h"
 
+#include "FileBytes.h"
 #include "Render.h"
 #include "Template.h"
 
@@ -755,16 +756,16 @@ Report& Report::operator=(Report&&) noexcept = default;
 
 QString Report::loadFile(const QString& path)
 {
-    QFile f(path);
-    if (!f.exists()) {
+    if (!QFile::exists(path)) {
         def_.reset();
         return QStringLiteral("The report template \"%1\" does not exist.").arg(path);
     }
-    if (!f.open(QIODevice::ReadOnly)) {
+    const auto read = ReadFileBytes(path, kTemplateFileCap);
+    if (!read) {
         def_.reset();
-        return QStringLiteral("The report template \"%1\" cannot be read: %2.").arg(path, f.errorString());
+        return QStringLiteral("The report template \"%1\" cannot be read: %2.").arg(path, read.detail);
     }
-    const QByteArray xml = f.readAll();
+    const QByteArray& xml = read.value;
     if (def_ && !def_->readsFiles && path == filePath_ && xml == fileXml_)
         return {};
     const QString err = loadXml(xml, path, QFileInfo(path).absolutePath());

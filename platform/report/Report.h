@@ -15,6 +15,10 @@ namespace detail {
 struct TemplateDef;
 }
 
+// The most a template file may hold: over two hundred times the largest template shipped (18 KB).
+// The reader holds a template at about forty-five times its size.
+constexpr qint64 kTemplateFileCap = 4LL << 20;
+
 class Report {
 public:
     Report();
@@ -24,6 +28,8 @@ public:
 
     // Loads a template file. Answers an error text, empty on success. After a failure the report
     // holds no template at all (an earlier one is dropped), so nothing stale is ever printed.
+    // A file larger than kTemplateFileCap is refused unread; one whose memory cannot be had is
+    // refused as an unreadable one is.
     // The file is read every time; when it holds exactly what this report parsed from it last
     // (and draws no picture files, which may have changed), the parsed template is kept.
     QString loadFile(const QString& path);

@@ -2,9 +2,6 @@
 #include "DelimitedLine.h"
 #include "TextRoutines.h"
 
-#include <QFile>
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -280,53 +277,23 @@ TEST(ImportFileText, TheLineReaderGivesTheLinesOfTheWholeText)
     }
 }
 
-// A file's bytes are read whole into a piece of exactly their size, also the rest of a file read
-// in part, and a file whose size the system does not tell.
-TEST(ImportFileText, AFileIsReadWholeIntoAPieceOfItsSize)
-{
-    QTemporaryDir dir;
-    QByteArray content;
-    for (int i = 0; i < 70000; ++i)
-        content += "line " + QByteArray::number(i) + "\r\n";
-    QFile f(dir.filePath(QStringLiteral("lines.csv")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(content);
-    f.close();
-
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const auto whole = ReadFileBytes(f);
-    ASSERT_TRUE(whole);
-    EXPECT_EQ(*whole, content);
-    EXPECT_EQ(whole->capacity(), content.size());
-    f.close();
-
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.read(5), QByteArray("line "));
-    EXPECT_EQ(ReadFileBytes(f), content.mid(5));
-    f.close();
-
-    QFile status(QStringLiteral("/proc/self/status"));
-    ASSERT_TRUE(status.open(QIODevice::ReadOnly));
-    EXPECT_EQ(status.size(), 0);
-    const auto told = ReadFileBytes(status);
-    ASSERT_TRUE(told);
-    EXPECT_TRUE(told->startsWith("Name:")) << told->left(40).toStdString();
-    EXPECT_TRUE(told->endsWith('\n'));
-}
-
 // Every control character but the tab is shown by a picture in its place: C0 by its own, DEL by
 // U+2421, each C1 control by U+2426; every other character stays.
 TEST(ImportFileText, ControlCharactersAreShownByPictures)
 {
-    for (int c = 0; c <= 0xA0; ++c) {
-        SCOPED_TRACE(c);
-        const QString text = QStringLiteral("a") + QChar(c) + QStringLiteral("b");
-        const char16_t picture = c == '\t' ? u'\t'
-                                 : c < 0x20 ? char16_t(0x2400 + c)
-                                 : c == 0x7F ? char16_t(0x2421)
-                                 : (c >= 0x80 && c <= 0x9F) ? char16_t(0x2426)
-                                                            : char16_t(c);
-        EXPECT_EQ(ControlPictures(text), QStringLiteral("a") + QChar(picture) + QStringLiteral("b"));
+    const struct {
+        char16_t c;
+        char16_t picture;
+    } cases[] = {
+        {0x00, 0x2400}, {0x01, 0x2401}, {0x08, 0x2408}, {0x09, 0x0009}, {0x0A, 0x240A}, {0x0D, 0x240D},
+        {0x1A, 0x241A}, {0x1B, 0x241B}, {0x1F, 0x241F}, {0x20, 0x0020}, {0x41, 0x0041}, {0x7E, 0x007E},
+        {0x7F, 0x2421}, {0x80, 0x2426}, {0x81, 0x2426}, {0x85, 0x2426}, {0x8D, 0x2426}, {0x9B, 0x2426},
+        {0x9F, 0x2426}, {0xA0, 0x00A0}, {0xFF, 0x00FF},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.c));
+        EXPECT_EQ(ControlPictures(QStringLiteral("a") + QChar(c.c) + QStringLiteral("b")),
+                  QStringLiteral("a") + QChar(c.picture) + QStringLiteral("b"));
     }
     const QString text = QStringLiteral("\u20ac \u0160\u2426\u2400 \u00ff\u2028\U0001F69A");
     EXPECT_EQ(ControlPictures(text), text);

@@ -92,6 +92,16 @@ protected:
         return path;
     }
 
+    // Files larger than any file to import, beginning with `head` and sparse: just over the cap,
+    // and 100 GiB.
+    QStringList overCapFiles(const QByteArray& head)
+    {
+        const QStringList files{dir_.filePath(QStringLiteral("over.csv")), dir_.filePath(QStringLiteral("huge.csv"))};
+        EXPECT_TRUE(writeSparseFile(files[0], hv::import::kImportFileCap + 1, head));
+        EXPECT_TRUE(writeSparseFile(files[1], 100LL << 30, head));
+        return files;
+    }
+
     hv::import::RunOutcome run(const hv::import::ImportDefinition& def, const QString& path, bool test,
                                hv::import::RunProgress progress = {})
     {

@@ -649,6 +649,26 @@ TEST_P(ImportBillsTest, AnEmptyFileMakesNoBill)
     EXPECT_EQ(messages(r).mid(messages(r).size() - 3), (QStringList{"0|Records read: 0", "0|Records added: 0", "0|Records updated: 0"}));
 }
 
+// A file larger than any file to import (just over the cap, and 100 GiB; both sparse) is refused
+// before it is read, for a master and for a bill definition, by its name; nothing is written.
+TEST_P(ImportBillsTest, AFileOverTheCapIsRefusedUnreadAndNothingIsWritten)
+{
+    const auto cat = catalogue();
+    const auto state = [&] { return snapshot() + u'|' + conn().userTables().join(u','); };
+    const QString before = state();
+    for (const QString& path : overCapFiles("A,O1,,,,Zenith Stores,30301,CA1\r\n")) {
+        for (const ImportDefinition& def : {carriersDefinition(), billDefinition()}) {
+            SCOPED_TRACE(path.toStdString() + " " + std::to_string(def.file));
+            const auto checked = CheckImport(def, cat, path);
+            EXPECT_FALSE(checked.ok);
+            EXPECT_EQ(checked.message, QStringLiteral("Cannot open file \"%1\".").arg(path));
+            EXPECT_EQ(checked.detail, QStringLiteral("The file is larger than 64 MiB"));
+            EXPECT_TRUE(checked.value.isEmpty());
+        }
+    }
+    EXPECT_EQ(state(), before);
+}
+
 TEST_P(ImportBillsTest, StopEndsTheFilePassOrRollsBackTheUnfinishedBill)
 {
     const QString path = writeFile("bills.csv", billsFile);

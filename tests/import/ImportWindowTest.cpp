@@ -78,6 +78,17 @@ protected:
         offered->setCurrentItem(items.first());
         child<QToolButton>(w, "SBAddField")->click();
     }
+    // Definition 1 "Carriers" (postal code, name) and definition 2 "Bills" (bill group, consignee).
+    void addCarriersAndBills()
+    {
+        ImportDefinitions defs(conn());
+        ASSERT_TRUE(defs.add().ok);
+        ASSERT_TRUE(defs.add().ok);
+        ASSERT_TRUE(conn().exec("UPDATE ImportDefs SET ImpDefName = 'Carriers', ImpDefFile = 1, ImpDefFields = ? WHERE ImpDefNo = 1",
+                                {QStringLiteral("CaPostal\r\nCaName\r\n")}));
+        ASSERT_TRUE(conn().exec("UPDATE ImportDefs SET ImpDefName = 'Bills', ImpDefFile = 0, ImpDefFields = ? WHERE ImpDefNo = 2",
+                                {QStringLiteral("BOLLaNo\r\nBOLToName\r\n")}));
+    }
     QStringList listLines(TFormImport* w)
     {
         QStringList out;
@@ -278,13 +289,7 @@ TEST_P(ImportWindowTest, ImportsABillFile)
 // as a picture.
 TEST_P(ImportWindowTest, TheEchoOfARefusedLineShowsItsControlCharactersByPictures)
 {
-    ImportDefinitions defs(conn());
-    ASSERT_TRUE(defs.add().ok);
-    ASSERT_TRUE(defs.add().ok);
-    ASSERT_TRUE(conn().exec("UPDATE ImportDefs SET ImpDefName = 'Carriers', ImpDefFile = 1, ImpDefFields = ? WHERE ImpDefNo = 1",
-                            {QStringLiteral("CaPostal\r\nCaName\r\n")}));
-    ASSERT_TRUE(conn().exec("UPDATE ImportDefs SET ImpDefName = 'Bills', ImpDefFile = 0, ImpDefFields = ? WHERE ImpDefNo = 2",
-                            {QStringLiteral("BOLLaNo\r\nBOLToName\r\n")}));
+    ASSERT_NO_FATAL_FAILURE(addCarriersAndBills());
     const QByteArray lines[] = {"1,Bad\xc2\x80Name",         "2,Bad\xc2\x85Na\xc2\x9bme\xc2\x9f",
                                 "3,Bad\x81Name",             "4,Bad\x8d\x80\x8f\x90\x9dName",
                                 "5,Bad\x01Na\x7fme\xc2\x9f", "6,Euro \x80 Name"};
@@ -335,6 +340,42 @@ TEST_P(ImportWindowTest, TheEchoOfARefusedLineShowsItsControlCharactersByPicture
                                       QRegularExpression::MultilineOption);
         EXPECT_TRUE(echo.match(printed).hasMatch()) << printed.toStdString();
     }
+}
+
+// A file larger than any file to import (just over the cap, and 100 GiB; both sparse), chosen in
+// the file dialog, is refused by "Test Import" and "Import the file" before it is read: the window
+// names the file it cannot open and stays usable, and nothing is written, not even the file's name
+// in the definition.
+TEST_P(ImportWindowTest, AFileOverTheCapIsRefusedAndNothingIsWritten)
+{
+    ASSERT_NO_FATAL_FAILURE(addCarriersAndBills());
+    const auto state = [&] {
+        return tableSnapshot(conn(), {"SELECT ImpDefNo, ImpDefPath, ImpDefFileName FROM ImportDefs ORDER BY ImpDefNo",
+                                      "SELECT COUNT(*) FROM Carriers", "SELECT COUNT(*) FROM Lading"})
+            + u'|' + conn().userTables().join(u',');
+    };
+    const QString before = state();
+    for (const QString& path : overCapFiles("12345,Acme Freight\r\n")) {
+        for (const int definition : {1, 2}) {
+            for (const char* button : {"BtnImportTest", "BtnImport"}) {
+                SCOPED_TRACE(path.toStdString() + " " + std::to_string(definition) + " " + button);
+                runWindow([&](TFormImport* w) {
+                    ASSERT_TRUE(child<ui::DataGrid>(w, "DBGrid1")->locateKey(QString::number(definition)));
+                    msgs.chooseFileAnswer(path);
+                    child<QPushButton>(w, "BtnLocateFile")->click();
+                    EXPECT_EQ(child<QLabel>(w, "LblImportFileName")->text(), QDir::toNativeSeparators(path));
+                    msgs.clear();
+                    child<QPushButton>(w, button)->click();
+                    EXPECT_EQ(msgs.texts(), QStringList{QStringLiteral("Cannot open file \"%1\".").arg(path)});
+                    EXPECT_TRUE(w->isVisible());
+                    EXPECT_TRUE(child<QPushButton>(w, button)->isEnabled());
+                    EXPECT_TRUE(w->lastMessageTable().isEmpty());
+                    EXPECT_TRUE(w->lastWorkTable().isEmpty());
+                });
+            }
+        }
+    }
+    EXPECT_EQ(state(), before);
 }
 
 // A stored type 1 makes the file dialog propose the extension "XML"; type 0 proposes "CSV". The

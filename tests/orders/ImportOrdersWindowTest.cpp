@@ -6,6 +6,7 @@
 #include "DbTest.h"
 #include "DelimitedLine.h"
 #include "MasterRows.h"
+#include "OrderFile.h"
 #include "Product.h"
 #include "ModuleEntry.h"
 #include "ModuleFixtures.h"
@@ -221,6 +222,51 @@ TEST_P(ImportOrdersWindowTest, RefusalsBeforeAnyBillIsMade)
     QFile::remove(QDir(orders).filePath(QStringLiteral("two.csv")));
     EXPECT_EQ(click(), QStringList{QStringLiteral("Order file cannot be found")});
     EXPECT_EQ(bills(), 0);
+}
+
+// A file larger than any order file (just over the cap, and 100 GiB; both sparse) is refused
+// before it is read: a click on it in the list names the file, empties the contents box and leaves
+// the window usable; "Process Order File" refuses it the same way, and nothing is written (no
+// bill, not even the folder remembered).
+TEST_P(ImportOrdersWindowTest, AFileOverTheCapIsRefusedAndNothingIsWritten)
+{
+    const struct {
+        const char* name;
+        qint64 size;
+    } files[] = {{"over.csv", import::kOrderFileCap + 1}, {"huge.csv", 100LL << 30}};
+    for (const auto& f : files)
+        ASSERT_TRUE(hvtest::writeSparseFile(QDir(orders).filePath(QString::fromLatin1(f.name)), f.size,
+                                            (orderLine(QStringLiteral("A"), QStringLiteral("Crates")) + QStringLiteral("\r\n")).toLatin1()));
+    const auto state = [&] {
+        return QString::number(bills()) + u'|' + setting(QStringLiteral("ORDERS_FOLDER")) + u'|' + conn().userTables().join(u',');
+    };
+    auto w = open();
+    const QString before = state();
+    auto* list = child<QListWidget>(w.get(), "FileListBox1");
+    auto* contents = child<QPlainTextEdit>(w.get(), "MemoFile");
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        const QString full = QDir(orders).filePath(QString::fromLatin1(f.name));
+        w->chooseFile(QStringLiteral("orders.csv"));
+        ASSERT_FALSE(contents->toPlainText().isEmpty());
+        const auto found = list->findItems(QString::fromLatin1(f.name), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        list->scrollToItem(found.first());
+        msgs.clear();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.first()).center());
+        EXPECT_EQ(msgs.texts(), QStringList{QStringLiteral("Cannot open file \"%1\".").arg(full)});
+        EXPECT_EQ(child<QLabel>(w.get(), "LblSelected")->text(), full);
+        EXPECT_EQ(contents->toPlainText(), QString());
+        EXPECT_EQ(child<QLabel>(w.get(), "LblRecords")->text(), QString());
+
+        msgs.clear();
+        child<QPushButton>(w.get(), "BtnProcess")->click();
+        EXPECT_EQ(msgs.texts(), QStringList{QStringLiteral("Cannot open file \"%1\".").arg(full)});
+        EXPECT_EQ(child<QTextEdit>(w.get(), "MemoResults")->toPlainText(), QString());
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_TRUE(child<QPushButton>(w.get(), "BtnProcess")->isEnabled());
+    }
+    EXPECT_EQ(state(), before);
 }
 
 // A line the prescan refuses for a control character is shown in the file's contents with each

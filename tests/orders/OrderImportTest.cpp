@@ -579,6 +579,32 @@ TEST(OrderFile, MissingAndUnreadableFiles)
     }
 }
 
+// A file larger than any order file (just over the cap, and 100 GiB; both sparse) is refused
+// before it is read, by its name; a file of the cap's size is read.
+TEST(OrderFile, AFileOverTheCapIsRefusedUnread)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        qint64 size;
+        bool read;
+    } files[] = {{"cap.csv", import::kOrderFileCap, true}, {"over.csv", import::kOrderFileCap + 1, false}, {"huge.csv", 100LL << 30, false}};
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        const QString path = dir.filePath(QString::fromLatin1(f.name));
+        ASSERT_TRUE(hvtest::writeSparseFile(path, f.size));
+        const auto read = import::ReadOrderFile(path);
+        EXPECT_EQ(read.ok, f.read);
+        if (f.read) {
+            EXPECT_EQ(read.value.size(), f.size);
+            continue;
+        }
+        EXPECT_EQ(read.message, QStringLiteral("Cannot open file \"%1\".").arg(path));
+        EXPECT_EQ(read.detail, QStringLiteral("The file is larger than 16 MiB"));
+        EXPECT_TRUE(read.value.isEmpty());
+    }
+}
+
 HV_BOTH_BACKENDS(OrderImportTest);
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "Render.h"
 #include "Report.h"
+#include "TestSupport.h"
 #include "db/Rows.h"
 
 #include <QBuffer>
@@ -615,6 +616,28 @@ TEST_F(ReportEngine, MissingOrBrokenTemplateNeverFallsBackToAnEarlierOne)
 
     EXPECT_EQ(templateFile(QStringLiteral("/opt/hv/reports"), QStringLiteral("BOLBoth")), QStringLiteral("/opt/hv/reports/BOLBoth.fr3"));
     EXPECT_EQ(templateFile(QStringLiteral("/opt/hv/reports/"), QStringLiteral("BOLBoth")), QStringLiteral("/opt/hv/reports/BOLBoth.fr3"));
+}
+
+// A template file larger than any template (just over the cap, and 100 GiB; both sparse), which a
+// report folder and a report link that a user chose may name, is refused before it is read, by
+// its name, and the template loaded before is dropped.
+TEST_F(ReportEngine, ATemplateOverTheCapIsRefusedUnread)
+{
+    const QString good = writeFile(QStringLiteral("Good.fr3"), hvtest::registerTemplate);
+    const struct {
+        const char* name;
+        qint64 size;
+    } files[] = {{"Over.fr3", kTemplateFileCap + 1}, {"Huge.fr3", 100LL << 30}};
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        Report r;
+        ASSERT_EQ(r.loadFile(good).toStdString(), "");
+        const QString file = path(QString::fromLatin1(f.name));
+        ASSERT_TRUE(hvtest::writeSparseFile(file, f.size, "<report>"));
+        EXPECT_EQ(r.loadFile(file).toStdString(),
+                  QStringLiteral("The report template \"%1\" cannot be read: The file is larger than 4 MiB.").arg(file).toStdString());
+        EXPECT_FALSE(r.isLoaded());
+    }
 }
 
 // A report keeps the template it parsed while its file holds the same text, and sees every

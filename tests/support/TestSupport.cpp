@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace hvtest {
@@ -54,6 +55,12 @@ QStringList ScriptedMessages::texts() const
     for (const auto& s : shown)
         l << s.text;
     return l;
+}
+
+bool writeSparseFile(const QString& path, qint64 size, const QByteArray& head)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(head) == head.size() && f.resize(size);
 }
 
 QString sourceDir() { return QStringLiteral(HV_SOURCE_DIR); }

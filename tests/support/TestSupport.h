@@ -49,6 +49,10 @@ private:
     hv::MessageService* previous_ = nullptr;
 };
 
+// Writes a file of `size` bytes that takes next to no room on the disk: `head`, then a hole (which
+// reads as zero bytes). False when it cannot be written.
+bool writeSparseFile(const QString& path, qint64 size, const QByteArray& head = "A,B\r\n");
+
 // The source tree, for fixtures.
 QString sourceDir();
 // The folder of the built programs and their data files.

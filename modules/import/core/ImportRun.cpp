@@ -4,6 +4,7 @@
 #include "CarrierLines.h"
 #include "CreateTables.h"
 #include "DelimitedLine.h"
+#include "FileBytes.h"
 #include "Messages.h"
 #include "NewKeys.h"
 #include "TableDefs.h"
@@ -135,11 +136,7 @@ ResultOf<QByteArray> CheckImport(const ImportDefinition& def, const ImportCatalo
         return R::failure(QStringLiteral("The import definition is not complete."));
     if (filePath.isEmpty() || !QFileInfo(filePath).isFile())
         return R::failure(QStringLiteral("File does not exist."));
-    QFile file(filePath);
-    std::optional<QByteArray> bytes;
-    if (!file.open(QIODevice::ReadOnly) || !(bytes = ReadFileBytes(file)))
-        return R::failure(QStringLiteral("Cannot open file \"%1\".").arg(filePath), file.errorString());
-    return R::success(std::move(*bytes));
+    return ReadFileBytes(filePath, kImportFileCap);
 }
 
 struct ImportRun::Impl {

@@ -24,7 +24,14 @@ struct ImportDefinition {
     QStringList fields;    // ImpDefFields: field names or "X", in file order
 };
 
-// The four checks before a run, in order; on success the file's bytes.
+// The most a file to import may hold: some hundreds of thousands of lines of a master list. A run
+// holds a file at about twice its size, a file that is one long line at about ten times (some 600 MB
+// at the cap).
+constexpr qint64 kImportFileCap = 64LL << 20;
+
+// The four checks before a run, in order; on success the file's bytes. A file that cannot be
+// read, larger than kImportFileCap or whose memory cannot be had, fails with 'Cannot open file
+// "<file>".' (the detail says why).
 ResultOf<QByteArray> CheckImport(const ImportDefinition& def, const ImportCatalogue& catalogue, const QString& filePath);
 
 struct RunProgress {

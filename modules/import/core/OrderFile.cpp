@@ -1,16 +1,15 @@
 #include "OrderFile.h"
 
 #include "DelimitedLine.h"
+#include "FileBytes.h"
 #include "TableDefs.h"
 #include "TextRoutines.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <cfenv>
 #include <cmath>
 #include <limits>
-#include <optional>
 
 namespace hv::import {
 
@@ -74,11 +73,7 @@ ResultOf<QByteArray> ReadOrderFile(const QString& path)
     using R = ResultOf<QByteArray>;
     if (!QFileInfo(path).isFile())
         return R::failure(QStringLiteral("Order file cannot be found"));
-    QFile f(path);
-    std::optional<QByteArray> bytes;
-    if (!f.open(QIODevice::ReadOnly) || !(bytes = ReadFileBytes(f)))
-        return R::failure(QStringLiteral("Cannot open file \"%1\".").arg(path), f.errorString());
-    return R::success(std::move(*bytes));
+    return ReadFileBytes(path, kOrderFileCap);
 }
 
 qint64 OrderWholeAmount(const QString& text)

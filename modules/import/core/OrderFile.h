@@ -17,8 +17,14 @@ struct OrderFileLine {
     QStringList values;    // its 32 values
 };
 
+// The most an order file may hold. A shipping department's order files hold thousands of lines of
+// a few hundred bytes, a few MiB at most; the window shows a file at about ten times its size, and
+// a file that is one long line at about forty-five times (some 700 MB at the cap).
+constexpr qint64 kOrderFileCap = 16LL << 20;
+
 // The bytes of an order file, read once. Fails with "Order file cannot be found" or 'Cannot open
-// file "<file>".'.
+// file "<file>".' (also for a file larger than kOrderFileCap, or one whose memory cannot be had;
+// the detail says why).
 ResultOf<QByteArray> ReadOrderFile(const QString& path);
 
 // An order file that passed the prescan. It holds the file's bytes (shared with the caller's copy)

@@ -1,0 +1,74 @@
+// Reading a file a user chose whole: read into a piece of exactly its size up to the cap, refused
+// past it (before reading, or as it grows past it while read), and failures named by the file.
+#include "FileBytes.h"
+#include "TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace hv;
+
+namespace {
+
+TEST(FileBytes, AFileIsReadWholeUpToItsCapAndRefusedPastIt)
+{
+    QTemporaryDir dir;
+    QByteArray lines;
+    for (int i = 0; i < 70000; ++i)
+        lines += "line " + QByteArray::number(i) + "\r\n";
+    const auto write = [&](const QString& name, const QByteArray& content, qint64 size) {
+        EXPECT_TRUE(hvtest::writeSparseFile(dir.filePath(name), size, content));
+        return dir.filePath(name);
+    };
+    const QByteArray mib(1 << 20, 'x');
+    const QString linesFile = write(QStringLiteral("lines.csv"), lines, lines.size());
+    const QString mibFile = write(QStringLiteral("mib.csv"), mib, mib.size());
+    const QString overMib = write(QStringLiteral("over.csv"), mib + 'x', mib.size() + 1);
+    const QString empty = write(QStringLiteral("empty.csv"), {}, 0);
+    const QString huge = write(QStringLiteral("huge.csv"), "a,b\r\n", 100LL << 30);
+    const QString status = QStringLiteral("/proc/self/status");   // its size is not told: 0
+    const struct {
+        QString path;
+        qint64 cap;
+        const char* detail;   // nothing: read whole
+        QByteArray content;
+    } cases[] = {
+        {linesFile, lines.size(), nullptr, lines},
+        {linesFile, 64LL << 20, nullptr, lines},
+        {linesFile, 800 << 10, "The file is larger than 800 KiB", {}},
+        {mibFile, 1 << 20, nullptr, mib},
+        {overMib, 1 << 20, "The file is larger than 1 MiB", {}},
+        {empty, 0, nullptr, {}},
+        {huge, 64LL << 20, "The file is larger than 64 MiB", {}},
+        {status, 1 << 20, nullptr, {}},
+        {status, 100, "The file is larger than 100 bytes", {}},
+        {dir.filePath(QStringLiteral("missing.csv")), 1 << 20, "No such file or directory", {}},
+        {dir.path(), 1 << 20, "file to open is a directory", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString() + " " + std::to_string(c.cap));
+        QElapsedTimer clock;
+        clock.start();
+        const auto read = ReadFileBytes(c.path, c.cap);
+        EXPECT_LT(clock.elapsed(), 5000);
+        if (!c.detail) {
+            ASSERT_TRUE(read.ok) << read.detail.toStdString();
+            if (c.path == status) {
+                EXPECT_TRUE(read.value.startsWith("Name:")) << read.value.left(40).toStdString();
+                EXPECT_TRUE(read.value.endsWith('\n'));
+            } else {
+                EXPECT_EQ(read.value, c.content);
+                EXPECT_EQ(read.value.capacity(), read.value.size());
+            }
+            continue;
+        }
+        EXPECT_FALSE(read.ok);
+        EXPECT_EQ(read.message.toStdString(), QStringLiteral("Cannot open file \"%1\".").arg(c.path).toStdString());
+        EXPECT_EQ(read.detail.toStdString(), c.detail);
+        EXPECT_TRUE(read.value.isEmpty());
+    }
+}
+
+} // namespace
