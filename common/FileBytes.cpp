@@ -20,7 +20,9 @@ ResultOf<QByteArray> ReadFileBytes(const QString& path, qint64 cap)
 {
     using R = ResultOf<QByteArray>;
     const auto failure = [&](const QString& why) { return R::failure(QStringLiteral("Cannot open file \"%1\".").arg(path), why); };
-    const auto tooLarge = [&] { return failure(QStringLiteral("The file is larger than %1").arg(sizeText(cap))); };
+    // A refusal of ours says why in the message itself.
+    const auto refused = [&](const QString& why) { return R::failure(QStringLiteral("Cannot open file \"%1\": %2.").arg(path, why), why); };
+    const auto tooLarge = [&] { return refused(QStringLiteral("the file is larger than %1").arg(sizeText(cap))); };
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return failure(file.errorString());
@@ -46,7 +48,7 @@ ResultOf<QByteArray> ReadFileBytes(const QString& path, qint64 cap)
             return failure(file.errorString());
         return R::success(std::move(bytes));
     } catch (const std::bad_alloc&) {
-        return failure(QStringLiteral("There is not enough memory to read the file's %1").arg(sizeText(size)));
+        return refused(QStringLiteral("there is not enough memory to read the file's %1").arg(sizeText(size)));
     }
 }
 

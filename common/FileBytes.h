@@ -13,9 +13,10 @@ namespace hv {
 // The bytes of the file at `path`, read into one piece of exactly its size (readAll leaves room
 // for up to as much again). A file of more than `cap` bytes is refused before anything is read,
 // as is one that grows past them while it is read (or whose size the system does not tell); a
-// file whose memory cannot be had is answered as a failure, never thrown. A failure's message is
-// 'Cannot open file "<path>".', its detail the reason (as QFile::errorString words it, without a
-// full stop).
+// file whose memory cannot be had is answered as a failure, never thrown. A file that cannot be
+// opened or read fails with 'Cannot open file "<path>".' and the system's reason as the detail; a
+// refusal by size or memory with 'Cannot open file "<path>": <reason>.' and the reason (without a
+// full stop) as the detail.
 ResultOf<QByteArray> ReadFileBytes(const QString& path, qint64 cap);
 
 } // namespace hv

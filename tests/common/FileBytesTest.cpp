@@ -37,13 +37,13 @@ TEST(FileBytes, AFileIsReadWholeUpToItsCapAndRefusedPastIt)
     } cases[] = {
         {linesFile, lines.size(), nullptr, lines},
         {linesFile, 64LL << 20, nullptr, lines},
-        {linesFile, 800 << 10, "The file is larger than 800 KiB", {}},
+        {linesFile, 800 << 10, "the file is larger than 800 KiB", {}},
         {mibFile, 1 << 20, nullptr, mib},
-        {overMib, 1 << 20, "The file is larger than 1 MiB", {}},
+        {overMib, 1 << 20, "the file is larger than 1 MiB", {}},
         {empty, 0, nullptr, {}},
-        {huge, 64LL << 20, "The file is larger than 64 MiB", {}},
+        {huge, 64LL << 20, "the file is larger than 64 MiB", {}},
         {status, 1 << 20, nullptr, {}},
-        {status, 100, "The file is larger than 100 bytes", {}},
+        {status, 100, "the file is larger than 100 bytes", {}},
         {dir.filePath(QStringLiteral("missing.csv")), 1 << 20, "No such file or directory", {}},
         {dir.path(), 1 << 20, "file to open is a directory", {}},
     };
@@ -65,7 +65,11 @@ TEST(FileBytes, AFileIsReadWholeUpToItsCapAndRefusedPastIt)
             continue;
         }
         EXPECT_FALSE(read.ok);
-        EXPECT_EQ(read.message.toStdString(), QStringLiteral("Cannot open file \"%1\".").arg(c.path).toStdString());
+        const bool refused = QByteArray(c.detail).startsWith("the file");
+        EXPECT_EQ(read.message.toStdString(),
+                  (refused ? QStringLiteral("Cannot open file \"%1\": %2.").arg(c.path, QLatin1String(c.detail))
+                           : QStringLiteral("Cannot open file \"%1\".").arg(c.path))
+                      .toStdString());
         EXPECT_EQ(read.detail.toStdString(), c.detail);
         EXPECT_TRUE(read.value.isEmpty());
     }

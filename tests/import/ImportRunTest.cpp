@@ -661,8 +661,8 @@ TEST_P(ImportBillsTest, AFileOverTheCapIsRefusedUnreadAndNothingIsWritten)
             SCOPED_TRACE(path.toStdString() + " " + std::to_string(def.file));
             const auto checked = CheckImport(def, cat, path);
             EXPECT_FALSE(checked.ok);
-            EXPECT_EQ(checked.message, QStringLiteral("Cannot open file \"%1\".").arg(path));
-            EXPECT_EQ(checked.detail, QStringLiteral("The file is larger than 64 MiB"));
+            EXPECT_EQ(checked.message, QStringLiteral("Cannot open file \"%1\": the file is larger than 64 MiB.").arg(path));
+            EXPECT_EQ(checked.detail, QStringLiteral("the file is larger than 64 MiB"));
             EXPECT_TRUE(checked.value.isEmpty());
         }
     }

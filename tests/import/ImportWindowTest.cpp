@@ -366,7 +366,7 @@ TEST_P(ImportWindowTest, AFileOverTheCapIsRefusedAndNothingIsWritten)
                     EXPECT_EQ(child<QLabel>(w, "LblImportFileName")->text(), QDir::toNativeSeparators(path));
                     msgs.clear();
                     child<QPushButton>(w, button)->click();
-                    EXPECT_EQ(msgs.texts(), QStringList{QStringLiteral("Cannot open file \"%1\".").arg(path)});
+                    EXPECT_EQ(msgs.texts(), QStringList{QStringLiteral("Cannot open file \"%1\": the file is larger than 64 MiB.").arg(path)});
                     EXPECT_TRUE(w->isVisible());
                     EXPECT_TRUE(child<QPushButton>(w, button)->isEnabled());
                     EXPECT_TRUE(w->lastMessageTable().isEmpty());

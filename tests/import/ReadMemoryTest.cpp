@@ -35,11 +35,11 @@ TEST(ReadWithLittleMemory, AFailedAllocationIsAnsweredAndNeverEndsTheProgram)
         QString refusal;
     } cases[] = {
         {"orders", orders, hv::import::kOrderFileCap - (1 << 20),
-         QStringLiteral("Cannot open file \"%1\". | There is not enough memory to read the file's 15 MiB").arg(orders)},
+         QStringLiteral("Cannot open file \"%1\": there is not enough memory to read the file's 15 MiB. | there is not enough memory to read the file's 15 MiB").arg(orders)},
         {"import", carriers, hv::import::kImportFileCap - (4 << 20),
-         QStringLiteral("Cannot open file \"%1\". | There is not enough memory to read the file's 60 MiB").arg(carriers)},
+         QStringLiteral("Cannot open file \"%1\": there is not enough memory to read the file's 60 MiB. | there is not enough memory to read the file's 60 MiB").arg(carriers)},
         {"template", report, xml.size(),
-         QStringLiteral("The report template \"%1\" cannot be read: There is not enough memory to read the file's 3 MiB.").arg(report)},
+         QStringLiteral("The report template \"%1\" cannot be read: there is not enough memory to read the file's 3 MiB.").arg(report)},
     };
     for (const auto& c : cases) {
         for (const bool limited : {false, true}) {

@@ -254,14 +254,14 @@ TEST_P(ImportOrdersWindowTest, AFileOverTheCapIsRefusedAndNothingIsWritten)
         list->scrollToItem(found.first());
         msgs.clear();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.first()).center());
-        EXPECT_EQ(msgs.texts(), QStringList{QStringLiteral("Cannot open file \"%1\".").arg(full)});
+        EXPECT_EQ(msgs.texts(), QStringList{QStringLiteral("Cannot open file \"%1\": the file is larger than 16 MiB.").arg(full)});
         EXPECT_EQ(child<QLabel>(w.get(), "LblSelected")->text(), full);
         EXPECT_EQ(contents->toPlainText(), QString());
         EXPECT_EQ(child<QLabel>(w.get(), "LblRecords")->text(), QString());
 
         msgs.clear();
         child<QPushButton>(w.get(), "BtnProcess")->click();
-        EXPECT_EQ(msgs.texts(), QStringList{QStringLiteral("Cannot open file \"%1\".").arg(full)});
+        EXPECT_EQ(msgs.texts(), QStringList{QStringLiteral("Cannot open file \"%1\": the file is larger than 16 MiB.").arg(full)});
         EXPECT_EQ(child<QTextEdit>(w.get(), "MemoResults")->toPlainText(), QString());
         EXPECT_TRUE(w->isVisible());
         EXPECT_TRUE(child<QPushButton>(w.get(), "BtnProcess")->isEnabled());

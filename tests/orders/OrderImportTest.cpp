@@ -599,8 +599,8 @@ TEST(OrderFile, AFileOverTheCapIsRefusedUnread)
             EXPECT_EQ(read.value.size(), f.size);
             continue;
         }
-        EXPECT_EQ(read.message, QStringLiteral("Cannot open file \"%1\".").arg(path));
-        EXPECT_EQ(read.detail, QStringLiteral("The file is larger than 16 MiB"));
+        EXPECT_EQ(read.message, QStringLiteral("Cannot open file \"%1\": the file is larger than 16 MiB.").arg(path));
+        EXPECT_EQ(read.detail, QStringLiteral("the file is larger than 16 MiB"));
         EXPECT_TRUE(read.value.isEmpty());
     }
 }

@@ -635,7 +635,7 @@ TEST_F(ReportEngine, ATemplateOverTheCapIsRefusedUnread)
         const QString file = path(QString::fromLatin1(f.name));
         ASSERT_TRUE(hvtest::writeSparseFile(file, f.size, "<report>"));
         EXPECT_EQ(r.loadFile(file).toStdString(),
-                  QStringLiteral("The report template \"%1\" cannot be read: The file is larger than 4 MiB.").arg(file).toStdString());
+                  QStringLiteral("The report template \"%1\" cannot be read: the file is larger than 4 MiB.").arg(file).toStdString());
         EXPECT_FALSE(r.isLoaded());
     }
 }
