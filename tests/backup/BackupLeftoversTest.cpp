@@ -786,11 +786,13 @@ TEST_P(BackupLeftovers, OnANetworkOrSharedWorkFolderTableFilesStayPrivateAndEver
         QString startFaults;   // ... of the program's start that follows
         bool noProc = false;
         bool startLeaves = false;   // the start cannot tell the folders unused: it leaves them, saying so
+        bool modes = true;          // the file system keeps the modes of what is made in it
     };
     const std::vector<Row> rows{
         {"a neighbour swaps a folder of the user's, open to others, in for the first new folder of each run", "swap", ""},
         {"NFS: a lock needs a descriptor open for writing, a file unlinked while open lingers", "nfs", "nfs"},
         {"NFS without its lock service: no lock can be taken", "nolocks", "nolocks", false, true},
+        {"SMB without Unix extensions: every folder shows the share's mode", "smb", "smb", false, false, false},
         {"a file that another program holds open lingers as a folder is removed", "linger", ""},
         {"no /proc", "", "", true},
     };
@@ -853,7 +855,9 @@ TEST_P(BackupLeftovers, OnANetworkOrSharedWorkFolderTableFilesStayPrivateAndEver
         EXPECT_EQ(users.size(), usersFolders.size());
         for (const QString& u : users)
             EXPECT_EQ(QDir(work + "/" + u).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList()) << qPrintable(u);
-        EXPECT_EQ(openToOthers(work, users + QStringList{"lading.zip"}), QStringList());
+        if (row.modes) {
+            EXPECT_EQ(openToOthers(work, users + QStringList{"lading.zip"}), QStringList());
+        }
         // The unzip that ended and the two killed runs, at least, left their folders.
         EXPECT_GE(ours.size(), 3) << qPrintable(ours.join(", "));
 

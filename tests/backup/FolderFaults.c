@@ -12,6 +12,8 @@
  *   linger       as a folder of the program's (".halvern-backup-*", "HalvernRestore-*") is
  *                removed, a ".nfs<hex>" file appears in it first: a file that another program on
  *                the network still holds open. The test removes it when it lets that program go.
+ *   smb          as an SMB share mounted without Unix extensions: every folder shows the mode of
+ *                the mount (0755) whatever it was made with, and the file system says it is SMB2.
  *   swap=<path>  right after the first folder of the program's is made, a neighbour who may
  *                rename entries of the shared folder exchanges it with <path>, in one step
  *                (renameat2 RENAME_EXCHANGE).
@@ -28,6 +30,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -246,9 +249,22 @@ int mkdirat(int dirfd, const char* name, mode_t mode)
 {
     REAL(mkdirat);
     const int made = real_mkdirat(dirfd, name, mode);
+    if (made == 0 && faulty("smb", NULL, 0))
+        fchmodat(dirfd, name, 0755, 0);
     if (made == 0)
         swapMade(dirfd, name);
     return made;
+}
+
+/* ---- smb: the file system ----------------------------------------------------------------------- */
+
+int fstatfs(int fd, struct statfs* buf)
+{
+    REAL(fstatfs);
+    const int done = real_fstatfs(fd, buf);
+    if (done == 0 && faulty("smb", NULL, 0))
+        buf->f_type = 0xFE534D42;
+    return done;
 }
 
 int mkdir(const char* path, mode_t mode)

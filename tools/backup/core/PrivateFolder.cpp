@@ -20,6 +20,7 @@
 #include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace hv::backup {
@@ -121,6 +122,30 @@ std::optional<QByteArray> readUpTo(int fd, qint64 cap)
     }
     bytes.truncate(static_cast<qsizetype>(done));
     return bytes;
+}
+
+// Whether an open folder's file system keeps the modes given to what is made in it. An SMB share
+// without Unix extensions, a FAT, exFAT or NTFS volume (a USB stick, say) and most FUSE file
+// systems show every folder with their mount's mode instead, whoever may enter it.
+bool keepsModes(int fd)
+{
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0)
+        return true;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xFF534D42UL:   // CIFS
+    case 0xFE534D42UL:   // SMB2
+    case 0x517BUL:       // SMB
+    case 0x4D44UL:       // FAT
+    case 0x2011BAB0UL:   // exFAT
+    case 0x5346544EUL:   // NTFS
+    case 0x7366746EUL:   // NTFS (ntfs3)
+    case 0x65735546UL:   // FUSE
+    case 0x786F4256UL:   // VirtualBox shared folder
+        return false;
+    default:
+        return true;
+    }
 }
 
 // The names in an open folder, through a descriptor of its own.
@@ -446,9 +471,9 @@ ResultOf<PrivateFolder> MakePrivateFolder(const QString& parent, const char* pat
     if (h->parent < 0)
         return Answer::failure(cannot, systemError());
     // What is opened must be what was made: a new, empty folder of this user's that nobody else may
-    // enter (no group or other bits, as mkdirat made it). Anything else found at the name (a
-    // neighbour in a shared folder renamed the new one away and put another there) is left as it
-    // is, and another name is tried.
+    // enter (no group or other bits, as mkdirat made it, where the file system keeps modes at all).
+    // Anything else found at the name (a neighbour in a shared folder renamed the new one away and
+    // put another there) is left as it is, and another name is tried.
     QString replaced;
     for (int tries = 0; h->dir < 0 && tries < 100; ++tries) {
         h->name = randomName(pattern);
@@ -466,8 +491,8 @@ ResultOf<PrivateFolder> MakePrivateFolder(const QString& parent, const char* pat
         }
         struct stat st {};
         const auto names = namesIn(h->dir);
-        if (::fstat(h->dir, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & (S_IRWXG | S_IRWXO)) != 0
-            || !names || !names->isEmpty()) {
+        if (::fstat(h->dir, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()
+            || ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0 && keepsModes(h->dir)) || !names || !names->isEmpty()) {
             ::close(h->dir);
             h->dir = -1;
             replaced = QStringLiteral("The new folder was replaced.");
