@@ -5,6 +5,7 @@
 #include "ChildRuns.h"
 #include "DbTest.h"
 #include "PlainUser.h"
+#include "Programs.h"
 #include "SchemaSupport.h"
 #include "TestSupport.h"
 
@@ -242,11 +243,7 @@ protected:
     // The program as the user starts it, in a folder of its own beside the settings file.
     void startProgram(QProcess& halvernBackup)
     {
-        const QString program = QDir(database().writeSettingsFile()).filePath("HalvernBackup");
-        ASSERT_TRUE(QFile::exists(program) || QFile::copy(HV_BACKUP_PROGRAM, program));
-        halvernBackup.setProcessEnvironment(env);
-        halvernBackup.start(program, {});
-        ASSERT_TRUE(halvernBackup.waitForStarted());
+        hvtest::startProgram(halvernBackup, HV_BACKUP_PROGRAM, database().writeSettingsFile(), env);
     }
     // Waits at most `ms` for the start-up to remove the killed runs' folders, lets the start-up
     // go on to the lists, and ends the program; answers how long the removal took.
