@@ -1,6 +1,8 @@
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace hvtest {
@@ -54,6 +56,14 @@ QStringList ScriptedMessages::texts() const
     for (const auto& s : shown)
         l << s.text;
     return l;
+}
+
+void sendKey(QWidget* to, QEvent::Type type, Qt::Key key, Qt::KeyboardModifiers modifiers, quint64 at, bool repeat)
+{
+    const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : key == Qt::Key_Return || key == Qt::Key_Enter ? QStringLiteral("\r") : QString();
+    QKeyEvent e(type, key, modifiers, text, repeat);
+    e.setTimestamp(at);
+    QApplication::sendEvent(to, &e);
 }
 
 QString sourceDir() { return QStringLiteral(HV_SOURCE_DIR); }
