@@ -16,8 +16,9 @@ PACKAGES=(
   # tests: real peers and readers
   python3 python3-aiosmtpd python3-pyftpdlib python3-openpyxl poppler-utils zbar-tools unzip zip
   # fonts for reports and windows (Symbola draws the pictures that stand for control characters
-  # in echoed import lines); a virtual display for running windows headless
-  fonts-dejavu-core fonts-liberation fonts-symbola xvfb xauth
+  # in echoed import lines); a virtual display for running windows headless, and real key presses
+  # and clicks on it for the tests that drive the real programs
+  fonts-dejavu-core fonts-liberation fonts-symbola xvfb xauth xdotool
 )
 
 SUDO=""

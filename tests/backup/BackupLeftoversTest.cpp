@@ -5,6 +5,7 @@
 #include "ChildRuns.h"
 #include "DbTest.h"
 #include "PlainUser.h"
+#include "Programs.h"
 #include "SchemaSupport.h"
 #include "TestSupport.h"
 
@@ -267,11 +268,7 @@ protected:
     void startProgram(QProcess& halvernBackup) { startProgram(halvernBackup, env); }
     void startProgram(QProcess& halvernBackup, const QProcessEnvironment& environment)
     {
-        const QString program = QDir(database().writeSettingsFile()).filePath("HalvernBackup");
-        ASSERT_TRUE(QFile::exists(program) || QFile::copy(HV_BACKUP_PROGRAM, program));
-        halvernBackup.setProcessEnvironment(environment);
-        halvernBackup.start(program, {});
-        ASSERT_TRUE(halvernBackup.waitForStarted());
+        hvtest::startProgram(halvernBackup, HV_BACKUP_PROGRAM, database().writeSettingsFile(), environment);
     }
     // Waits at most `ms` for the start-up to remove the killed runs' folders, lets the start-up
     // go on to the lists, and ends the program; answers how long the removal took.

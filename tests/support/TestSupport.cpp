@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace hvtest {
@@ -61,6 +63,14 @@ bool writeSparseFile(const QString& path, qint64 size, const QByteArray& head)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(head) == head.size() && f.resize(size);
+}
+
+void sendKey(QWidget* to, QEvent::Type type, Qt::Key key, Qt::KeyboardModifiers modifiers, quint64 at, bool repeat)
+{
+    const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : key == Qt::Key_Return || key == Qt::Key_Enter ? QStringLiteral("\r") : QString();
+    QKeyEvent e(type, key, modifiers, text, repeat);
+    e.setTimestamp(at);
+    QApplication::sendEvent(to, &e);
 }
 
 QString sourceDir() { return QStringLiteral(HV_SOURCE_DIR); }

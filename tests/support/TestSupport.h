@@ -1,13 +1,17 @@
 #pragma once
-// Shared pieces of the tests: a scripted message service and temporary folders.
+// Shared pieces of the tests: a scripted message service, temporary folders and keys as the
+// display sends them.
 #include "Messages.h"
 
+#include <QEvent>
 #include <QString>
 #include <QStringList>
 #include <deque>
 #include <functional>
 #include <ostream>
 #include <vector>
+
+class QWidget;
 
 // Readable QString values in test failures.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -52,6 +56,11 @@ private:
 // Writes a file of `size` bytes that takes next to no room on the disk: `head`, then a hole (which
 // reads as zero bytes). False when it cannot be written.
 bool writeSparseFile(const QString& path, qint64 size, const QByteArray& head = "A,B\r\n");
+
+// Sends a key press or release to `to` as the display sends it: stamped with a moment in
+// milliseconds, flagged as the display's repeat of a held key or not (Return and Enter carry "\r",
+// Space a blank).
+void sendKey(QWidget* to, QEvent::Type type, Qt::Key key, Qt::KeyboardModifiers modifiers, quint64 at, bool repeat = false);
 
 // The source tree, for fixtures.
 QString sourceDir();

@@ -2,8 +2,10 @@
 // the buttons were made before the window showed or later (a page that makes its buttons when
 // first shown, a button added to a shown window, a dialog opened from it); Qt's own message boxes,
 // file and print dialogs keep their default buttons. A focused push or tool button takes Enter
-// itself in every window, and the key goes no further. The widget kit arranges it for every window
-// of the program.
+// itself in every window, and the key goes no further. With a modifier Return and Enter press no
+// button, and a key held down presses once: its repeats (flagged, or a release and a press of one
+// moment) answer no question and no file dialog that its first press opened, and reach only an
+// editable text of several lines. The widget kit arranges it for every window of the program.
 #include "DefaultButton.h"
 #include "Messages.h"
 #include "TestSupport.h"
@@ -14,15 +16,19 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -219,6 +225,7 @@ TEST(DefaultButtonTest, AFocusedButtonTakesEnterAndAFieldPassesItToTheMarkedButt
         Qt::Key key;
         QStringList pressed;
         int result;
+        Qt::KeyboardModifiers modifiers = {};   // besides the keypad's, which Enter always has
     };
     const Case cases[] = {
         // A focused button takes Enter, Return and Space, also where another button is marked.
@@ -250,10 +257,25 @@ TEST(DefaultButtonTest, AFocusedButtonTakesEnterAndAFieldPassesItToTheMarkedButt
         {K::MarkedDialog, "OK", Qt::Key_Escape, {}, rejected},
         {K::MarkedDialog, "Field", Qt::Key_Escape, {}, rejected},
         {K::PlainDialog, "Save", Qt::Key_Escape, {}, rejected},
+        // With Shift, Ctrl, Alt or Meta the key presses no button: not the focused one, not the
+        // marked one.
+        {K::MarkedDialog, "Cancel", Qt::Key_Return, {}, open, Qt::ControlModifier},
+        {K::MarkedDialog, "Cancel", Qt::Key_Return, {}, open, Qt::ShiftModifier},
+        {K::MarkedDialog, "OK", Qt::Key_Return, {}, open, Qt::AltModifier},
+        {K::MarkedDialog, "Tool", Qt::Key_Enter, {}, open, Qt::ControlModifier},
+        {K::PlainDialog, "Close", Qt::Key_Enter, {}, open, Qt::ShiftModifier},
+        {K::PlainDialog, "Save", Qt::Key_Return, {}, open, Qt::MetaModifier},
+        {K::MainWindow, "Save", Qt::Key_Return, {}, open, Qt::ControlModifier},
+        {K::MainWindow, "Tool", Qt::Key_Enter, {}, open, Qt::AltModifier},
+        {K::MarkedDialog, "Field", Qt::Key_Return, {}, open, Qt::ControlModifier},
+        {K::MarkedDialog, "Field", Qt::Key_Enter, {}, open, Qt::ControlModifier},
+        {K::MarkedDialog, "Field", Qt::Key_Enter, {}, open, Qt::ShiftModifier},
+        {K::MarkedDialog, "Check", Qt::Key_Enter, {}, open, Qt::AltModifier},
     };
     const char* kinds[] = {"dialog with a marked OK", "dialog without a marked button", "main window"};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(kinds[int(c.kind)]) + ", focus on " + c.focus + ", key " + QKeySequence(c.key).toString().toStdString());
+        SCOPED_TRACE(std::string(kinds[int(c.kind)]) + ", focus on " + c.focus + ", key "
+                     + QKeySequence(c.modifiers | c.key).toString().toStdString());
         const auto k = makeKeyWindow(c.kind);
         k->window->show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(k->window.get()));
@@ -262,7 +284,7 @@ TEST(DefaultButtonTest, AFocusedButtonTakesEnterAndAFieldPassesItToTheMarkedButt
         focus->setFocus(Qt::TabFocusReason);
         ASSERT_EQ(QApplication::focusWidget(), focus);
         // The keypad's Enter comes with its modifier.
-        QTest::keyClick(focus, c.key, c.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QTest::keyClick(focus, c.key, c.modifiers | (c.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier));
         EXPECT_EQ(k->pressed, c.pressed);
         if (k->dialog)
             EXPECT_EQ(k->dialog->isVisible() ? open : k->dialog->result(), c.result);
@@ -288,6 +310,267 @@ TEST(DefaultButtonTest, AHeldEnterPressesTheFocusedButtonOnce)
     QTest::keyRelease(tool, Qt::Key_Return);
     EXPECT_EQ(k->pressed, QStringList{QStringLiteral("Tool")});
     EXPECT_TRUE(k->dialog->isVisible());
+}
+
+// A key as the display sends it, to the widget that has the focus when its turn comes: a press or
+// a release at a moment (in milliseconds), flagged as the display's repeat or not; or a look at
+// the program between keys (`look` set).
+struct KeyStep {
+    QEvent::Type type = QEvent::None;
+    Qt::Key key = Qt::Key_unknown;
+    Qt::KeyboardModifiers modifiers;
+    quint64 at = 0;
+    bool repeat = false;
+    std::function<void()> look;
+};
+
+// How the display repeats a held key: presses flagged as repeats, or (on X, when the flag was
+// not set) a release and a press of one moment each time.
+enum class Held { Flagged, SameMoment };
+
+// A moment later than any used before: each step is stamped after the previous ones.
+quint64 later(quint64 by)
+{
+    static quint64 clock = 1000000;
+    return clock += by;
+}
+
+// The key pressed, held (the display's first repeat after 660 ms, then one each 40 ms) and let go.
+std::vector<KeyStep> holdKey(Qt::Key key, Held held, int repeats = 6)
+{
+    const Qt::KeyboardModifiers mods = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+    std::vector<KeyStep> steps{{QEvent::KeyPress, key, mods, later(100)}};
+    for (int i = 0; i < repeats; ++i) {
+        const quint64 at = later(i == 0 ? 660 : 40);
+        steps.push_back({QEvent::KeyRelease, key, mods, at, held == Held::Flagged});
+        steps.push_back({QEvent::KeyPress, key, mods, at, held == Held::Flagged});
+    }
+    steps.push_back({QEvent::KeyRelease, key, mods, later(40)});
+    return steps;
+}
+
+// The key pressed and let go at once.
+std::vector<KeyStep> pressKey(Qt::Key key, Qt::KeyboardModifiers mods = {})
+{
+    mods |= key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+    return {{QEvent::KeyPress, key, mods, later(300)}, {QEvent::KeyRelease, key, mods, later(80)}};
+}
+
+// Sends the steps one by one from the event loop, so that they go on inside the loop of a
+// question or a dialog that a step opened: each to the focus of the modal window shown, else of
+// `window`, once that window is active (a key for a window that has gone is dropped). (A timer does not fire again while its own call runs, so
+// each key is sent from a call of its own.) Answers whether all were sent within ten seconds.
+bool play(QWidget* window, const std::vector<KeyStep>& steps)
+{
+    size_t next = 0;
+    bool sending = false;
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (next == steps.size() || sending)
+            return;
+        QWidget* to = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : window;
+        if (!to->isVisible()) {
+            ++next;   // the window went: its keys with it
+            return;
+        }
+        if (QApplication::activeWindow() != to) {
+            to->activateWindow();
+            return;
+        }
+        const KeyStep& step = steps[next++];
+        if (step.look) {
+            step.look();
+            return;
+        }
+        sending = true;
+        QMetaObject::invokeMethod(
+            qApp,
+            [&sending, &step, to] {
+                sending = false;
+                hvtest::sendKey(QApplication::focusWidget() ? QApplication::focusWidget() : to, step.type, step.key, step.modifiers, step.at,
+                                step.repeat);
+            },
+            Qt::QueuedConnection);
+    });
+    timer.start();
+    return QTest::qWaitFor([&] { return next == steps.size() && !sending; }, 10000);
+}
+
+// The answer shown for a message box's result.
+QString answerText(hv::MsgAnswer a)
+{
+    const char* names[] = {"Ok", "Cancel", "Yes", "No", "All"};
+    return QLatin1String(names[int(a)]);
+}
+
+// A focused button of one of our windows whose press opens one of Qt's dialogs through the real
+// message service (a question whose default answer is Yes or OK, or a file dialog proposing a
+// name): the key that pressed it, held, or pressed again with a modifier in the dialog, answers
+// nothing, and the dialog stays open; a fresh press then answers it (also from another button of
+// a question, moved to with Tab). The window's button was pressed once.
+TEST(DefaultButtonTest, AHeldKeyAnswersNoQuestionItsPressOpened)
+{
+    hv::ui::installWindowMessages();
+    QTemporaryDir folder;
+    using K = WindowKind;
+    enum class Opens { YesNo, YesNoCancel, OkCancel, SaveFile };
+    struct Case {
+        WindowKind kind;
+        const char* focus;
+        Qt::Key key;
+        Held held;
+        Opens opens;
+        const char* answer;              // the fresh press's answer (a file: its name)
+        bool tabToNo = false;            // the focus moved on to the question's No first
+        Qt::KeyboardModifiers inDialog;  // set: a press with these instead of a held key
+    };
+    const Case cases[] = {
+        {K::MarkedDialog, "Tool", Qt::Key_Return, Held::Flagged, Opens::YesNo, "Yes"},
+        {K::MarkedDialog, "Tool", Qt::Key_Enter, Held::SameMoment, Opens::YesNoCancel, "Yes"},
+        {K::MarkedDialog, "Tool", Qt::Key_Return, Held::SameMoment, Opens::SaveFile, "held.txt"},
+        {K::PlainDialog, "Save", Qt::Key_Return, Held::SameMoment, Opens::YesNo, "No", true},
+        {K::PlainDialog, "Tool", Qt::Key_Space, Held::SameMoment, Opens::YesNoCancel, "Yes"},
+        {K::PlainDialog, "Save", Qt::Key_Space, Held::Flagged, Opens::YesNo, "Yes"},
+        {K::PlainDialog, "Save", Qt::Key_Enter, Held::Flagged, Opens::SaveFile, "held.txt"},
+        {K::MainWindow, "Save", Qt::Key_Return, Held::SameMoment, Opens::OkCancel, "Ok"},
+        {K::MainWindow, "Tool", Qt::Key_Enter, Held::Flagged, Opens::YesNoCancel, "No", true},
+        {K::MainWindow, "Save", Qt::Key_Space, Held::SameMoment, Opens::YesNo, "No", true},
+        {K::MarkedDialog, "Tool", Qt::Key_Return, Held::Flagged, Opens::YesNo, "Yes", false, Qt::ControlModifier},
+        {K::MainWindow, "Save", Qt::Key_Enter, Held::Flagged, Opens::YesNoCancel, "Yes", false, Qt::ShiftModifier},
+        {K::PlainDialog, "Save", Qt::Key_Return, Held::Flagged, Opens::YesNo, "No", true, Qt::AltModifier},
+    };
+    const char* kinds[] = {"dialog with a marked OK", "dialog without a marked button", "main window"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(kinds[int(c.kind)]) + ", focus on " + c.focus + ", key " + QKeySequence(c.key).toString().toStdString()
+                     + (c.inDialog ? ", again with " + QKeySequence(c.inDialog | c.key).toString().toStdString()
+                                   : c.held == Held::Flagged ? ", held (flagged repeats)" : ", held (a release and a press of one moment)")
+                     + ", answered " + c.answer);
+        const auto k = makeKeyWindow(c.kind);
+        k->window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(k->window.get()));
+        auto* button = k->window->findChild<QAbstractButton*>(QLatin1String(c.focus));
+        ASSERT_NE(button, nullptr);
+        QStringList answers;
+        QObject::connect(button, &QAbstractButton::clicked, [&] {
+            if (c.opens != Opens::SaveFile) {
+                const hv::MsgButtons b[] = {hv::MsgButtons::YesNo, hv::MsgButtons::YesNoCancel, hv::MsgButtons::OkCancel};
+                answers << answerText(hv::ask(QStringLiteral("Delete the bill?"), b[int(c.opens)]));
+                return;
+            }
+            hv::FileDialogRequest r;
+            r.mode = hv::FileDialogRequest::Mode::Save;
+            r.folder = folder.path();
+            r.fileName = QStringLiteral("held.txt");
+            answers << QFileInfo(hv::messages().chooseFile(r)).fileName();
+        });
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), button);
+
+        bool openAfterTheKey = false;
+        QString stillOpen;   // the dialog left open after the fresh press
+        std::vector<KeyStep> steps = c.inDialog ? pressKey(c.key) : holdKey(c.key, c.held);
+        if (c.inDialog) {
+            const std::vector<KeyStep> again = pressKey(c.key, c.inDialog);
+            steps.insert(steps.end(), again.begin(), again.end());
+        }
+        steps.push_back({.look = [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            openAfterTheKey = dialog && dialog->isVisible();
+            if (auto* box = qobject_cast<QMessageBox*>(dialog); box && c.tabToNo)
+                while (QApplication::focusWidget() != box->button(QMessageBox::No) && QApplication::focusWidget())
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }});
+        const std::vector<KeyStep> fresh = pressKey(c.key);
+        steps.insert(steps.end(), fresh.begin(), fresh.end());
+        steps.push_back({.look = [&] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                stillOpen = QLatin1String(dialog->metaObject()->className());
+                dialog->reject();
+            }
+        }});
+        EXPECT_TRUE(play(k->window.get(), steps));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !QApplication::activeModalWidget() || QApplication::activeModalWidget() == k->dialog; }));
+        EXPECT_TRUE(openAfterTheKey);
+        EXPECT_EQ(stillOpen, QString()) << "the fresh press answered nothing";
+        EXPECT_EQ(answers, QStringList{QLatin1String(c.answer)});
+        EXPECT_EQ(k->pressed, QStringList{QLatin1String(c.focus)});
+    }
+}
+
+// Return held in an editable text of several lines types a line for each repeat and presses
+// nothing; a read-only one passes no repeat on: neither to its dialog's marked button nor to a
+// question's default answer (the text of a message box's details). A fresh press there reaches
+// the dialog.
+TEST(DefaultButtonTest, AHeldReturnTypesLinesAndReachesNoButton)
+{
+    struct Case {
+        const char* kind;   // "QPlainTextEdit", "QTextEdit", or "details": a message box's
+        bool readOnly;
+        Held held;
+        int lines;          // the lines of the text after the held key's six repeats
+    };
+    const Case cases[] = {
+        {"QPlainTextEdit", false, Held::Flagged, 7},
+        {"QPlainTextEdit", false, Held::SameMoment, 7},
+        {"QTextEdit", false, Held::SameMoment, 7},
+        {"QTextEdit", true, Held::Flagged, 1},
+        {"QPlainTextEdit", true, Held::SameMoment, 1},
+        {"details", true, Held::SameMoment, 1},
+        {"details", true, Held::Flagged, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + (c.readOnly ? ", read-only" : ", editable")
+                     + (c.held == Held::Flagged ? ", flagged repeats" : ", a release and a press of one moment"));
+        const bool details = QLatin1String(c.kind) == u"details";
+        std::unique_ptr<KeyWindow> k;
+        std::unique_ptr<QMessageBox> box;
+        QDialog* dialog = nullptr;
+        QStringList boxPressed;
+        QWidget* text = nullptr;
+        if (details) {
+            box = std::make_unique<QMessageBox>(QMessageBox::Question, QStringLiteral("Halvern"), QStringLiteral("Delete the bill?"),
+                                                QMessageBox::Yes | QMessageBox::No);
+            box->setDetailedText(QStringLiteral("The bill and its lines."));
+            dialog = box.get();
+            box->show();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(box.get()));
+            for (QAbstractButton* b : box->buttons())
+                if (box->buttonRole(b) == QMessageBox::ActionRole)
+                    b->click();   // "Show Details..."
+            text = box->findChild<QTextEdit*>();
+            QObject::connect(box.get(), &QMessageBox::buttonClicked, [&](QAbstractButton* b) { boxPressed << b->text(); });
+        } else {
+            k = makeKeyWindow(WindowKind::MarkedDialog);
+            dialog = k->dialog;
+            QAbstractScrollArea* area = QLatin1String(c.kind) == u"QTextEdit" ? static_cast<QAbstractScrollArea*>(new QTextEdit)
+                                                                               : new QPlainTextEdit;
+            area->setProperty("readOnly", c.readOnly);
+            dialog->layout()->addWidget(area);
+            text = area;
+            dialog->show();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        }
+        QStringList& pressed = k ? k->pressed : boxPressed;
+        ASSERT_NE(text, nullptr);
+        ASSERT_TRUE(text->isVisible());
+        text->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), text);
+        const auto lines = [text] { return text->property("plainText").toString().count(u'\n') + 1; };
+
+        // The repeats alone, as when the first press went elsewhere (it opened the dialog).
+        std::vector<KeyStep> steps = holdKey(Qt::Key_Return, c.held);
+        steps.erase(steps.begin());
+        EXPECT_TRUE(play(dialog, steps));
+        EXPECT_EQ(lines(), c.lines);
+        EXPECT_EQ(pressed, QStringList());
+        EXPECT_TRUE(dialog->isVisible());
+        if (c.readOnly) {
+            EXPECT_TRUE(play(dialog, pressKey(Qt::Key_Return)));
+            EXPECT_EQ(pressed, QStringList{details ? QStringLiteral("&Yes") : QStringLiteral("OK")});
+            EXPECT_FALSE(dialog->isVisible());
+        }
+    }
 }
 
 // Qt's own dialogs keep their default buttons: Enter answers a question with its default answer,

@@ -5,7 +5,9 @@
 // push button that is default or auto-default is listed as "window (name): button "caption"". On
 // each page of each window every push and tool button that takes the focus is given it and must
 // take Return, Enter and Space itself, and Enter in a text field must press nothing but the
-// window's marked button; each button pressed is kept from acting, so no command of the window runs.
+// window's marked button; held down (the display's repeats) or with Ctrl, Shift or Alt, Return and
+// Enter press nothing, there or in a field, and nor does a held Space on a button. Each button
+// pressed is kept from acting, so no command of the window runs.
 #include "BillNotebook.h"
 #include "BillNumbering.h"
 #include "DbTest.h"
@@ -97,10 +99,42 @@ private:
     QList<QPointer<QAbstractButton>> blocked_;
 };
 
-// The key as the keyboard sends it: the keypad's Enter with its modifier.
-void pressKey(QWidget* to, Qt::Key key)
+// How a key comes: pressed; held, as the display's repeats (flagged as repeats, or on X, when the
+// flag was not set, a release and a press of one moment); or pressed with a modifier.
+enum class Way { Pressed, Repeated, RepeatedUnflagged, WithCtrl, WithShift, WithAlt };
+constexpr Way kEveryWay[] = {Way::Pressed, Way::Repeated, Way::RepeatedUnflagged, Way::WithCtrl, Way::WithShift, Way::WithAlt};
+
+QString wayName(Way way)
 {
-    QTest::keyClick(to, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    const char* names[] = {"", "repeated ", "repeated (unflagged) ", "Ctrl+", "Shift+", "Alt+"};
+    return QLatin1String(names[int(way)]);
+}
+
+// The key as the keyboard sends it (the keypad's Enter with its modifier), the way given.
+void pressKey(QWidget* to, Qt::Key key, Way way = Way::Pressed)
+{
+    static quint64 clock = 1000000;
+    Qt::KeyboardModifiers mods = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+    switch (way) {
+    case Way::Pressed:
+        QTest::keyClick(to, key, mods);
+        break;
+    case Way::Repeated:
+        hvtest::sendKey(to, QEvent::KeyPress, key, mods, clock += 40, true);
+        hvtest::sendKey(to, QEvent::KeyRelease, key, mods, clock += 40, false);
+        break;
+    case Way::RepeatedUnflagged:
+        hvtest::sendKey(to, QEvent::KeyRelease, key, mods, clock += 40, false);
+        hvtest::sendKey(to, QEvent::KeyPress, key, mods, clock, false);
+        hvtest::sendKey(to, QEvent::KeyRelease, key, mods, clock += 40, false);
+        break;
+    case Way::WithCtrl:
+    case Way::WithShift:
+    case Way::WithAlt:
+        mods |= way == Way::WithCtrl ? Qt::ControlModifier : way == Way::WithShift ? Qt::ShiftModifier : Qt::AltModifier;
+        QTest::keyClick(to, key, mods);
+        break;
+    }
 }
 
 // Notes every push button that Enter would press, in every window that hides while it lives (a
@@ -123,9 +157,10 @@ public:
     static EnterButtons* current() { return current_; }
 
     // Gives each push and tool button of the window that is shown and takes the focus the focus,
-    // and presses Return, Enter and Space on it: it alone must be pressed. Then presses Return and
-    // Enter in each text field shown: only the window's marked button may be pressed. A button or
-    // field is tried once while it lives.
+    // and presses Return, Enter and Space on it: it alone must be pressed; held (the display's
+    // repeats) or with Ctrl, Shift or Alt they press nothing. Then presses Return and Enter in each
+    // text field shown: only the window's marked button may be pressed, and nothing when held or
+    // modified. A button or field is tried once while it lives.
     void tryKeys(QWidget* window)
     {
         if (qobject_cast<QMessageBox*>(window))
@@ -153,7 +188,9 @@ public:
                 continue;
             }
             for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space})
-                press(window, b, key, {buttonName(b)});
+                for (const Way way : kEveryWay)
+                    if (key != Qt::Key_Space || way == Way::Pressed || way == Way::RepeatedUnflagged)
+                        press(window, b, key, way, way == Way::Pressed ? QStringList{buttonName(b)} : QStringList());
         }
         for (QLineEdit* e : window->findChildren<QLineEdit*>()) {
             if (!shown(window, e) || qobject_cast<QComboBox*>(e->parentWidget()) || qobject_cast<QAbstractSpinBox*>(e->parentWidget())
@@ -163,7 +200,8 @@ public:
             // The field's own signals are held, so that only the key's way to the buttons shows.
             const QSignalBlocker hold(e);
             for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter})
-                press(window, e, key, marked);
+                for (const Way way : kEveryWay)
+                    press(window, e, key, way, way == Way::Pressed ? marked : QStringList());
         }
         if (focus)
             focus->setFocus(Qt::OtherFocusReason);
@@ -208,17 +246,17 @@ private:
         tried_.insert(w, w);
         return true;
     }
-    void press(QWidget* window, QWidget* to, Qt::Key key, const QStringList& expected)
+    void press(QWidget* window, QWidget* to, Qt::Key key, Way way, const QStringList& expected)
     {
+        const QString keyName = wayName(way) + QKeySequence(key).toString();
         if (QApplication::focusWidget() != to) {
-            found_.insert(QStringLiteral("%1: %2 lost the focus before %3").arg(windowName(window), to->objectName(), QKeySequence(key).toString()));
+            found_.insert(QStringLiteral("%1: %2 lost the focus before %3").arg(windowName(window), to->objectName(), keyName));
             return;
         }
         PressedButtons pressed(window);
-        pressKey(to, key);
+        pressKey(to, key, way);
         if (pressed.names != expected)
-            found_.insert(QStringLiteral("%1: %2 on %3 pressed [%4]")
-                              .arg(windowName(window), QKeySequence(key).toString(), to->objectName(), pressed.names.join(u',')));
+            found_.insert(QStringLiteral("%1: %2 on %3 pressed [%4]").arg(windowName(window), keyName, to->objectName(), pressed.names.join(u',')));
     }
 
     void note(QWidget* window)
