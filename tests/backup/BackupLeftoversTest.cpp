@@ -687,6 +687,12 @@ TEST_P(BackupLeftovers, EveryStateOfTheListOfMadeFoldersLetsABackupAndAnUnzipCom
              write(lock, QByteArray("4242\nHalvernBackup\nthe-shipping-office-pc\n"));
          },
          false, false, false},
+        {"a lock naming another host, older than any change of the list takes",
+         [&] {
+             write(lock, QByteArray("4242\nHalvernBackup\nthe-shipping-office-pc\n"));
+             tenMinutesBack(lock);
+         },
+         false, true, true},
     };
     const QString work = folder("work");
     const auto lastLine = [&]() -> QString {
@@ -766,10 +772,12 @@ TEST_P(BackupLeftovers, EveryStateOfTheListOfMadeFoldersLetsABackupAndAnUnzipCom
     }
 }
 
-// The work folder on a network file system, beside a neighbour who may rename its entries, or on a
-// system without /proc. Whatever the state, no table file is ever readable by others, nothing is
-// written into a folder of the user's, and every folder that a run left (killed, or its removal
-// disturbed) goes at the next start of the program, which runs in the same state.
+// The work folder on a network share or a volume that shows what is made in it its own way, beside
+// a neighbour who may rename its entries, or on a system without /proc. Whatever the state, the
+// runs complete; no table file is readable by others where the file system keeps modes at all;
+// nothing is written into a folder of the user's; the runs leave only the folders they used; and
+// every folder that a run left (killed, or its removal disturbed) goes at the next start of the
+// program, which runs in the same state.
 TEST_P(BackupLeftovers, OnANetworkOrSharedWorkFolderTableFilesStayPrivateAndEveryRunsFolderGoes)
 {
     const QString work = folder("work");
@@ -781,17 +789,24 @@ TEST_P(BackupLeftovers, OnANetworkOrSharedWorkFolderTableFilesStayPrivateAndEver
         const char* name;
         QString faults;        // HV_FOLDER_FAULTS (FolderFaults.c) of the runs: "swap" gets a folder of the user's per run
         QString startFaults;   // ... of the program's start that follows
+        int left = 3;   // the folders the runs leave: the completed unzip's and the killed runs'
+        enum { Private, FilesPrivate, NoModes } modes = Private;   // what the file system lets be private
         bool noProc = false;
-        bool startLeaves = false;   // the start cannot tell the folders unused: it leaves them, saying so
-        bool modes = true;          // the file system keeps the modes of what is made in it
     };
     const std::vector<Row> rows{
         {"a neighbour swaps a folder of the user's, open to others, in for the first new folder of each run", "swap", ""},
         {"NFS: a lock needs a descriptor open for writing, a file unlinked while open lingers", "nfs", "nfs"},
-        {"NFS without its lock service: no lock can be taken", "nolocks", "nolocks", false, true},
-        {"SMB without Unix extensions: every folder shows the share's mode", "smb", "smb", false, false, false},
-        {"a file that another program holds open lingers as a folder is removed", "linger", ""},
-        {"no /proc", "", "", true},
+        {"NFS without its lock service, at the runs and at the start", "nolocks", "nolocks"},
+        {"no lock service at the runs; the start can lock", "nolocks", ""},
+        {"no lock service at the start only", "", "nolocks"},
+        {"SMB without Unix extensions: every folder shows the share's mode", "smb", "smb", 3, Row::FilesPrivate},
+        {"NFS whose server gives new folders an inherited mode", "nfs,fstype=6969,dirmode=770", "nfs,fstype=6969", 3, Row::FilesPrivate},
+        {"UDF mounted with dmode", "fstype=15013346,dirmode=755", "fstype=15013346", 3, Row::FilesPrivate},
+        {"9p (a Windows drive seen from Linux): all shows 0777, chmod changes nothing", "fstype=1021997,dirmode=777,filemode=777,nochmod",
+         "fstype=1021997,nochmod", 3, Row::NoModes},
+        {"NFS that squashes the user: all the runs make shows owner 65534", "nfs,fstype=6969,owner=65534", "nfs,fstype=6969,owner=65534"},
+        {"a file that another program holds open lingers as a folder is removed", "linger", "", 4},
+        {"no /proc", "", "", 3, Row::Private, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -852,11 +867,22 @@ TEST_P(BackupLeftovers, OnANetworkOrSharedWorkFolderTableFilesStayPrivateAndEver
         EXPECT_EQ(users.size(), usersFolders.size());
         for (const QString& u : users)
             EXPECT_EQ(QDir(work + "/" + u).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList()) << qPrintable(u);
-        if (row.modes) {
+        if (row.modes == Row::Private) {
             EXPECT_EQ(openToOthers(work, users + QStringList{"lading.zip"}), QStringList());
+        } else if (row.modes == Row::FilesPrivate) {
+            QStringList folders = users + QStringList{"lading.zip"};
+            for (const QString& f : ours)
+                folders << QDir(work).relativeFilePath(f);
+            EXPECT_EQ(openToOthers(work, folders), QStringList());
         }
-        // The unzip that ended and the two killed runs, at least, left their folders.
-        EXPECT_GE(ours.size(), 3) << qPrintable(ours.join(", "));
+        // The unzip that ended and the two killed runs left their folders, and nothing else is
+        // left: no folder made and not used.
+        EXPECT_EQ(ours.size(), row.left) << qPrintable(ours.join(", "));
+        QStringList stray;   // but where the neighbour put the new folders that it renamed away
+        for (const QString& e : QDir(work).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            if (e != "lading.zip" && !users.contains(e) && !ours.contains(QDir(work).filePath(e)) && !e.startsWith("Shared "))
+                stray << e;
+        EXPECT_EQ(stray, QStringList());
 
         // The other program lets go of the files it held.
         for (const QString& f : ours)
@@ -864,25 +890,6 @@ TEST_P(BackupLeftovers, OnANetworkOrSharedWorkFolderTableFilesStayPrivateAndEver
                 QFile::remove(f + "/" + nfs);
         QProcess halvernBackup;
         startProgram(halvernBackup, environment(row.startFaults));
-        if (row.startLeaves) {
-            // Each folder is named once in the log, and left; once locks can be taken, they go.
-            QString log;
-            halvernBackup.setReadChannel(QProcess::StandardError);
-            QDeadlineTimer deadline(30000);
-            const auto named = [&](const QString& f) { return log.count(QStringLiteral("The folder \"%1\" is left as it is").arg(f)); };
-            while (!std::all_of(ours.begin(), ours.end(), [&](const QString& f) { return named(f) > 0; }) && !deadline.hasExpired()
-                   && halvernBackup.state() == QProcess::Running)
-                if (halvernBackup.waitForReadyRead(100))
-                    log += QString::fromLocal8Bit(halvernBackup.readAllStandardError());
-            QThread::msleep(500);
-            halvernBackup.kill();
-            halvernBackup.waitForFinished();
-            log += QString::fromLocal8Bit(halvernBackup.readAllStandardError());
-            for (const QString& f : ours)
-                EXPECT_EQ(named(f), 1) << qPrintable(log);
-            EXPECT_EQ(entries().first, ours);
-            startProgram(halvernBackup, env);
-        }
         waitUntilGone(halvernBackup, ours, 30000);
         EXPECT_EQ(entries().first, QStringList());
         // and the list forgets them.
@@ -891,6 +898,94 @@ TEST_P(BackupLeftovers, OnANetworkOrSharedWorkFolderTableFilesStayPrivateAndEver
         for (const QString& u : users)
             EXPECT_EQ(QDir(work + "/" + u).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList()) << qPrintable(u);
     }
+}
+
+// Where a run could not take the lock of its folder (a share without a lock service), its lock file
+// says so beside its machine and process, and the program's start judges by that text, whether it
+// can take locks or not: a folder of this machine whose process has ended goes, one whose process
+// runs is left, and one of another machine is left and named once in the log. Where the run took
+// its lock, a lock that the start takes is a dead run's, whichever machine it ran on.
+TEST_P(BackupLeftovers, AFolderWhoseRunCouldNotLockIsJudgedByTheMachineAndProcessItsLockNames)
+{
+    const QString work = folder("work");
+    QProcessEnvironment noLocks = env;
+    noLocks.insert("LD_PRELOAD", HV_FOLDER_FAULTS_LIB);
+    noLocks.insert("HV_FOLDER_FAULTS", "nolocks");
+    const QByteArray otherMachine("the-shipping-office-pc");
+    // The folder's lock file as the same run on another machine of the share would have written it.
+    const auto madeElsewhere = [&](const QString& f) {
+        QFile lock(f + "/.lock");
+        ASSERT_TRUE(lock.open(QIODevice::ReadOnly));
+        QList<QByteArray> lines = lock.readAll().split('\n');
+        lock.close();
+        ASSERT_GE(lines.size(), 4);
+        lines[2] = otherMachine;
+        write(f + "/.lock", lines.join('\n'));
+    };
+    struct Row {
+        const char* name;
+        bool startLocks;
+    };
+    for (const Row& row : std::vector<Row>{{"the start can take locks", true}, {"the start cannot take locks", false}}) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(QDir(work).removeRecursively() && QDir().mkpath(work));
+        // A run that could not lock its folder and still runs.
+        QProcess live;
+        const QString running = madeBy(work, [&] {
+            QProcessEnvironment pausing = noLocks;
+            pausing.insert("HV_CHILD_PAUSE", "1");
+            hvtest::startChild(live, {"folders", work, "1"}, pausing);
+            QByteArray said;
+            while (!said.contains("made\n") && live.waitForReadyRead(30000))
+                said += live.readAllStandardOutput();
+            ASSERT_TRUE(said.contains("made\n")) << live.readAllStandardError().toStdString();
+        });
+        const QString unlockedHere = madeBy(work, [&] { hvtest::runChildAndKill({"folders", work, "1"}, "made", noLocks); });
+        const QString unlockedElsewhere = madeBy(work, [&] { hvtest::runChildAndKill({"folders", work, "1"}, "made", noLocks); });
+        const QString lockedElsewhere = madeBy(work, [&] { hvtest::runChildAndKill({"folders", work, "1"}, "made", env); });
+        madeElsewhere(unlockedElsewhere);
+        madeElsewhere(lockedElsewhere);
+
+        QStringList gone{unlockedHere};
+        QStringList left{unlockedElsewhere};
+        (row.startLocks ? gone : left) << lockedElsewhere;
+        const QProcessEnvironment startEnv = row.startLocks ? env : noLocks;
+        QProcess halvernBackup;
+        startProgram(halvernBackup, startEnv);
+        waitUntilGone(halvernBackup, gone, 30000);
+        const QString log = QString::fromLocal8Bit(halvernBackup.readAllStandardError());
+        const auto named = [&](const QString& f) { return log.count(QStringLiteral("The folder \"%1\" is left as it is").arg(f)); };
+        for (const QString& f : gone)
+            EXPECT_FALSE(QFileInfo::exists(f)) << qPrintable(f);
+        EXPECT_TRUE(QFileInfo::exists(running + "/" + kFolderMarker));
+        EXPECT_EQ(named(running), 0) << qPrintable(log);
+        for (const QString& f : left) {
+            EXPECT_TRUE(QFileInfo::exists(f + "/" + kFolderMarker)) << qPrintable(f);
+            EXPECT_EQ(named(f), 1) << qPrintable(log);
+        }
+        EXPECT_EQ(log.count(QString::fromLatin1(otherMachine)), left.size()) << qPrintable(log);
+
+        // Once the live run has ended, the next start removes its folder; the other machine's stay.
+        live.kill();
+        live.waitForFinished();
+        startProgram(halvernBackup, startEnv);
+        waitUntilGone(halvernBackup, {running}, 30000);
+        EXPECT_FALSE(QFileInfo::exists(running));
+        for (const QString& f : left)
+            EXPECT_TRUE(QFileInfo::exists(f + "/" + kFolderMarker)) << qPrintable(f);
+    }
+}
+
+// The list of made folders edited on another system, its lines ending in CR LF, still names them.
+TEST_P(BackupLeftovers, AListWhoseLinesEndInCrLfStillNamesItsFolders)
+{
+    const QString work = folder("work");
+    const QString zip = archive(folder("dest"));
+    const QStringList killed{killedUnzip(zip, work), killedUnzip(zip, work)};
+    write(MadeFoldersFile(), (killed.join("\r\n") + "\r\n").toUtf8());
+    EXPECT_EQ(RemoveLeftovers(), 2);
+    for (const QString& k : killed)
+        EXPECT_FALSE(QFileInfo::exists(k)) << qPrintable(k);
 }
 
 // Whatever the end of the list of made folders, the folder of a killed run is read by the next

@@ -14,6 +14,16 @@
  *                the network still holds open. The test removes it when it lets that program go.
  *   smb          as an SMB share mounted without Unix extensions: every folder shows the mode of
  *                the mount (0755) whatever it was made with, and the file system says it is SMB2.
+ *   fstype=<hex> the file system says it is of that type (statfs's f_type): 6969 for NFS,
+ *                1021997 for 9p, 15013346 for UDF.
+ *   dirmode=<octal>  a new folder of the program's shows that mode, whatever it was made with,
+ *                as where the server gives new folders an inherited mode (NFSv4 ACLs), on a UDF
+ *                volume mounted with dmode, or on 9p (777).
+ *   filemode=<octal> a new file in a folder of the program's shows that mode (777 on 9p).
+ *   nochmod      chmod and its kin succeed and change nothing, as on 9p.
+ *   owner=<uid>  a folder of the program's and every entry in it shows that owner, as on an NFS
+ *                share that squashes the user (65534: root_squash, all_squash, a failed id
+ *                mapping).
  *   swap=<path>  right after the first folder of the program's is made, a neighbour who may
  *                rename entries of the shared folder exchanges it with <path>, in one step
  *                (renameat2 RENAME_EXCHANGE).
@@ -24,6 +34,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -61,6 +72,35 @@ static int programsFolder(const char* path)
     const char* name = strrchr(path, '/');
     name = name ? name + 1 : path;
     return strncmp(name, ".halvern-backup-", 16) == 0 || strncmp(name, "HalvernRestore-", 15) == 0;
+}
+
+/* The number a fault names ("dirmode=770"), in `base`; -1 when the fault is not named. */
+static long faultNumber(const char* fault, int base)
+{
+    char value[64] = "";
+    return faulty(fault, value, sizeof value) ? strtol(value, NULL, base) : -1;
+}
+
+/* Whether a path, as the kernel names it, is a folder of the program's or lies in one. */
+static int inProgramsFolder(const char* path)
+{
+    if (programsFolder(path))
+        return 1;
+    const char* slash = strrchr(path, '/');
+    if (!slash || slash == path)
+        return 0;
+    char parent[4096];
+    snprintf(parent, sizeof parent, "%.*s", (int)(slash - path), path);
+    return programsFolder(parent);
+}
+
+/* The path the kernel names for an open descriptor; "" when none. */
+static void pathOfDescriptor(int fd, char* path, size_t size)
+{
+    char link[64];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = readlink(link, path, size - 1);
+    path[n > 0 ? n : 0] = 0;
 }
 
 /* The next definition of a function this library stands in for (the C library's). */
@@ -110,11 +150,12 @@ static double now(void)
 /* Whether a descriptor of this process other than `except` refers to the file. */
 static int heldOpen(dev_t dev, ino_t ino, int except)
 {
+    REAL(fstat);
     struct rlimit limit;
     const int most = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 65536 ? (int)limit.rlim_cur : 65536;
     for (int fd = 0; fd < most; ++fd) {
         struct stat st;
-        if (fd != except && fstat(fd, &st) == 0 && st.st_dev == dev && st.st_ino == ino)
+        if (fd != except && real_fstat(fd, &st) == 0 && st.st_dev == dev && st.st_ino == ino)
             return 1;
     }
     return 0;
@@ -248,9 +289,13 @@ static void swapMade(int dirfd, const char* name)
 int mkdirat(int dirfd, const char* name, mode_t mode)
 {
     REAL(mkdirat);
+    REAL(fchmodat);
     const int made = real_mkdirat(dirfd, name, mode);
     if (made == 0 && faulty("smb", NULL, 0))
-        fchmodat(dirfd, name, 0755, 0);
+        real_fchmodat(dirfd, name, 0755, 0);
+    const long shown = faultNumber("dirmode", 8);
+    if (made == 0 && shown >= 0 && programsFolder(name))
+        real_fchmodat(dirfd, name, (mode_t)shown, 0);
     if (made == 0)
         swapMade(dirfd, name);
     return made;
@@ -262,12 +307,162 @@ int fstatfs(int fd, struct statfs* buf)
 {
     REAL(fstatfs);
     const int done = real_fstatfs(fd, buf);
+    const long type = faultNumber("fstype", 16);
     if (done == 0 && faulty("smb", NULL, 0))
         buf->f_type = 0xFE534D42;
+    if (done == 0 && type >= 0)
+        buf->f_type = type;
     return done;
 }
 
 int mkdir(const char* path, mode_t mode)
 {
     return mkdirat(AT_FDCWD, path, mode);
+}
+
+/* ---- fstype: the type the file system says it is ---------------------------------------------- */
+
+int statfs(const char* path, struct statfs* buf)
+{
+    REAL(statfs);
+    const int done = real_statfs(path, buf);
+    const long type = faultNumber("fstype", 16);
+    if (done == 0 && type >= 0)
+        buf->f_type = type;
+    return done;
+}
+
+/* ---- filemode: what new files show ----------------------------------------------------------- */
+
+static void madeFile(int fd, int flags)
+{
+    REAL(fchmod);
+    const long shown = faultNumber("filemode", 8);
+    if (fd < 0 || !(flags & O_CREAT) || shown < 0)
+        return;
+    char path[4096];
+    pathOfDescriptor(fd, path, sizeof path);
+    if (inProgramsFolder(path) && !programsFolder(path))
+        real_fchmod(fd, (mode_t)shown);
+}
+
+#define OPENER(name, ...)                                                                          \
+    {                                                                                              \
+        mode_t mode = 0;                                                                           \
+        if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {                               \
+            va_list args;                                                                          \
+            va_start(args, flags);                                                                 \
+            mode = va_arg(args, mode_t);                                                           \
+            va_end(args);                                                                          \
+        }                                                                                          \
+        REAL(name);                                                                                \
+        const int fd = real_##name(__VA_ARGS__, flags, mode);                                      \
+        madeFile(fd, flags);                                                                       \
+        return fd;                                                                                 \
+    }
+
+int open(const char* path, int flags, ...) OPENER(open, path)
+int open64(const char* path, int flags, ...) OPENER(open64, path)
+int openat(int dirfd, const char* path, int flags, ...) OPENER(openat, dirfd, path)
+int openat64(int dirfd, const char* path, int flags, ...) OPENER(openat64, dirfd, path)
+
+/* ---- nochmod: chmod changes nothing --------------------------------------------------------------- */
+
+int chmod(const char* path, mode_t mode)
+{
+    REAL(chmod);
+    return faulty("nochmod", NULL, 0) ? 0 : real_chmod(path, mode);
+}
+
+int fchmod(int fd, mode_t mode)
+{
+    REAL(fchmod);
+    return faulty("nochmod", NULL, 0) ? 0 : real_fchmod(fd, mode);
+}
+
+int fchmodat(int dirfd, const char* path, mode_t mode, int flags)
+{
+    REAL(fchmodat);
+    return faulty("nochmod", NULL, 0) ? 0 : real_fchmodat(dirfd, path, mode, flags);
+}
+
+/* ---- owner: the owner that entries show ---------------------------------------------------------- */
+
+static void showOwner(const char* path, struct stat* st)
+{
+    const long owner = faultNumber("owner", 10);
+    if (owner >= 0 && inProgramsFolder(path)) {
+        st->st_uid = (uid_t)owner;
+        st->st_gid = (gid_t)owner;
+    }
+}
+
+static void showOwnerAt(int dirfd, const char* name, int flags, struct stat* st)
+{
+    if (!getenv("HV_FOLDER_FAULTS") || faultNumber("owner", 10) < 0)
+        return;
+    char path[4096] = "";
+    if (name[0] == '/') {
+        snprintf(path, sizeof path, "%s", name);
+    } else if (name[0] == 0 && (flags & AT_EMPTY_PATH)) {
+        pathOfDescriptor(dirfd, path, sizeof path);
+    } else {
+        char folder[4096] = "";
+        if (dirfd == AT_FDCWD) {
+            if (!getcwd(folder, sizeof folder))
+                return;
+        } else {
+            pathOfDescriptor(dirfd, folder, sizeof folder);
+        }
+        snprintf(path, sizeof path, "%s/%s", folder, name);
+    }
+    showOwner(path, st);
+}
+
+int fstat(int fd, struct stat* st)
+{
+    REAL(fstat);
+    const int done = real_fstat(fd, st);
+    if (done == 0)
+        showOwnerAt(fd, "", AT_EMPTY_PATH, st);
+    return done;
+}
+
+int fstat64(int fd, struct stat64* st)
+{
+    return fstat(fd, (struct stat*)st);
+}
+
+int fstatat(int dirfd, const char* name, struct stat* st, int flags)
+{
+    REAL(fstatat);
+    const int done = real_fstatat(dirfd, name, st, flags);
+    if (done == 0)
+        showOwnerAt(dirfd, name, flags, st);
+    return done;
+}
+
+int fstatat64(int dirfd, const char* name, struct stat64* st, int flags)
+{
+    return fstatat(dirfd, name, (struct stat*)st, flags);
+}
+
+int stat(const char* path, struct stat* st)
+{
+    return fstatat(AT_FDCWD, path, st, 0);
+}
+
+int stat64(const char* path, struct stat64* st)
+{
+    return fstatat(AT_FDCWD, path, (struct stat*)st, 0);
+}
+
+int lstat(const char* path, struct stat* st)
+{
+    return fstatat(AT_FDCWD, path, st, AT_SYMLINK_NOFOLLOW);
+}
+
+int lstat64(const char* path, struct stat64* st)
+{
+    return fstatat(AT_FDCWD, path, (struct stat*)st, AT_SYMLINK_NOFOLLOW);
 }

@@ -14,6 +14,7 @@
 #include <QTemporaryFile>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -55,6 +56,8 @@ const QByteArray kLockName = QByteArrayLiteral(".lock");
 constexpr int kListWaitMs = 500;
 // The most of the list that is read: far more than the folders of killed runs one user can have.
 constexpr qint64 kListCap = 1 << 20;
+// When a lock of the list is taken over whatever its process: a change of the list takes a moment.
+constexpr int kListStaleMs = 5 * 60 * 1000;
 
 QString systemError(int error = errno)
 {
@@ -73,13 +76,22 @@ QByteArray markerText(const QString& folder)
         .toUtf8();
 }
 
-// What the lock file shows, as a QLockFile writes it: the process, the program, the machine.
-QByteArray lockText()
+// The line of a lock file that says that its run could not take the lock.
+const QByteArray kNotLocked = QByteArrayLiteral("not locked: ");
+
+// What the lock file shows, as a QLockFile writes it: the process, the program, the machine; and,
+// when the run could not take its lock (a network folder without a lock service), a line that says
+// so and why. A start-up that finds such a lock free, or that cannot take a lock itself, judges the
+// folder by this text alone.
+QByteArray lockText(const QString& notLocked = {})
 {
-    return QStringLiteral("%1\n%2\n%3\n")
-        .arg(QCoreApplication::applicationPid())
-        .arg(QCoreApplication::applicationName(), QSysInfo::machineHostName())
-        .toUtf8();
+    QByteArray text = QStringLiteral("%1\n%2\n%3\n")
+                          .arg(QCoreApplication::applicationPid())
+                          .arg(QCoreApplication::applicationName(), QSysInfo::machineHostName())
+                          .toUtf8();
+    if (!notLocked.isEmpty())
+        text += kNotLocked + notLocked.toUtf8() + '\n';
+    return text;
 }
 
 bool isPrivateFolderName(const QString& name)
@@ -124,27 +136,32 @@ std::optional<QByteArray> readUpTo(int fd, qint64 cap)
     return bytes;
 }
 
-// Whether an open folder's file system keeps the modes given to what is made in it. An SMB share
-// without Unix extensions, a FAT, exFAT or NTFS volume (a USB stick, say) and most FUSE file
-// systems show every folder with their mount's mode instead, whoever may enter it.
-bool keepsModes(int fd)
+// Whether an open folder lies on a local disk whose file system shows each entry with the owner
+// and mode it was made with. A network share may show what its server decides instead (an
+// inherited mode, a squashed owner), and a share or volume that keeps no modes (SMB without Unix
+// extensions, 9p, FAT, NTFS, UDF with dmode, most FUSE file systems) shows its mount's mode: there
+// the owner and mode of a new folder tell nothing of who made it.
+bool showsTrueModes(int fd)
 {
     struct statfs fs {};
     if (::fstatfs(fd, &fs) != 0)
-        return true;
-    switch (static_cast<unsigned long>(fs.f_type)) {
-    case 0xFF534D42UL:   // CIFS
-    case 0xFE534D42UL:   // SMB2
-    case 0x517BUL:       // SMB
-    case 0x4D44UL:       // FAT
-    case 0x2011BAB0UL:   // exFAT
-    case 0x5346544EUL:   // NTFS
-    case 0x7366746EUL:   // NTFS (ntfs3)
-    case 0x65735546UL:   // FUSE
-    case 0x786F4256UL:   // VirtualBox shared folder
         return false;
-    default:
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53UL:       // ext2, ext3, ext4
+    case 0x58465342UL:   // XFS
+    case 0x9123683EUL:   // Btrfs
+    case 0x01021994UL:   // tmpfs
+    case 0x858458F6UL:   // ramfs
+    case 0xF2F52010UL:   // F2FS
+    case 0x2FC12FC1UL:   // ZFS
+    case 0xCA451A4EUL:   // bcachefs
+    case 0x3153464AUL:   // JFS
+    case 0x52654973UL:   // ReiserFS
+    case 0x794C7630UL:   // overlayfs
+    case 0x3434UL:       // NILFS
         return true;
+    default:
+        return false;
     }
 }
 
@@ -168,6 +185,46 @@ std::optional<QList<QByteArray>> namesIn(int dir)
     return names;
 }
 
+// What a lock file's text tells of the run that made its folder.
+struct LockText {
+    qint64 pid = 0;
+    QString host;
+    bool notLocked = false;   // the run could not take its lock
+};
+
+enum class Maker {
+    Gone,        // a process of this machine that has ended
+    Running,     // a process of this machine that still runs (or one that took its number)
+    Elsewhere,   // a process of another machine, which cannot be told from here
+    Unknown,     // the text names no process
+};
+
+std::optional<LockText> readLockText(int lock)
+{
+    char bytes[4096];
+    const ssize_t n = ::pread(lock, bytes, sizeof bytes, 0);
+    if (n < 0)
+        return std::nullopt;
+    const QList<QByteArray> lines = QByteArray(bytes, n).split('\n');
+    LockText text;
+    text.pid = lines.value(0).toLongLong();
+    text.host = QString::fromUtf8(lines.value(2));
+    for (const QByteArray& line : lines.mid(3))
+        text.notLocked = text.notLocked || line.startsWith(kNotLocked);
+    return text;
+}
+
+Maker makerOf(const std::optional<LockText>& text)
+{
+    if (!text || text->pid <= 0 || text->pid > INT_MAX || text->host.isEmpty())
+        return Maker::Unknown;
+    if (text->host != QSysInfo::machineHostName())
+        return Maker::Elsewhere;
+    if (::kill(static_cast<pid_t>(text->pid), 0) == 0 || errno == EPERM)
+        return Maker::Running;
+    return Maker::Gone;
+}
+
 // Whether the folder holds the marker with the content that names `path` (a plain file).
 bool holdsOwnMarker(int dir, const QString& path)
 {
@@ -183,10 +240,15 @@ bool holdsOwnMarker(int dir, const QString& path)
 }
 
 // Marks a folder as the program's again after its removal failed half-way: its lock file (not
-// held) and then its marker, as a folder in use has them, so that a later start-up removes it.
+// held; a new one names this process) and then its marker, as a folder in use has them, so that a
+// later start-up removes it.
 void markAgain(const HeldFolder& h)
 {
-    const int lock = ::openat(h.dir, kLockName.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    int lock = ::openat(h.dir, kLockName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (lock >= 0)
+        writeAll(lock, lockText());
+    else if (errno == EEXIST)
+        lock = ::openat(h.dir, kLockName.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (lock < 0)
         return;
     ::close(lock);
@@ -290,31 +352,49 @@ Leftover removeIfLeftover(const QString& folder)
     const auto h = openListed(folder, error);
     if (!h)
         return error == ENOENT ? Leftover::Forgotten : Leftover::Kept;
-    struct stat st {};
-    if (::fstat(h->dir, &st) != 0 || st.st_uid != ::geteuid())
-        return Leftover::Kept;
     const bool marked = holdsOwnMarker(h->dir, folder);
     // The lock is taken before the marker is written: a marked folder without its lock file is not
     // one we can tell unused. It is opened for writing: on NFS a flock is a lock of the whole file,
     // which needs that.
     h->lock = ::openat(h->dir, kLockName.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     int lockError = h->lock < 0 ? errno : 0;
-    if (!lockError && ::fstat(h->lock, &st) != 0)
+    struct stat dir {}, lock {};
+    if (!lockError && ::fstat(h->lock, &lock) != 0)
         lockError = errno;
-    if (!lockError && !S_ISREG(st.st_mode))
+    if (!lockError && !S_ISREG(lock.st_mode))
         lockError = EINVAL;
+    // A folder of this user's, or one that shows the owner its own lock file shows: a share that
+    // squashes the user shows another owner for all that the user makes.
+    if (::fstat(h->dir, &dir) != 0 || (dir.st_uid != ::geteuid() && (lockError || lock.st_uid != dir.st_uid)))
+        return Leftover::Kept;
     if (!lockError && ::flock(h->lock, LOCK_EX | LOCK_NB) != 0)
         lockError = errno;
-    if (!lockError) {
-        if (marked)
-            return removeHeld(*h) ? Leftover::Removed : Leftover::Kept;
-        return Leftover::Forgotten;   // unmarked and unused: a run killed before it marked its folder
-    }
     if (lockError == EWOULDBLOCK)
         return Leftover::Kept;   // in use by a running program (or being made)
-    if (!marked)
-        return lockError == ENOENT ? Leftover::Forgotten : Leftover::Kept;
-    qWarning("The folder \"%s\" is left as it is: its lock cannot be taken (%s).", qPrintable(folder), qPrintable(systemError(lockError)));
+    if (!marked)   // unused and unmarked (a run killed before it marked its folder), or not to be told
+        return !lockError || lockError == ENOENT ? Leftover::Forgotten : Leftover::Kept;
+    // A lock taken from a run that held it: that run has ended, on whichever machine it ran.
+    const auto text = h->lock >= 0 ? readLockText(h->lock) : std::nullopt;
+    if (!lockError && !(text && text->notLocked))
+        return removeHeld(*h) ? Leftover::Removed : Leftover::Kept;
+    // The run could not lock its folder, or this start cannot take the lock: the lock's text tells
+    // whose the folder is.
+    switch (makerOf(text)) {
+    case Maker::Gone:
+        return removeHeld(*h) ? Leftover::Removed : Leftover::Kept;
+    case Maker::Running:
+        return Leftover::Kept;
+    case Maker::Elsewhere:
+    case Maker::Unknown:
+        break;
+    }
+    const QString why = lockError ? QStringLiteral("its lock cannot be taken (%1)").arg(systemError(lockError))
+                                  : QStringLiteral("the program that made it could not lock it");
+    if (makerOf(text) == Maker::Elsewhere)
+        qWarning("The folder \"%s\" is left as it is: %s, and it was made on the machine \"%s\".", qPrintable(folder), qPrintable(why),
+                 qPrintable(text->host));
+    else
+        qWarning("The folder \"%s\" is left as it is: %s.", qPrintable(folder), qPrintable(why));
     return Leftover::Kept;
 }
 
@@ -329,7 +409,9 @@ std::unique_ptr<QLockFile> lockList(int waitMs, QString* why)
         return nullptr;
     }
     auto lock = std::make_unique<QLockFile>(file + QString::fromLatin1(kLockName));
-    lock->setStaleLockTime(0);   // only a lock whose process ended here is stale
+    // A lock whose process ended here is stale, and so is one (of any machine) far older than any
+    // change of the list takes.
+    lock->setStaleLockTime(kListStaleMs);
     if (lock->tryLock(waitMs))
         return lock;
     *why = lock->error() == QLockFile::LockFailedError ? QStringLiteral("another program holds its lock")
@@ -365,7 +447,9 @@ Remembered readList()
         r.clean = false;   // a line cut off
     lines.removeLast();
     QSet<QString> seen;
-    for (const QByteArray& line : lines) {
+    for (QByteArray line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);   // a list edited elsewhere
         const QString folder = QFile::decodeName(line);
         if (!line.startsWith('/') || line.size() > PATH_MAX || line.contains('\0') || seen.contains(folder)) {
             r.clean = false;
@@ -470,12 +554,18 @@ ResultOf<PrivateFolder> MakePrivateFolder(const QString& parent, const char* pat
     h->parent = ::open(QFile::encodeName(parent).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (h->parent < 0)
         return Answer::failure(cannot, systemError());
-    // What is opened must be what was made: a new, empty folder of this user's that nobody else may
-    // enter (no group or other bits, as mkdirat made it, where the file system keeps modes at all).
-    // Anything else found at the name (a neighbour in a shared folder renamed the new one away and
-    // put another there) is left as it is, and another name is tried.
-    QString replaced;
-    for (int tries = 0; h->dir < 0 && tries < 100; ++tries) {
+    QString refused = QStringLiteral("No free name was found.");
+    // A made folder that cannot be used, for a reason that no other name would change, is removed
+    // (when it is still the empty folder held) and the run says why.
+    const auto fails = [&](int error) {
+        removeHeld(*h);
+        return Answer::failure(cannot, systemError(error));
+    };
+    bool made = false;
+    for (int tries = 0; !made && tries < 100; ++tries) {
+        if (h->dir >= 0)
+            ::close(h->dir);
+        h->dir = -1;
         h->name = randomName(pattern);
         if (::mkdirat(h->parent, h->name.constData(), 0700) != 0) {
             if (errno == EEXIST)
@@ -484,22 +574,48 @@ ResultOf<PrivateFolder> MakePrivateFolder(const QString& parent, const char* pat
         }
         h->dir = ::openat(h->parent, h->name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (h->dir < 0) {
-            if (errno != ENOENT && errno != ENOTDIR && errno != ELOOP)
-                return Answer::failure(cannot, systemError());
-            replaced = QStringLiteral("The new folder was replaced.");
-            continue;
+            const int error = errno;
+            refused = QStringLiteral("The new folder was replaced.");
+            if (error == ENOENT || error == ENOTDIR || error == ELOOP)
+                continue;   // renamed away, and something else put at its name
+            ::unlinkat(h->parent, h->name.constData(), AT_REMOVEDIR);
+            return Answer::failure(cannot, systemError(error));
         }
-        struct stat st {};
+        // What is used must be the folder mkdirat made. A neighbour who may rename the entries of a
+        // shared folder can rename the new folder away and put another at its name before it is
+        // opened: what is found there is then left as it is, and another name is tried. The folder
+        // must be empty; where the file system shows each entry as it was made (a local disk), it
+        // must be this user's with no group or other bits, as mkdirat made it; and everywhere it
+        // must show the owner that its new lock file shows, which is what the file system shows for
+        // what this user makes (a share that squashes users shows another owner for all of it).
+        struct stat dir {}, lock {};
         const auto names = namesIn(h->dir);
-        if (::fstat(h->dir, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()
-            || ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0 && keepsModes(h->dir)) || !names || !names->isEmpty()) {
-            ::close(h->dir);
-            h->dir = -1;
-            replaced = QStringLiteral("The new folder was replaced.");
+        if (::fstat(h->dir, &dir) != 0 || !names)
+            return fails(errno);
+        refused = QStringLiteral("The new folder was replaced.");
+        if (!names->isEmpty()
+            || (showsTrueModes(h->dir) && (dir.st_uid != ::geteuid() || (dir.st_mode & (S_IRWXG | S_IRWXO)) != 0)))
+            continue;
+        h->lock = ::openat(h->dir, kLockName.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (h->lock < 0) {
+            if (errno == EEXIST)
+                continue;
+            return fails(errno);
+        }
+        if (::fstat(h->lock, &lock) != 0)
+            return fails(errno);
+        made = lock.st_uid == dir.st_uid;
+        if (!made) {
+            ::unlinkat(h->dir, kLockName.constData(), 0);
+            h->closeLock();
         }
     }
-    if (h->dir < 0)
-        return Answer::failure(cannot, replaced.isEmpty() ? QStringLiteral("No free name was found.") : replaced);
+    if (!made) {
+        if (h->dir >= 0)
+            ::close(h->dir);
+        h->dir = -1;
+        return Answer::failure(cannot, refused);
+    }
     PrivateFolder f;
     f.held = h;
     f.path = pathOf(h->dir);
@@ -508,9 +624,9 @@ ResultOf<PrivateFolder> MakePrivateFolder(const QString& parent, const char* pat
     h->path = f.path;
     // Its files are reached through the process's folder of descriptors, and only there.
     struct stat held {}, reached {};
-    if (::fstat(h->dir, &held) != 0 || ::stat((kFdFolder + QByteArray::number(h->dir)).constData(), &reached) != 0
-        || held.st_dev != reached.st_dev || held.st_ino != reached.st_ino) {
-        const QString why = systemError();
+    const bool fdFolder = ::fstat(h->dir, &held) == 0 && ::stat((kFdFolder + QByteArray::number(h->dir)).constData(), &reached) == 0;
+    if (!fdFolder || held.st_dev != reached.st_dev || held.st_ino != reached.st_ino) {
+        const QString why = fdFolder ? QStringLiteral("It shows another folder.") : systemError();
         removeHeld(*h);
         return Answer::failure(QStringLiteral("Cannot write in the folder \"%1\": the folder \"/proc/self/fd\", through which the "
                                               "program writes its table files, is not available.")
@@ -520,29 +636,26 @@ ResultOf<PrivateFolder> MakePrivateFolder(const QString& parent, const char* pat
     // Locked before it is listed (a listed folder without its marker is one being made while its
     // lock is held), listed before it is marked, marked before anything else is in it: a marked
     // folder is in use until its lock is free. A lock that cannot be taken here (a network folder
-    // without locks) does not stop the run: a start-up that cannot take it either leaves the folder.
-    h->lock = ::openat(h->dir, kLockName.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (h->lock < 0) {
-        const QString why = systemError();
-        removeHeld(*h);
-        return Answer::failure(cannot, why);
+    // without a lock service) does not stop the run: its lock file says so, beside this machine and
+    // this process, by which a start-up judges the folder.
+    QString notLocked;
+    if (::flock(h->lock, LOCK_EX | LOCK_NB) != 0) {
+        notLocked = systemError();
+        qWarning("The lock of the folder \"%s\" cannot be taken (%s).", qPrintable(f.path), qPrintable(notLocked));
     }
-    if (::flock(h->lock, LOCK_EX | LOCK_NB) != 0)
-        qWarning("The lock of the folder \"%s\" cannot be taken (%s).", qPrintable(f.path), qPrintable(systemError()));
-    writeAll(h->lock, lockText());   // for people; the flock is the lock
+    if (!writeAll(h->lock, lockText(notLocked)) && !notLocked.isEmpty())
+        return fails(errno);   // a folder whose use no start-up could tell
     if (const QString why = remember(f.path); !why.isEmpty())
         f.unlisted = QStringLiteral("The list of made folders \"%1\" cannot be used (%2): if this run is stopped, a later start "
                                     "will not remove its folder \"%3\".")
                          .arg(MadeFoldersFile(), why, f.path);
     const int marker = ::openat(h->dir, kFolderMarker, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     const bool marked = marker >= 0 && writeAll(marker, markerText(f.path));
-    const QString why = systemError();
+    const int error = errno;
     if (marker >= 0)
         ::close(marker);
-    if (!marked) {
-        removeHeld(*h);
-        return Answer::failure(cannot, why);
-    }
+    if (!marked)
+        return fails(error);
     return Answer::success(std::move(f));
 }
 

@@ -33,11 +33,16 @@ struct PrivateFolder {
     QString unlisted;                   // when the list could not take the folder: the text that says so
 };
 
-// Makes a new folder of `pattern` in `parent` (only a new, empty folder of this user that nobody
-// else may enter is used), takes its lock (a flock on its ".lock", which also shows the pid,
-// program and host as a QLockFile does; one that cannot be taken is said in the log), remembers it
-// in the list of made folders (when the list can be used) and writes the marker kFolderMarker.
-// Table files come only after that. Fails, saying so, where /proc/self/fd is missing.
+// Makes a new folder of `pattern` in `parent` and uses it only when it is the new, empty folder
+// made (a folder a neighbour put at its name is left, and another name is tried): it must show the
+// owner that the file system shows for the lock file made in it and, where the file system shows
+// entries as they were made (a local disk), be this user's with no group or other bits. Then takes
+// its lock (a flock on its ".lock", which also shows the pid, program and host as a QLockFile does;
+// one that cannot be taken, on a share without a lock service, is said in the log and in a line of
+// the lock file), remembers it in the list of made folders (when the list can be used) and writes
+// the marker kFolderMarker. Table files come only after that, each made 0600 and new. Fails, saying
+// why, where /proc/self/fd is missing or the folder cannot be written; a folder it made and cannot
+// use is removed.
 ResultOf<PrivateFolder> MakePrivateFolder(const QString& parent, const char* pattern);
 
 // Removes the folder's files, then its marker, lets go of the lock, removes the lock file and
@@ -53,19 +58,23 @@ QString FilesPath(const QString& path, const std::shared_ptr<HeldFolder>& held);
 
 // The list of the private folders this user's programs made, one canonical path a line, in the
 // user's data folder (~/.local/share/halvern), changed under the lock file beside it ("<list>.lock",
-// a QLockFile). A lock of an ended process of this machine is taken over; any other is waited for
-// only briefly, and then the list is passed over.
+// a QLockFile). A lock of an ended process of this machine is taken over, and so is any lock older
+// than five minutes (a program that ended on another machine sharing the home); any other is waited
+// for only briefly, and then the list is passed over.
 QString MadeFoldersFile();
 
 // Removes the remembered private folders whose program ended without removing them (a killed
 // backup or unzip). Each listed path is walked from "/" one folder at a time without following a
-// link, and its folder is removed only when it is a folder of this user with a name of the two
-// patterns exactly, holding the marker with its own content and a lock file that no live process
-// holds (all read through the folder's descriptor; a lock that cannot be taken for another reason
-// leaves the folder and is said in the log); anything else is left as it is, whatever its name or
-// age. Then the list is rewritten with only what a later start may still remove (without what lies
-// past its first megabyte or is no path). The list is never read whole, and its lock is waited for
-// only briefly. Answers how many folders were removed.
+// link, and its folder is removed only when it is a folder with a name of the two patterns exactly,
+// of this user (or showing the owner its lock file shows, as a share that squashes users does),
+// holding the marker with its own content and a lock file that no live process holds (all read
+// through the folder's descriptor). Where its run could not take the lock, or this start cannot
+// take it, the lock file's text decides: a folder of a process of this machine that has ended is
+// removed, one of a live process is left, and one of another machine is left and said in the log.
+// Anything else is left as it is, whatever its name or age. Then the list is rewritten with only
+// what a later start may still remove (without what lies past its first megabyte or is no path; a
+// line may end in CR LF). The list is never read whole, and its lock is waited for only briefly.
+// Answers how many folders were removed.
 int RemoveLeftovers();
 
 } // namespace hv::backup
