@@ -589,12 +589,15 @@ ResultOf<PrivateFolder> MakePrivateFolder(const QString& parent, const char* pat
         // must show the owner that its new lock file shows, which is what the file system shows for
         // what this user makes (a share that squashes users shows another owner for all of it).
         struct stat dir {}, lock {};
-        const auto names = namesIn(h->dir);
-        if (::fstat(h->dir, &dir) != 0 || !names)
+        if (::fstat(h->dir, &dir) != 0)
             return fails(errno);
         refused = QStringLiteral("The new folder was replaced.");
-        if (!names->isEmpty()
-            || (showsTrueModes(h->dir) && (dir.st_uid != ::geteuid() || (dir.st_mode & (S_IRWXG | S_IRWXO)) != 0)))
+        if (showsTrueModes(h->dir) && (dir.st_uid != ::geteuid() || (dir.st_mode & (S_IRWXG | S_IRWXO)) != 0))
+            continue;
+        const auto names = namesIn(h->dir);
+        if (!names)
+            return fails(errno);
+        if (!names->isEmpty())
             continue;
         h->lock = ::openat(h->dir, kLockName.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (h->lock < 0) {
