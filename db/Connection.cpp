@@ -548,6 +548,18 @@ bool Connection::begin(TxMode mode)
     return true;
 }
 
+bool Connection::beginWithoutWaiting(TxMode mode)
+{
+    if (backend() != Backend::SQLite || depth_ > 0 || !cache_->sqlite.attached())
+        return begin(mode);
+    detail::SqliteStatements& sqlite = cache_->sqlite;
+    const int waits = sqlite.busyTimeout();
+    sqlite.setBusyTimeout(0);
+    const bool began = begin(mode);
+    sqlite.setBusyTimeout(waits);
+    return began;
+}
+
 bool Connection::beginReadSnapshot()
 {
     lastError_.clear();

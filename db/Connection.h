@@ -102,6 +102,10 @@ public:
     // `mode` (see TxMode) holds for the statements run while this level is the innermost one;
     // a level begun inside it has its own.
     bool begin(TxMode mode = TxMode::Ordinary);
+    // Begins the outermost level as begin() does, but on SQLite without waiting for the write lock
+    // that another connection holds: then nothing is begun and lastError() reads lockedText() (or
+    // the database's text of a table lock). On PostgreSQL, and inside a transaction, begin().
+    bool beginWithoutWaiting(TxMode mode = TxMode::Ordinary);
     // Begins a transaction that only reads and sees one consistent state of the whole database
     // until it ends, while other connections go on writing (SQLite: a deferred read transaction
     // under WAL; PostgreSQL: REPEATABLE READ READ ONLY). Only as the outermost level; end it with
@@ -124,7 +128,8 @@ public:
     // Whether this connection may build (and drop) the indexes of the permanent table: on the
     // server when its log-on has the rights of the table's owner and may create in the table's
     // schema (Dialect::mayBuildIndexSql); on SQLite when it may begin a write transaction (not
-    // where the file, or its write-ahead log beside it, is read-only to it, or the medium is).
+    // where the file, or its write-ahead log beside it, is read-only to it, or the medium is),
+    // whether or not another connection's write transaction stands in the way now.
     // For a table that exists; nothing when the catalogue cannot be read (see lastError()).
     std::optional<bool> mayBuildIndexes(const QString& table);
 

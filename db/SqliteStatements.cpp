@@ -107,6 +107,26 @@ QString SqliteStatements::errorText(int code) const
     return QString::fromUtf8(sqlite3_errstr(code));
 }
 
+int SqliteStatements::busyTimeout() const
+{
+    int waits = 0;
+    if (handle_)
+        sqlite3_exec(
+            handle_, "PRAGMA busy_timeout",
+            [](void* into, int, char** values, char**) {
+                *static_cast<int*>(into) = values[0] ? std::atoi(values[0]) : 0;
+                return 0;
+            },
+            &waits, nullptr);
+    return waits;
+}
+
+void SqliteStatements::setBusyTimeout(int ms)
+{
+    if (handle_)
+        sqlite3_busy_timeout(handle_, ms);
+}
+
 bool SqliteStatements::mayWrite()
 {
     if (!handle_ || sqlite3_db_readonly(handle_, "main") == 1)
@@ -115,19 +135,12 @@ bool SqliteStatements::mayWrite()
         return true;
     // Asked without waiting for another's write lock (a read-only log answers at once all the
     // same); the connection's wait is set back afterwards.
-    int waits = 0;
-    sqlite3_exec(
-        handle_, "PRAGMA busy_timeout",
-        [](void* into, int, char** values, char**) {
-            *static_cast<int*>(into) = values[0] ? std::atoi(values[0]) : 0;
-            return 0;
-        },
-        &waits, nullptr);
-    sqlite3_busy_timeout(handle_, 0);
+    const int waits = busyTimeout();
+    setBusyTimeout(0);
     const int began = sqlite3_exec(handle_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     if (began == SQLITE_OK)
         sqlite3_exec(handle_, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_busy_timeout(handle_, waits);
+    setBusyTimeout(waits);
     return (began & 0xff) != SQLITE_READONLY;
 }
 

@@ -36,8 +36,12 @@ public:
     // Whether the handle may write its database: a write transaction begun and rolled back at once,
     // without waiting. No where the database or its write-ahead log is read-only to this connection
     // (opened so, a file or a log file it may not write); yes while another connection holds the
-    // write lock, or inside a transaction of its own.
+    // write lock (it may, only not now), or inside a transaction of its own.
     bool mayWrite();
+    // How long a statement waits for a lock that another connection holds, in milliseconds, and
+    // setting it (0: such a statement fails at once with SQLITE_BUSY).
+    int busyTimeout() const;
+    void setBusyTimeout(int ms);
     // Finalizes every kept statement (before the handle is closed, or after a schema change).
     void clear();
 

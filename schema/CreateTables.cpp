@@ -250,10 +250,18 @@ Result CreateMissingIndexes(db::Connection& connection, const IndexBuildNotice& 
         return refused.value_or(Result::success());
 
     // An unfinished index may be another workstation's build in progress: only the holder of the
-    // build lock builds, and it reads the catalogue again once it holds it.
+    // build lock builds, and it reads the catalogue again once it holds it. On SQLite the write
+    // lock is that lock: a write transaction begun without waiting, in which the catalogue is
+    // read again and the indexes are built, so that nothing can come between. While another
+    // connection writes, nothing is announced or waited for; a later pass builds them.
     const db::Dialect& dialect = connection.dialect();
     const QString takeLock = dialect.takeIndexBuildLockSql();
-    if (!takeLock.isEmpty()) {
+    const bool writeLock = takeLock.isEmpty();
+    const int depth = connection.transactionDepth();
+    if (writeLock) {
+        if (!connection.beginWithoutWaiting())
+            return notMade(lacking->front(), connection.lastError());
+    } else {
         const auto taken = connection.query(takeLock);
         if (!taken || taken->empty())
             return unreadable();
@@ -261,8 +269,12 @@ Result CreateMissingIndexes(db::Connection& connection, const IndexBuildNotice& 
             return Result::failure(QStringLiteral("Another workstation is building the indexes."));
     }
     const auto releaseLock = qScopeGuard([&] {
-        if (!takeLock.isEmpty())
+        if (writeLock) {
+            if (connection.transactionDepth() > depth)
+                connection.rollback();
+        } else {
             connection.exec(dialect.releaseIndexBuildLockSql());
+        }
     });
     lacking = buildable();
     if (!lacking)
@@ -274,6 +286,8 @@ Result CreateMissingIndexes(db::Connection& connection, const IndexBuildNotice& 
             || !connection.exec(dialect.buildIndexSql(l.table->name, l.columns)))
             return notMade(l, connection.lastError());
     }
+    if (writeLock && !lacking->empty() && !connection.commit())
+        return notMade(lacking->front(), connection.lastError());
     return refused.value_or(Result::success());
 }
 

@@ -85,12 +85,15 @@ bool RenameTable(const QString& from, const QString& to, db::Connection& connect
 // catalogue alone, which locks no table: with every index there, that is all it does. An index
 // of a table whose indexes this connection may not build (Connection::mayBuildIndexes) is left
 // alone: neither announced nor tried, and the answer is then a failure. For the others it takes
-// the lock that lets one connection at a time build (on the server; when another holds it,
-// nothing is built and the answer is a failure), reads again, and for each index that is still
-// lacking calls `building` (when given) and builds it with Dialect::buildIndexSql, first
-// dropping an unfinished one. The first build that fails ends the pass: the others would wait
-// for the same transaction. An index that one pass leaves lacking or unfinished, the next pass
-// makes. Shows nothing; fails when an index could not be made (detail: the database's text).
+// the lock that lets one connection at a time build without waiting (on the server its build
+// lock, on SQLite the write lock, as a write transaction that the builds then run in; when
+// another holds it, nothing is announced or built and the answer is a failure, on SQLite with
+// the detail Connection::lockedText()), reads again, and for each index that is still lacking
+// calls `building` (when given) and builds it with Dialect::buildIndexSql, first dropping an
+// unfinished one. The first build that fails ends the pass: the others would wait for the same
+// transaction (on SQLite the pass's builds are undone with it). An index that one pass leaves
+// lacking or unfinished, the next pass makes. Shows nothing; fails when an index could not be
+// made (detail: the database's text).
 using IndexBuildNotice = std::function<void(const QString& table, const QStringList& columns)>;
 Result CreateMissingIndexes(db::Connection& connection, const IndexBuildNotice& building = {});
 

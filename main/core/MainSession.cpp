@@ -48,8 +48,9 @@ StartupResult RunStartup(MainSession& s, const StartupHooks& h)
     // the status says so while it is built. A start that may not build one (a log-on without the
     // rights of the table's owner on the server, a database the workstation may only read)
     // neither tries nor announces it; one that cannot be made now (a long transaction of another
-    // workstation) leaves the list working, only slower on long lists, until a later start
-    // makes it.
+    // workstation; on SQLite any write transaction of another program, which the start neither
+    // waits for nor announces a build beside) leaves the list working, only slower on long
+    // lists, until a later start makes it.
     bool built = false;
     CreateMissingIndexes(s.main, [&](const QString& table, const QStringList& columns) {
         say(h, QStringLiteral("Building the index of the %1 file by %2 . . .").arg(table, columns.value(0)), true);

@@ -589,7 +589,8 @@ void TFormImport::BtnLocateFileClick()
     req.defaultSuffix = draft_->isOpen() && draft_->value(QStringLiteral("ImpDefType")).toInt() == 1 ? QStringLiteral("XML")
                                                                                                       : QStringLiteral("CSV");
     const QString chosen = messages().chooseFile(req);
-    setImportFile(chosen.isEmpty() || !QFileInfo(chosen).isFile() ? QString() : chosen);
+    // Whatever is there is kept: the import itself refuses what is not a plain file, saying so.
+    setImportFile(chosen.isEmpty() || !QFileInfo::exists(chosen) ? QString() : chosen);
 }
 
 void TFormImport::BtnImportTestClick()

@@ -300,8 +300,9 @@ void TFormImportOrders::chooseFile(const QString& fileName)
     LblRecords->clear();
     const auto file = ReadOrderFile(chosen_);
     if (!file) {
-        // Here a file that is gone is one that cannot be opened; a file refused by its size says so.
-        showError(QFileInfo(chosen_).isFile() ? file.message : QStringLiteral("Cannot open file \"%1\".").arg(chosen_));
+        // Here a file that is gone is one that cannot be opened; a file refused by its kind or its
+        // size says so.
+        showError(QFileInfo::exists(chosen_) ? file.message : QStringLiteral("Cannot open file \"%1\".").arg(chosen_));
         return;
     }
     // Control characters (which the prescan refuses) shown by their pictures, as the import's

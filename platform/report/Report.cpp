@@ -756,13 +756,14 @@ Report& Report::operator=(Report&&) noexcept = default;
 
 QString Report::loadFile(const QString& path)
 {
-    if (!QFile::exists(path)) {
-        def_.reset();
-        return QStringLiteral("The report template \"%1\" does not exist.").arg(path);
-    }
+    // What the name stands for is asked of the opened file alone (a FIFO or a device in a report
+    // folder is refused, never waited for); a failed read is told as a missing file when nothing
+    // is there.
     const auto read = ReadFileBytes(path, kTemplateFileCap);
     if (!read) {
         def_.reset();
+        if (!QFileInfo::exists(path))
+            return QStringLiteral("The report template \"%1\" does not exist.").arg(path);
         return QStringLiteral("The report template \"%1\" cannot be read: %2.").arg(path, read.detail);
     }
     const QByteArray& xml = read.value;

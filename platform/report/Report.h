@@ -18,6 +18,9 @@ struct TemplateDef;
 // The most a template file may hold: over two hundred times the largest template shipped (18 KB).
 // The reader holds a template at about forty-five times its size.
 constexpr qint64 kTemplateFileCap = 4LL << 20;
+// The most a picture file that a template names (a logo, a signature) may hold: a photograph of
+// many million pixels fits; the picture is read whole, then decoded from memory.
+constexpr qint64 kPictureFileCap = 16LL << 20;
 
 class Report {
 public:
@@ -28,8 +31,10 @@ public:
 
     // Loads a template file. Answers an error text, empty on success. After a failure the report
     // holds no template at all (an earlier one is dropped), so nothing stale is ever printed.
-    // A file larger than kTemplateFileCap is refused unread; one whose memory cannot be had is
-    // refused as an unreadable one is.
+    // A file larger than kTemplateFileCap is refused unread, as are a FIFO, a device and a folder
+    // (never waited for); one whose memory cannot be had is refused as an unreadable one is. A
+    // picture file the template names is read the same way (kPictureFileCap), and a refused one
+    // is an error of the template that says why.
     // The file is read every time; when it holds exactly what this report parsed from it last
     // (and draws no picture files, which may have changed), the parsed template is kept.
     QString loadFile(const QString& path);

@@ -1,4 +1,6 @@
 #include "Template.h"
+#include "FileBytes.h"
+#include "Report.h"
 
 #include <QDir>
 #include <QDomDocument>
@@ -588,7 +590,11 @@ private:
             if (!file.isEmpty()) {
                 const QString path = QDir(baseFolder_).filePath(file);
                 def_->readsFiles = true;
-                if (!o.fileImage.load(path))
+                // Read as a template is (never waiting on a FIFO or a device), then decoded.
+                const auto bytes = ReadFileBytes(path, kPictureFileCap);
+                if (!bytes)
+                    throw ParseError(e.lineNumber(), QStringLiteral("cannot read the picture \"%1\": %2").arg(path, bytes.detail));
+                if (!o.fileImage.loadFromData(bytes.value))
                     throw ParseError(e.lineNumber(), QStringLiteral("cannot read the picture \"%1\"").arg(path));
             }
             const QString mode = attr(e, QStringLiteral("mode")).trimmed().toLower();

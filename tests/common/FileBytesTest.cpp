@@ -1,5 +1,6 @@
 // Reading a file a user chose whole: read into a piece of exactly its size up to the cap, refused
-// past it (before reading, or as it grows past it while read), and failures named by the file.
+// past it (before reading, or as it grows past it while read), refused unread and without waiting
+// when it is no plain file (a FIFO, a device, a folder), and failures named by the file.
 #include "FileBytes.h"
 #include "TestSupport.h"
 
@@ -29,6 +30,13 @@ TEST(FileBytes, AFileIsReadWholeUpToItsCapAndRefusedPastIt)
     const QString empty = write(QStringLiteral("empty.csv"), {}, 0);
     const QString huge = write(QStringLiteral("huge.csv"), "a,b\r\n", 100LL << 30);
     const QString status = QStringLiteral("/proc/self/status");   // its size is not told: 0
+    // Names that stand for no plain file: each is refused unread, and none is waited for (a FIFO
+    // read by a reader that waits for its writer is let go, so that the test fails, not hangs).
+    const hvtest::FifoUnblocker unblocker(dir.path());
+    const auto ofKind = [&](const QString& name, hvtest::FileKind kind) {
+        EXPECT_TRUE(hvtest::makeFileOfKind(dir.filePath(name), kind)) << hvtest::kindName(kind);
+        return dir.filePath(name);
+    };
     const struct {
         QString path;
         qint64 cap;
@@ -45,7 +53,11 @@ TEST(FileBytes, AFileIsReadWholeUpToItsCapAndRefusedPastIt)
         {status, 1 << 20, nullptr, {}},
         {status, 100, "the file is larger than 100 bytes", {}},
         {dir.filePath(QStringLiteral("missing.csv")), 1 << 20, "No such file or directory", {}},
-        {dir.path(), 1 << 20, "file to open is a directory", {}},
+        {dir.path(), 1 << 20, "it is not a file", {}},
+        {ofKind(QStringLiteral("fifo.csv"), hvtest::FileKind::Fifo), 1 << 20, "it is not a file", {}},
+        {ofKind(QStringLiteral("zero.csv"), hvtest::FileKind::Device), 1 << 20, "it is not a file", {}},
+        {QStringLiteral("/dev/null"), 1 << 20, "it is not a file", {}},
+        {QStringLiteral("/dev/zero"), 1 << 20, "it is not a file", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString() + " " + std::to_string(c.cap));
@@ -65,7 +77,7 @@ TEST(FileBytes, AFileIsReadWholeUpToItsCapAndRefusedPastIt)
             continue;
         }
         EXPECT_FALSE(read.ok);
-        const bool refused = QByteArray(c.detail).startsWith("the file");
+        const bool refused = QByteArray(c.detail).startsWith("the file") || QByteArray(c.detail).startsWith("it is");
         EXPECT_EQ(read.message.toStdString(),
                   (refused ? QStringLiteral("Cannot open file \"%1\": %2.").arg(c.path, QLatin1String(c.detail))
                            : QStringLiteral("Cannot open file \"%1\".").arg(c.path))

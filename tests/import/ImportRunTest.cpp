@@ -440,13 +440,20 @@ TEST_P(ImportRunTest, ChecksComeFirstInTheirOrder)
     noName.file = 1;
     noName.fields = QStringList{"CaAddr1", "X"};
     ImportDefinition complete = carriersDefinition();
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {empty, path, "There are no fields defined to import."},
         {noName, path, "The import definition is not complete."},
         {complete, dir_.filePath("missing.csv"), "File does not exist."},
         {complete, QString(), "File does not exist."},
     };
+    // A name that stands for a FIFO, a device or a folder is there, but no file to read.
+    for (const hvtest::FileKind kind : hvtest::kNotPlainFiles) {
+        const QString odd = dir_.filePath(QStringLiteral("odd-%1.csv").arg(int(kind)));
+        EXPECT_TRUE(hvtest::makeFileOfKind(odd, kind)) << hvtest::kindName(kind);
+        cases.push_back({complete, odd, QStringLiteral("Cannot open file \"%1\": it is not a file.").arg(odd)});
+    }
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
         const auto r = CheckImport(c.def, cat, c.file);
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.message, c.message);

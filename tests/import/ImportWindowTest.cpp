@@ -342,11 +342,12 @@ TEST_P(ImportWindowTest, TheEchoOfARefusedLineShowsItsControlCharactersByPicture
     }
 }
 
-// A file larger than any file to import (just over the cap, and 100 GiB; both sparse), chosen in
-// the file dialog, is refused by "Test Import" and "Import the file" before it is read: the window
-// names the file it cannot open and stays usable, and nothing is written, not even the file's name
-// in the definition.
-TEST_P(ImportWindowTest, AFileOverTheCapIsRefusedAndNothingIsWritten)
+// A file larger than any file to import (just over the cap, and 100 GiB; both sparse), or a name
+// that stands for no plain file (a FIFO, a device, a folder), chosen in the file dialog, is refused
+// by "Test Import" and "Import the file" before it is read: the window names the file it cannot
+// open and says why, stays usable, and nothing is written, not even the file's name in the
+// definition.
+TEST_P(ImportWindowTest, AFileOverTheCapOrNoPlainFileIsRefusedAndNothingIsWritten)
 {
     ASSERT_NO_FATAL_FAILURE(addCarriersAndBills());
     const auto state = [&] {
@@ -355,7 +356,17 @@ TEST_P(ImportWindowTest, AFileOverTheCapIsRefusedAndNothingIsWritten)
             + u'|' + conn().userTables().join(u',');
     };
     const QString before = state();
-    for (const QString& path : overCapFiles("12345,Acme Freight\r\n")) {
+    std::vector<std::pair<QString, QString>> refusals;   // the file, why it is refused
+    for (const QString& path : overCapFiles("12345,Acme Freight\r\n"))
+        refusals.push_back({path, QStringLiteral("the file is larger than 64 MiB")});
+    for (const hvtest::FileKind kind : hvtest::kNotPlainFiles) {
+        const QString odd = dir_.filePath(QStringLiteral("odd-%1.csv").arg(int(kind)));
+        EXPECT_TRUE(hvtest::makeFileOfKind(odd, kind)) << hvtest::kindName(kind);
+        refusals.push_back({odd, QStringLiteral("it is not a file")});
+    }
+    for (const auto& refusal : refusals) {
+        const QString& path = refusal.first;
+        const QString& why = refusal.second;
         for (const int definition : {1, 2}) {
             for (const char* button : {"BtnImportTest", "BtnImport"}) {
                 SCOPED_TRACE(path.toStdString() + " " + std::to_string(definition) + " " + button);
@@ -366,7 +377,7 @@ TEST_P(ImportWindowTest, AFileOverTheCapIsRefusedAndNothingIsWritten)
                     EXPECT_EQ(child<QLabel>(w, "LblImportFileName")->text(), QDir::toNativeSeparators(path));
                     msgs.clear();
                     child<QPushButton>(w, button)->click();
-                    EXPECT_EQ(msgs.texts(), QStringList{QStringLiteral("Cannot open file \"%1\": the file is larger than 64 MiB.").arg(path)});
+                    EXPECT_EQ(msgs.texts(), QStringList{QStringLiteral("Cannot open file \"%1\": %2.").arg(path, why)});
                     EXPECT_TRUE(w->isVisible());
                     EXPECT_TRUE(child<QPushButton>(w, button)->isEnabled());
                     EXPECT_TRUE(w->lastMessageTable().isEmpty());

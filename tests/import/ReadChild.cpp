@@ -27,6 +27,15 @@ qint64 addressSpace()
     return statm.readLine().split(' ').value(0).toLongLong() * sysconf(_SC_PAGESIZE);
 }
 
+// Grows the stack by more than the readers use, so that it never has to grow past the limit
+// (which would end the process rather than fail an allocation).
+void growStack()
+{
+    volatile char room[512 * 1024];
+    for (size_t i = 0; i < sizeof room; i += 4096)
+        room[i] = 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -46,6 +55,7 @@ int main(int argc, char** argv)
     definition.fields = QStringList{QStringLiteral("CaName")};
     hv::report::Report report;
     if (room > 0) {
+        growStack();
         const qint64 used = addressSpace();
         const rlimit limit{static_cast<rlim_t>(used + room), static_cast<rlim_t>(used + room)};
         if (used <= 0 || setrlimit(RLIMIT_AS, &limit) != 0)

@@ -11,9 +11,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QScopeGuard>
+#include <QThread>
 #include <atomic>
 #include <functional>
 #include <optional>
+#include <thread>
 
 using namespace hv;
 using namespace hv::mainprog;
@@ -346,12 +348,17 @@ TEST_P(StartupTest, OnlyAStartThatMayBuildAMissingIndexSaysItBuildsIt)
         // SQLite, a folder the user may not write: another program holds the database open, so its
         // write-ahead log and shared memory files are there, with these permissions.
         std::optional<QFile::Permissions> logFiles = std::nullopt;
+        // SQLite: another program holds a write transaction (a bill added, not committed) while
+        // the start runs, and ends it once the start is done; a later start then builds.
+        bool otherWrites = false;
     };
     const QFile::Permissions everyoneWrites = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther
         | QFile::WriteOther;
     const Case cases[] = {
         {"a database file the user may only read", hv::db::Backend::SQLite, [] {}, false, false, false},
         {"a database file the user may write", hv::db::Backend::SQLite, [] {}, true, false, true},
+        {"a database file the user may write, while another program writes to it", hv::db::Backend::SQLite, [] {}, true, false, false,
+         std::nullopt, true},
         {"a database file and log files the user may write, in a folder the user may not", hv::db::Backend::SQLite, [] {}, true, false,
          true, everyoneWrites},
         {"a database file the user may write, in a folder the user may not, its log files another's", hv::db::Backend::SQLite, [] {}, true,
@@ -411,7 +418,41 @@ TEST_P(StartupTest, OnlyAStartThatMayBuildAMissingIndexSaysItBuildsIt)
                     for (const char* log : {"-wal", "-shm"})
                         ASSERT_TRUE(QFile::setPermissions(file + QLatin1String(log), *c.logFiles)) << log;
                 }
-                hvtest::asPlainUserOf(file, c.writable, [&] { result = RunStartup(run, h); }, !c.logFiles);
+                hvtest::asPlainUserOf(
+                    file, c.writable,
+                    [&] {
+                        // The other program's transaction lasts until the start is done, five
+                        // seconds at most (so that a start that waits for it fails, not hangs).
+                        std::atomic<int> holding{0};   // 1: holding, -1: could not
+                        std::atomic<bool> release{false};
+                        std::thread writer;
+                        if (c.otherWrites) {
+                            writer = hvtest::onOwnConnection(database().params(), QStringLiteral("writing program"), [&](hv::db::Connection& w) {
+                                if (!w.begin() || !w.exec(QStringLiteral("INSERT INTO Lading (LaNo) VALUES (?)"), {QStringLiteral("9")})) {
+                                    ADD_FAILURE() << qPrintable(w.lastError());
+                                    holding = -1;
+                                    return;
+                                }
+                                holding = 1;
+                                QElapsedTimer held;
+                                held.start();
+                                while (!release && held.elapsed() < 5000)
+                                    QThread::msleep(5);
+                                w.rollback();
+                            });
+                            while (holding == 0)
+                                QThread::msleep(5);
+                        }
+                        QElapsedTimer clock;
+                        clock.start();
+                        result = RunStartup(run, h);
+                        if (c.otherWrites)
+                            EXPECT_LT(clock.elapsed(), 2000) << "the start waited for the other program";
+                        release = true;
+                        if (writer.joinable())
+                            writer.join();
+                    },
+                    !c.logFiles);
                 other.close();
                 ASSERT_TRUE(conn().open(database().params())) << qPrintable(conn().lastError());
             }
@@ -422,6 +463,20 @@ TEST_P(StartupTest, OnlyAStartThatMayBuildAMissingIndexSaysItBuildsIt)
             EXPECT_EQ(state(), c.builds ? QStringLiteral("built") : c.unfinished ? QStringLiteral("unfinished") : QStringLiteral("missing"));
             // The list's statement still runs for that user.
             EXPECT_TRUE(run.main.query(QStringLiteral("SELECT COUNT(*) FROM Lading WHERE LaDate IS NOT NULL"))) << qPrintable(run.main.lastError());
+            if (c.otherWrites) {
+                // The other program is done: a later start builds the index, saying so.
+                MainSession later;
+                later.rec.ProgramFolder = run.rec.ProgramFolder;
+                later.today = session.today;
+                said.clear();
+                conn().close();
+                hvtest::asPlainUserOf(database().params().sqliteFile, true, [&] { result = RunStartup(later, h); });
+                ASSERT_TRUE(conn().open(database().params())) << qPrintable(conn().lastError());
+                EXPECT_EQ(result, StartupResult::Ready);
+                EXPECT_EQ(said.filter(QStringLiteral("Building")), QStringList{building}) << qPrintable(said.join(u'\n'));
+                EXPECT_EQ(state(), QStringLiteral("built"));
+                EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Lading")).toInt(), 2) << "the other program's bill is undone";
+            }
         }();
         msgs.clear();
     }

@@ -30,6 +30,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
+#include <optional>
 
 using namespace hv;
 
@@ -224,23 +225,33 @@ TEST_P(ImportOrdersWindowTest, RefusalsBeforeAnyBillIsMade)
     EXPECT_EQ(bills(), 0);
 }
 
-// A file larger than any order file (just over the cap, and 100 GiB; both sparse) is refused
-// before it is read: a click on it in the list names the file, empties the contents box and leaves
-// the window usable; "Process Order File" refuses it the same way, and nothing is written (no
-// bill, not even the folder remembered).
-TEST_P(ImportOrdersWindowTest, AFileOverTheCapIsRefusedAndNothingIsWritten)
+// A file larger than any order file (just over the cap, and 100 GiB; both sparse), or a name in
+// the list that has come to stand for no plain file (a FIFO, a device, a folder), is refused
+// before it is read and never waited for: a click on it in the list names the file and says why,
+// empties the contents box and leaves the window usable; "Process Order File" refuses it the same
+// way, and nothing is written (no bill, not even the folder remembered).
+TEST_P(ImportOrdersWindowTest, AFileOverTheCapOrNoPlainFileIsRefusedAndNothingIsWritten)
 {
     const struct {
         const char* name;
         qint64 size;
-    } files[] = {{"over.csv", import::kOrderFileCap + 1}, {"huge.csv", 100LL << 30}};
+        std::optional<hvtest::FileKind> kind;   // what the name stands for once the list shows it
+    } files[] = {{"over.csv", import::kOrderFileCap + 1, {}},
+                 {"huge.csv", 100LL << 30, {}},
+                 {"fifo.csv", 0, hvtest::FileKind::Fifo},
+                 {"device.csv", 0, hvtest::FileKind::Device},
+                 {"folder.csv", 0, hvtest::FileKind::Folder}};
     for (const auto& f : files)
         ASSERT_TRUE(hvtest::writeSparseFile(QDir(orders).filePath(QString::fromLatin1(f.name)), f.size,
                                             (orderLine(QStringLiteral("A"), QStringLiteral("Crates")) + QStringLiteral("\r\n")).toLatin1()));
     const auto state = [&] {
         return QString::number(bills()) + u'|' + setting(QStringLiteral("ORDERS_FOLDER")) + u'|' + conn().userTables().join(u',');
     };
+    const hvtest::FifoUnblocker unblocker(orders);
     auto w = open();
+    for (const auto& f : files)
+        if (f.kind)
+            ASSERT_TRUE(hvtest::makeFileOfKind(QDir(orders).filePath(QString::fromLatin1(f.name)), *f.kind)) << f.name;
     const QString before = state();
     auto* list = child<QListWidget>(w.get(), "FileListBox1");
     auto* contents = child<QPlainTextEdit>(w.get(), "MemoFile");
@@ -253,15 +264,17 @@ TEST_P(ImportOrdersWindowTest, AFileOverTheCapIsRefusedAndNothingIsWritten)
         ASSERT_EQ(found.size(), 1);
         list->scrollToItem(found.first());
         msgs.clear();
+        const QString refusal = QStringLiteral("Cannot open file \"%1\": %2.")
+                                    .arg(full, f.kind ? QStringLiteral("it is not a file") : QStringLiteral("the file is larger than 16 MiB"));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.first()).center());
-        EXPECT_EQ(msgs.texts(), QStringList{QStringLiteral("Cannot open file \"%1\": the file is larger than 16 MiB.").arg(full)});
+        EXPECT_EQ(msgs.texts(), QStringList{refusal});
         EXPECT_EQ(child<QLabel>(w.get(), "LblSelected")->text(), full);
         EXPECT_EQ(contents->toPlainText(), QString());
         EXPECT_EQ(child<QLabel>(w.get(), "LblRecords")->text(), QString());
 
         msgs.clear();
         child<QPushButton>(w.get(), "BtnProcess")->click();
-        EXPECT_EQ(msgs.texts(), QStringList{QStringLiteral("Cannot open file \"%1\": the file is larger than 16 MiB.").arg(full)});
+        EXPECT_EQ(msgs.texts(), QStringList{refusal});
         EXPECT_EQ(child<QTextEdit>(w.get(), "MemoResults")->toPlainText(), QString());
         EXPECT_TRUE(w->isVisible());
         EXPECT_TRUE(child<QPushButton>(w.get(), "BtnProcess")->isEnabled());

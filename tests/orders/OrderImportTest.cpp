@@ -558,9 +558,17 @@ TEST(OrderFile, MissingAndUnreadableFiles)
     QTemporaryDir dir;
     const QString missing = dir.filePath(QStringLiteral("none.csv"));
     EXPECT_EQ(import::ReadOrderFile(missing).message, QStringLiteral("Order file cannot be found"));
-    const QString folder = dir.filePath(QStringLiteral("folder.csv"));
-    QDir().mkpath(folder);
-    EXPECT_EQ(import::ReadOrderFile(folder).message, QStringLiteral("Order file cannot be found"));
+    // A name that stands for a FIFO, a device or a folder is there, but no file: refused by its
+    // name, unread (never waiting for a FIFO's writer).
+    const hvtest::FifoUnblocker unblocker(dir.path());
+    for (const hvtest::FileKind kind : hvtest::kNotPlainFiles) {
+        SCOPED_TRACE(hvtest::kindName(kind));
+        const QString odd = dir.filePath(QStringLiteral("odd-%1.csv").arg(int(kind)));
+        ASSERT_TRUE(hvtest::makeFileOfKind(odd, kind));
+        const auto read = import::ReadOrderFile(odd);
+        EXPECT_EQ(read.message, QStringLiteral("Cannot open file \"%1\": it is not a file.").arg(odd));
+        EXPECT_EQ(read.detail, QStringLiteral("it is not a file"));
+    }
     const QString locked = dir.filePath(QStringLiteral("locked.csv"));
     QFile f(locked);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));

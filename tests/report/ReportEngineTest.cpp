@@ -640,6 +640,64 @@ TEST_F(ReportEngine, ATemplateOverTheCapIsRefusedUnread)
     }
 }
 
+// A template, or a picture file that a template names, that is no plain file (a FIFO or a device
+// that a shared report folder holds, a folder) is refused by its name at once, never waited for,
+// and the template loaded before is dropped; a missing one is told as missing, a picture over its
+// cap by its size, and a plain picture is drawn.
+TEST_F(ReportEngine, ATemplateOrAPictureThatIsNoPlainFileIsRefusedWithoutWaiting)
+{
+    const hvtest::FifoUnblocker unblocker(dir.path());
+    const QString good = writeFile(QStringLiteral("Good.fr3"), hvtest::registerTemplate);
+    const QString drawing = writeFile(QStringLiteral("Logo.fr3"), "<report><title height='40'>\n"
+                                                                  "<picture x='0' y='0' w='30' h='30' file='logo.png'/></title></report>");
+    const QString odd = path(QStringLiteral("Odd.fr3"));
+    const QString logo = path(QStringLiteral("logo.png"));
+    const QString pictureError = QStringLiteral("The report template \"%1\" has an error at line 2: cannot read the picture \"%2\"").arg(drawing, logo);
+    const QString notAFile = QStringLiteral("it is not a file");
+    struct Case {
+        const char* what;
+        std::function<bool(const QString&)> make;   // makes the template or the picture at the path
+        QString template_;   // the answer for a template so made; empty: not tried
+        QString picture;     // for a picture so made; empty: loaded
+    };
+    std::vector<Case> cases;
+    for (const hvtest::FileKind kind : hvtest::kNotPlainFiles)
+        cases.push_back({hvtest::kindName(kind), [kind](const QString& p) { return hvtest::makeFileOfKind(p, kind); },
+                         QStringLiteral("The report template \"%1\" cannot be read: %2.").arg(odd, notAFile),
+                         pictureError + QStringLiteral(": %1.").arg(notAFile)});
+    cases.push_back({"nothing", [](const QString& p) { return hvtest::makeFileOfKind(p, hvtest::FileKind::Missing); },
+                     QStringLiteral("The report template \"%1\" does not exist.").arg(odd),
+                     pictureError + QStringLiteral(": No such file or directory.")});
+    cases.push_back({"a picture over the cap",
+                     [](const QString& p) { return hvtest::makeFileOfKind(p, hvtest::FileKind::Missing) && hvtest::writeSparseFile(p, kPictureFileCap + 1, "\x89PNG"); },
+                     {}, pictureError + QStringLiteral(": the file is larger than 16 MiB.")});
+    cases.push_back({"a picture",
+                     [](const QString& p) {
+                         QImage img(4, 4, QImage::Format_RGB32);
+                         img.fill(Qt::darkBlue);
+                         return hvtest::makeFileOfKind(p, hvtest::FileKind::Missing) && img.save(p, "PNG");
+                     },
+                     {}, {}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QElapsedTimer clock;
+        clock.start();
+        if (!c.template_.isEmpty()) {
+            Report r;
+            ASSERT_EQ(r.loadFile(good).toStdString(), "");
+            ASSERT_TRUE(c.make(odd));
+            EXPECT_EQ(r.loadFile(odd).toStdString(), c.template_.toStdString());
+            EXPECT_FALSE(r.isLoaded());
+        }
+        Report r;
+        ASSERT_EQ(r.loadFile(good).toStdString(), "");
+        ASSERT_TRUE(c.make(logo));
+        EXPECT_EQ(r.loadFile(drawing).toStdString(), c.picture.toStdString());
+        EXPECT_EQ(r.isLoaded(), c.picture.isEmpty());
+        EXPECT_LT(clock.elapsed(), 2000);
+    }
+}
+
 // A report keeps the template it parsed while its file holds the same text, and sees every
 // change: a new text (even of the same length), another file, a template loaded from memory in
 // between, a missing or broken file, a changed picture file.

@@ -651,7 +651,8 @@ TEST_P(CreateTablesTest, LackingAndUnfinishedIndexesAreMadeAsDescribedAndAnnounc
 }
 
 // A build that waits for another workstation's open transaction gives up after the lock timeout
-// and leaves the index to the next start. On the server it holds up no other workstation
+// and leaves the index to the next start; on SQLite, where the transaction holds the write lock
+// that a build needs, it waits for none at all. On the server it holds up no other workstation
 // meanwhile: their writes go on, and one that starts meanwhile leaves the build alone.
 TEST_P(CreateTablesTest, ABuildHeldUpByAnOpenTransactionGivesUpAndTheNextStartMakesTheIndex)
 {
@@ -693,7 +694,7 @@ TEST_P(CreateTablesTest, ABuildHeldUpByAnOpenTransactionGivesUpAndTheNextStartMa
     start.join();
     EXPECT_FALSE(first.ok);
     EXPECT_EQ(first.detail, hv::db::Connection::lockedText());
-    EXPECT_LT(firstMs, 2 * building.lockTimeoutMs);
+    EXPECT_LT(firstMs, backend() == hv::db::Backend::SQLite ? building.lockTimeoutMs / 3 : 2 * building.lockTimeoutMs);
     ASSERT_TRUE(conn().commit());
 
     // The next start, with no transaction in its way, makes it (the server drops what the

@@ -1,10 +1,18 @@
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QWidget>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace hvtest {
 
@@ -63,6 +71,63 @@ bool writeSparseFile(const QString& path, qint64 size, const QByteArray& head)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(head) == head.size() && f.resize(size);
+}
+
+const char* kindName(FileKind kind)
+{
+    switch (kind) {
+    case FileKind::Fifo: return "a FIFO";
+    case FileKind::Device: return "a device";
+    case FileKind::Folder: return "a folder";
+    case FileKind::Missing: return "nothing";
+    }
+    return "?";
+}
+
+bool makeFileOfKind(const QString& path, FileKind kind)
+{
+    const QFileInfo there(path);
+    if (there.isSymLink() || (there.exists() && !there.isDir())) {
+        if (!QFile::remove(path))
+            return false;
+    } else if (there.isDir() && !QDir(path).removeRecursively()) {
+        return false;
+    }
+    const QByteArray name = QFile::encodeName(path);
+    switch (kind) {
+    case FileKind::Fifo: return ::mkfifo(name.constData(), 0644) == 0;
+    case FileKind::Device: return ::symlink("/dev/zero", name.constData()) == 0;
+    case FileKind::Folder: return QDir().mkdir(path);
+    case FileKind::Missing: return true;
+    }
+    return false;
+}
+
+FifoUnblocker::FifoUnblocker(const QString& folder)
+    : thread_([this, name = QFile::encodeName(folder)] {
+          while (!stop_) {
+              if (DIR* d = ::opendir(name.constData())) {
+                  while (const dirent* e = ::readdir(d)) {
+                      struct stat st {};
+                      if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISFIFO(st.st_mode))
+                          continue;
+                      // Fails at once unless a reader has the FIFO open.
+                      const int fd = ::openat(::dirfd(d), e->d_name, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                      if (fd >= 0)
+                          ::close(fd);
+                  }
+                  ::closedir(d);
+              }
+              std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          }
+      })
+{
+}
+
+FifoUnblocker::~FifoUnblocker()
+{
+    stop_ = true;
+    thread_.join();
 }
 
 void sendKey(QWidget* to, QEvent::Type type, Qt::Key key, Qt::KeyboardModifiers modifiers, quint64 at, bool repeat)

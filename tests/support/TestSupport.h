@@ -6,9 +6,11 @@
 #include <QEvent>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <ostream>
+#include <thread>
 #include <vector>
 
 class QWidget;
@@ -56,6 +58,33 @@ private:
 // Writes a file of `size` bytes that takes next to no room on the disk: `head`, then a hole (which
 // reads as zero bytes). False when it cannot be written.
 bool writeSparseFile(const QString& path, qint64 size, const QByteArray& head = "A,B\r\n");
+
+// What a name that a user or a shared folder gives may stand for besides a plain file, and
+// nothing at all.
+enum class FileKind { Fifo, Device, Folder, Missing };
+// The kinds that are there but are no plain file.
+inline constexpr FileKind kNotPlainFiles[] = {FileKind::Fifo, FileKind::Device, FileKind::Folder};
+const char* kindName(FileKind kind);
+// Makes `path` stand for `kind`, whatever stood there removed first: a FIFO (mkfifo), a character
+// device (a symbolic link to /dev/zero, which never ends), an empty folder, or nothing. False when
+// it cannot be made.
+bool makeFileOfKind(const QString& path, FileKind kind);
+
+// While it lives, opens every FIFO in `folder` for writing now and then and closes it at once, so
+// that a reader that waits in open() for a writer (one that does not refuse a FIFO) goes on and
+// meets the end of an empty file: a test of such a reader then fails rather than hangs. A reader
+// that opens without waiting is not held up by it.
+class FifoUnblocker {
+public:
+    explicit FifoUnblocker(const QString& folder);
+    ~FifoUnblocker();
+    FifoUnblocker(const FifoUnblocker&) = delete;
+    FifoUnblocker& operator=(const FifoUnblocker&) = delete;
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
 
 // Sends a key press or release to `to` as the display sends it: stamped with a moment in
 // milliseconds, flagged as the display's repeat of a held key or not (Return and Enter carry "\r",

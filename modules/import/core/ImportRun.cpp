@@ -134,9 +134,13 @@ ResultOf<QByteArray> CheckImport(const ImportDefinition& def, const ImportCatalo
     const ImportTarget& target = importTarget(def.file);
     if (FindMemoLine(def.fields, target.nameField) < 0 || !catalogue.field(target.table, target.nameField))
         return R::failure(QStringLiteral("The import definition is not complete."));
-    if (filePath.isEmpty() || !QFileInfo(filePath).isFile())
+    // What the name stands for is asked of the opened file alone: a FIFO, a device or a folder
+    // is refused by its name; a read that failed where nothing is there (no name at all, too) is
+    // a missing file.
+    auto read = ReadFileBytes(filePath, kImportFileCap);
+    if (!read && !QFileInfo::exists(filePath))
         return R::failure(QStringLiteral("File does not exist."));
-    return ReadFileBytes(filePath, kImportFileCap);
+    return read;
 }
 
 struct ImportRun::Impl {

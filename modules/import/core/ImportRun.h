@@ -29,9 +29,10 @@ struct ImportDefinition {
 // at the cap).
 constexpr qint64 kImportFileCap = 64LL << 20;
 
-// The four checks before a run, in order; on success the file's bytes. A file that cannot be
-// read, larger than kImportFileCap or whose memory cannot be had, fails with 'Cannot open file
-// "<file>".' (the detail says why).
+// The four checks before a run, in order; on success the file's bytes. A missing file fails with
+// "File does not exist."; one that is there but cannot be read, is not a plain file (a FIFO, a
+// device, a folder), is larger than kImportFileCap or whose memory cannot be had, fails with
+// 'Cannot open file "<file>"' and the reason (see ReadFileBytes).
 ResultOf<QByteArray> CheckImport(const ImportDefinition& def, const ImportCatalogue& catalogue, const QString& filePath);
 
 struct RunProgress {

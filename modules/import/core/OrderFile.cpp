@@ -71,9 +71,11 @@ const QString& col(const QStringList& v, int n)
 ResultOf<QByteArray> ReadOrderFile(const QString& path)
 {
     using R = ResultOf<QByteArray>;
-    if (!QFileInfo(path).isFile())
+    // As the file import's file: the opened file alone says what the name stands for.
+    auto read = ReadFileBytes(path, kOrderFileCap);
+    if (!read && !QFileInfo::exists(path))
         return R::failure(QStringLiteral("Order file cannot be found"));
-    return ReadFileBytes(path, kOrderFileCap);
+    return read;
 }
 
 qint64 OrderWholeAmount(const QString& text)

@@ -22,9 +22,10 @@ struct OrderFileLine {
 // a file that is one long line at about forty-five times (some 700 MB at the cap).
 constexpr qint64 kOrderFileCap = 16LL << 20;
 
-// The bytes of an order file, read once. Fails with "Order file cannot be found" or 'Cannot open
-// file "<file>".' (also for a file larger than kOrderFileCap, or one whose memory cannot be had;
-// the detail says why).
+// The bytes of an order file, read once. Fails with "Order file cannot be found" where nothing is
+// there, or with 'Cannot open file "<file>"' and the reason (see ReadFileBytes) for a file that
+// cannot be read, is not a plain file (a FIFO, a device, a folder), is larger than kOrderFileCap
+// or whose memory cannot be had; the detail says why.
 ResultOf<QByteArray> ReadOrderFile(const QString& path);
 
 // An order file that passed the prescan. It holds the file's bytes (shared with the caller's copy)
