@@ -1,5 +1,7 @@
 #include "IniFile.h"
 
+#include "FileBytes.h"
+
 #include <QFile>
 #include <QSaveFile>
 
@@ -16,10 +18,12 @@ bool isComment(const QString& t) { return t.startsWith(u';') || t.startsWith(u'#
 bool IniFile::load(const QString& path)
 {
     lines_.clear();
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    // Found by its name in a folder: only a plain file of a settings file's size is read (a FIFO
+    // put in its place is not waited for).
+    const auto bytes = ReadFileBytes(path, kMostBytes);
+    if (!bytes.ok)
         return false;
-    setBytes(f.readAll());
+    setBytes(bytes.value);
     return true;
 }
 

@@ -13,7 +13,10 @@ namespace hv {
 class IniFile {
 public:
     IniFile() = default;
-    // False when the file cannot be read; the object is then empty.
+    // The most of a settings file that is read: far more than any holds.
+    static constexpr qint64 kMostBytes = 4 << 20;
+    // False when the file cannot be read, is no plain file or is larger than kMostBytes; the
+    // object is then empty.
     bool load(const QString& path);
     // The bytes of a settings file, read as load reads the file (its byte-order mark decides).
     void setBytes(const QByteArray& bytes);

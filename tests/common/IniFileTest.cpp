@@ -1,5 +1,7 @@
 #include "IniFile.h"
+#include "TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -44,6 +46,28 @@ TEST(IniFile, SavesAndLoads)
     ASSERT_TRUE(back.load(dir.filePath(QStringLiteral("a.ini"))));
     EXPECT_EQ(back.value(QStringLiteral("Connect"), QStringLiteral("DatabaseName"), QString()), QStringLiteral("lading"));
     EXPECT_FALSE(back.load(dir.filePath(QStringLiteral("missing.ini"))));
+}
+
+// A settings file is found by its name in a folder: whatever else stands at that name is refused
+// at once, never waited for, and so is a file far larger than any settings file.
+TEST(IniFile, RefusesWhatIsNoPlainFileOfASettingsFilesSize)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("HalvernConnect.ini"));
+    hvtest::FifoUnblocker unblocker(dir.path());
+    for (const hvtest::FileKind kind : hvtest::kNotPlainFiles) {
+        SCOPED_TRACE(hvtest::kindName(kind));
+        ASSERT_TRUE(hvtest::makeFileOfKind(path, kind));
+        QElapsedTimer took;
+        took.start();
+        IniFile ini;
+        EXPECT_FALSE(ini.load(path));
+        EXPECT_LT(took.elapsed(), 2000);
+    }
+    ASSERT_TRUE(hvtest::makeFileOfKind(path, hvtest::FileKind::Missing));
+    ASSERT_TRUE(hvtest::writeSparseFile(path, IniFile::kMostBytes + 1, "[Connect]\r\n"));
+    IniFile ini;
+    EXPECT_FALSE(ini.load(path));
 }
 
 namespace {
