@@ -3,9 +3,11 @@
 // first shown, a button added to a shown window, a dialog opened from it); Qt's own message boxes,
 // file and print dialogs keep their default buttons. A focused push or tool button takes Enter
 // itself in every window, and the key goes no further. With a modifier Return and Enter press no
-// button, and a key held down presses once: its repeats (flagged, or a release and a press of one
-// moment) answer no question and no file dialog that its first press opened, and reach only an
-// editable text of several lines. The widget kit arranges it for every window of the program.
+// button, and a key held down presses once, whatever the key: its repeats (flagged, or a release
+// and a press of one moment) answer no question and no file dialog that its first press opened or
+// that follows the one it answered (letters and Alt+letters included), trigger no shortcut and no
+// mnemonic, and reach only a field where they type. The widget kit arranges it for every window of
+// the program.
 #include "DefaultButton.h"
 #include "Messages.h"
 #include "TestSupport.h"
