@@ -161,8 +161,9 @@ QString reportName(const QWidget* w)
 //
 // For tests that drive a program as a process of its own, HV_REPORT_WIDGETS set makes the filter
 // write to the standard error where the keyboard focus goes ("focus NAME", each time a widget gets
-// it) and where each button is once it has shown ("button NAME X Y": the middle of it, in its
-// window), NAME being the object name of the widget or of a tool button's action.
+// it) and where each button is once it has shown, moved or changed its size ("button NAME X Y":
+// the middle of it, in its window), NAME being the object name of the widget or of a tool
+// button's action.
 class PlainPushButtons final : public QObject {
 public:
     explicit PlainPushButtons(QObject* parent) : QObject(parent), report_(qEnvironmentVariableIsSet("HV_REPORT_WIDGETS")) {}
@@ -197,6 +198,8 @@ public:
                 say(QStringLiteral("focus %1").arg(reportName(static_cast<QWidget*>(watched))));
             break;
         case QEvent::Show:
+        case QEvent::Move:
+        case QEvent::Resize:
             if (report_ && qobject_cast<QAbstractButton*>(watched))
                 reportPlace(static_cast<QWidget*>(watched));
             break;
