@@ -12,19 +12,24 @@
 //
 // In every window, Qt's own dialogs included, only a plain Return or Enter presses a button: with
 // Shift, Ctrl, Alt or Meta (the keypad's Enter may carry the keypad's modifier) it presses neither a
-// focused button nor a window's default button. A key held down presses once: the display's
-// repeats of Return and Enter reach nothing but an editable text of several lines (where they type
-// lines), and those of Space no button, so they never answer a question that the first press
-// opened (a message box whose default answer is Yes, a file dialog's Save). A repeat is a press
-// flagged as one, or a press stamped with the very moment at which the same key was let go: the
-// display repeats a held key as a release and a press of one moment, and on X Qt flags them only
-// when both had come in when the release was read.
+// focused button nor a window's default button. A key held down presses once, whatever the key:
+// its repeats trigger no shortcut and no mnemonic (Alt+Y for "&Yes", a QShortcut's or a QAction's
+// key), and reach only a field where they type (Return and Enter: an editable text of several
+// lines; other keys without Alt or Meta: an editable line, text, spin box or combo box) or
+// where they only move (arrows, pages, Home, End, Tab: anywhere but on a button). So they never
+// answer a question that the first press opened or answered (a message box takes Return for its
+// default answer and "y" for "&Yes"; a file dialog's Save), nor the questions after it. A repeat
+// is a press flagged as one, or a press stamped with the very moment at which the same key was let
+// go: the display repeats a held key as a release and a press of one moment, and on X Qt flags
+// them only when both had come in when the release was read.
 //
 // Loading the widget kit installs this on the application of every program, from its
 // construction: a filter clears both flags of every unmarked push button when it is polished and
 // again when its button box or its window has shown, so windows and buttons made later are
 // covered without a word of their own; the same filter gives a focused button its Enter and keeps
-// the repeats and the modified presses away.
+// the repeats and the modified presses away. With HV_REPORT_WIDGETS set (tests that drive a
+// program as a process of its own) it also writes where the focus goes and where each button
+// shows to the standard error.
 
 class QPushButton;
 

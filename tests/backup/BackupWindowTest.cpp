@@ -140,6 +140,25 @@ TEST_P(BackupWindow, ABillChangedAfterABackupComesBackWithAFullRestore)
 
     click(w, "BtnRestUnmarkAll");
     auto* grid = child<QTableWidget>(w, "DBGADOQyWRestoreControl");
+    // Tab and Shift+Tab leave the filled list for the controls beside it: "Restore Marked Files"
+    // is reached from the list by the keyboard alone. The arrows move within the list.
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    grid->setFocus(Qt::TabFocusReason);
+    grid->setCurrentCell(0, 0);
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(grid->currentRow(), 1);
+    QTest::keyClick(grid, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), child<QPushButton>(w, "BtnRestMarkAll"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+    QTest::keyClick(grid, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_NE(QApplication::focusWidget(), grid);
+    EXPECT_EQ(grid->currentRow(), 1);
+    grid->setFocus(Qt::TabFocusReason);
+    for (int tabs = 0; tabs < 3 && QApplication::focusWidget() != child<QPushButton>(w, "BtnRestFiles"); ++tabs)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), child<QPushButton>(w, "BtnRestFiles"));
     // One click on a table's box marks it.
     for (int row = 0; row < grid->rowCount(); ++row)
         if (grid->item(row, 0)->text() == "Lading") {

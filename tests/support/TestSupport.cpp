@@ -14,6 +14,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// Qt's way in for a key press to the shortcuts, as QTest's key presses take it (exported by Qt GUI).
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods, const QString& text,
+                                               bool autorep, ushort count);
+
 namespace hvtest {
 
 ScriptedMessages::ScriptedMessages()
@@ -132,7 +136,19 @@ FifoUnblocker::~FifoUnblocker()
 
 void sendKey(QWidget* to, QEvent::Type type, Qt::Key key, Qt::KeyboardModifiers modifiers, quint64 at, bool repeat)
 {
-    const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : key == Qt::Key_Return || key == Qt::Key_Enter ? QStringLiteral("\r") : QString();
+    QString text;
+    if (key == Qt::Key_Space)
+        text = QStringLiteral(" ");
+    else if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        text = QStringLiteral("\r");
+    else if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        text = QChar(modifiers & Qt::ShiftModifier ? key : key - Qt::Key_A + 'a');
+    else if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        text = QChar(key);
+    // A press goes first to the shortcuts (mnemonics included), as the display's does, unless the
+    // focus takes it as a key of its own.
+    if (type == QEvent::KeyPress && qt_sendShortcutOverrideEvent(to, static_cast<ulong>(at), key, modifiers, text, repeat, 1))
+        return;
     QKeyEvent e(type, key, modifiers, text, repeat);
     e.setTimestamp(at);
     QApplication::sendEvent(to, &e);

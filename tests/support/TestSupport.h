@@ -88,7 +88,8 @@ private:
 
 // Sends a key press or release to `to` as the display sends it: stamped with a moment in
 // milliseconds, flagged as the display's repeat of a held key or not (Return and Enter carry "\r",
-// Space a blank).
+// Space a blank, a letter or a digit itself); a press goes to the shortcuts and mnemonics first (as a
+// ShortcutOverride to `to`), and on to `to` unless a shortcut took it.
 void sendKey(QWidget* to, QEvent::Type type, Qt::Key key, Qt::KeyboardModifiers modifiers, quint64 at, bool repeat = false);
 
 // The source tree, for fixtures.

@@ -3,18 +3,23 @@
 // first shown, a button added to a shown window, a dialog opened from it); Qt's own message boxes,
 // file and print dialogs keep their default buttons. A focused push or tool button takes Enter
 // itself in every window, and the key goes no further. With a modifier Return and Enter press no
-// button, and a key held down presses once: its repeats (flagged, or a release and a press of one
-// moment) answer no question and no file dialog that its first press opened, and reach only an
-// editable text of several lines. The widget kit arranges it for every window of the program.
+// button, and a key held down presses once, whatever the key: its repeats (flagged, or a release
+// and a press of one moment) answer no question and no file dialog that its first press opened or
+// that follows the one it answered (letters and Alt+letters included), trigger no shortcut and no
+// mnemonic, and reach only a field where they type. The widget kit arranges it for every window of
+// the program.
 #include "DefaultButton.h"
 #include "Messages.h"
 #include "TestSupport.h"
 #include "WindowMessages.h"
 
 #include <QApplication>
+#include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -24,7 +29,9 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -314,7 +321,8 @@ TEST(DefaultButtonTest, AHeldEnterPressesTheFocusedButtonOnce)
 
 // A key as the display sends it, to the widget that has the focus when its turn comes: a press or
 // a release at a moment (in milliseconds), flagged as the display's repeat or not; or a look at
-// the program between keys (`look` set).
+// the program between keys (`look` set); or a wait until something holds (`until` set: the steps
+// after it wait, while the program runs on).
 struct KeyStep {
     QEvent::Type type = QEvent::None;
     Qt::Key key = Qt::Key_unknown;
@@ -322,7 +330,19 @@ struct KeyStep {
     quint64 at = 0;
     bool repeat = false;
     std::function<void()> look;
+    std::function<bool()> until;
 };
+
+// A wait of `ms` milliseconds between keys.
+KeyStep pause(int ms)
+{
+    auto clock = std::make_shared<QElapsedTimer>();
+    return {.until = [clock, ms] {
+        if (!clock->isValid())
+            clock->start();
+        return clock->hasExpired(ms);
+    }};
+}
 
 // How the display repeats a held key: presses flagged as repeats, or (on X, when the flag was
 // not set) a release and a press of one moment each time.
@@ -335,10 +355,11 @@ quint64 later(quint64 by)
     return clock += by;
 }
 
-// The key pressed, held (the display's first repeat after 660 ms, then one each 40 ms) and let go.
-std::vector<KeyStep> holdKey(Qt::Key key, Held held, int repeats = 6)
+// The key pressed, held (the display's first repeat after 660 ms, then one each 40 ms) and let go,
+// with `mods` (a modifier key held down meanwhile).
+std::vector<KeyStep> holdKey(Qt::Key key, Held held, int repeats = 6, Qt::KeyboardModifiers mods = {})
 {
-    const Qt::KeyboardModifiers mods = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+    mods |= key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
     std::vector<KeyStep> steps{{QEvent::KeyPress, key, mods, later(100)}};
     for (int i = 0; i < repeats; ++i) {
         const quint64 at = later(i == 0 ? 660 : 40);
@@ -369,6 +390,10 @@ bool play(QWidget* window, const std::vector<KeyStep>& steps)
     QObject::connect(&timer, &QTimer::timeout, [&] {
         if (next == steps.size() || sending)
             return;
+        if (steps[next].until) {
+            next += steps[next].until() ? 1 : 0;
+            return;
+        }
         QWidget* to = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : window;
         if (!to->isVisible()) {
             ++next;   // the window went: its keys with it
@@ -495,6 +520,213 @@ TEST(DefaultButtonTest, AHeldKeyAnswersNoQuestionItsPressOpened)
         EXPECT_EQ(stillOpen, QString()) << "the fresh press answered nothing";
         EXPECT_EQ(answers, QStringList{QLatin1String(c.answer)});
         EXPECT_EQ(k->pressed, QStringList{QLatin1String(c.focus)});
+    }
+}
+
+// A question whose Yes asks a second one, as a restore asks about each table it does not know.
+// A key pressed and held answers the first question with its first press; its repeats, flagged
+// or a release and a press of one moment, answer nothing: not the second question by its default
+// button, nor by its button's mnemonic taken as a plain letter ("y" for "&Yes") or with Alt. A
+// fresh press then answers it.
+TEST(DefaultButtonTest, AHeldKeyAnswersOneQuestionOfAChain)
+{
+    hv::ui::installWindowMessages();
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        Held held;
+        const char* answer;   // to each question
+    };
+    const Case cases[] = {
+        {Qt::Key_Y, {}, Held::Flagged, "Yes"},
+        {Qt::Key_Y, {}, Held::SameMoment, "Yes"},
+        {Qt::Key_Y, Qt::AltModifier, Held::Flagged, "Yes"},
+        {Qt::Key_Y, Qt::AltModifier, Held::SameMoment, "Yes"},
+        {Qt::Key_N, {}, Held::SameMoment, "No"},
+        {Qt::Key_N, Qt::AltModifier, Held::Flagged, "No"},
+        {Qt::Key_Return, {}, Held::SameMoment, "Yes"},
+        {Qt::Key_Enter, {}, Held::Flagged, "Yes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QKeySequence(c.modifiers | c.key).toString().toStdString()
+                     + (c.held == Held::Flagged ? ", flagged repeats" : ", a release and a press of one moment"));
+        const auto k = makeKeyWindow(WindowKind::MainWindow);
+        k->window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(k->window.get()));
+        const QString second = QStringLiteral("Skip the unknown table?");
+        const auto asks = [](const QString& text) {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            return box && box->isVisible() && box->text() == text;
+        };
+        // Save asks the chain.
+        QStringList answers;
+        auto* save = k->window->findChild<QPushButton*>(QStringLiteral("Save"));
+        QObject::connect(save, &QPushButton::clicked, [&] {
+            for (const QString& q : {QStringLiteral("Restore the marked tables?"), second})
+                answers << answerText(hv::ask(q, hv::MsgButtons::YesNoCancel));
+        });
+        save->setFocus(Qt::TabFocusReason);
+
+        QString openAfterTheKey;   // the question open once the held key was let go
+        std::vector<KeyStep> steps = pressKey(Qt::Key_Space);
+        std::vector<KeyStep> held = holdKey(c.key, c.held, 6, c.modifiers);
+        // The repeats come once the first press has answered the first question.
+        held.insert(held.begin() + 1, {.until = [&] { return asks(second); }});
+        steps.insert(steps.end(), held.begin(), held.end());
+        // (A question answers a letter or a mnemonic with a click of a moment later.)
+        steps.push_back(pause(150));
+        steps.push_back({.look = [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                openAfterTheKey = box->text();
+        }});
+        const std::vector<KeyStep> fresh = pressKey(c.key, c.modifiers);
+        steps.insert(steps.end(), fresh.begin(), fresh.end());
+        steps.push_back(pause(150));
+        // A question left open (the test fails below) is closed, and any after it.
+        steps.push_back({.until = [] {
+            if (QWidget* open = QApplication::activeModalWidget()) {
+                open->close();
+                return false;
+            }
+            return true;
+        }});
+        EXPECT_TRUE(play(k->window.get(), steps));
+        EXPECT_EQ(openAfterTheKey, second);
+        EXPECT_EQ(answers, (QStringList{QLatin1String(c.answer), QLatin1String(c.answer)}));
+        EXPECT_EQ(k->pressed, QStringList{QStringLiteral("Save")});
+    }
+}
+
+// A key held where it types: each repeat types it (a letter, a blank) into an editable line, spin
+// box or combo box, or edits with Ctrl (a word deleted each time); in a read-only line it reaches
+// nothing, neither the line nor the window.
+TEST(DefaultButtonTest, AHeldKeyTypesIntoAField)
+{
+    struct Case {
+        const char* field;   // "line", "read-only line", "spin box", "combo box"
+        Qt::Key key;
+        Held held;
+        QString typed;       // the field's text after the held key's first press and six repeats
+        Qt::KeyboardModifiers modifiers = {};
+    };
+    const Case cases[] = {
+        {"line", Qt::Key_Y, Held::Flagged, QStringLiteral("yyyyyyy")},
+        {"line", Qt::Key_Y, Held::SameMoment, QStringLiteral("yyyyyyy")},
+        {"line", Qt::Key_Space, Held::SameMoment, QStringLiteral("x       ")},
+        {"spin box", Qt::Key_1, Held::SameMoment, QStringLiteral("1111111")},
+        {"combo box", Qt::Key_N, Held::Flagged, QStringLiteral("nnnnnnn")},
+        {"read-only line", Qt::Key_Y, Held::SameMoment, QStringLiteral("x")},
+        {"line", Qt::Key_Backspace, Held::SameMoment, QStringLiteral("one "), Qt::ControlModifier},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + ", " + QKeySequence(c.key).toString().toStdString()
+                     + (c.held == Held::Flagged ? ", flagged repeats" : ", a release and a press of one moment"));
+        const auto k = makeKeyWindow(WindowKind::MarkedDialog);
+        QWidget* field = nullptr;
+        const QLatin1String kind(c.field);
+        if (kind == u"spin box") {
+            auto* spin = new QSpinBox;
+            spin->setRange(0, 99999999);
+            spin->clear();
+            field = spin;
+        } else if (kind == u"combo box") {
+            auto* combo = new QComboBox;
+            combo->setEditable(true);
+            field = combo;
+        } else {
+            auto* line = new QLineEdit(QStringLiteral("x"));
+            line->setReadOnly(kind == u"read-only line");
+            line->setText(c.key == Qt::Key_Space || line->isReadOnly() ? QStringLiteral("x") : QString());
+            if (c.key == Qt::Key_Backspace)
+                line->setText(QStringLiteral("one two three four five six seven eight"));
+            field = line;
+        }
+        k->dialog->layout()->addWidget(field);
+        k->window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(k->window.get()));
+        field->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(field->hasFocus());
+        const auto text = [field] {
+            if (auto* spin = qobject_cast<QAbstractSpinBox*>(field))
+                return spin->text();
+            if (auto* combo = qobject_cast<QComboBox*>(field))
+                return combo->currentText();
+            return static_cast<QLineEdit*>(field)->text();
+        };
+        if (kind == u"line" && (c.key == Qt::Key_Space || c.key == Qt::Key_Backspace))
+            static_cast<QLineEdit*>(field)->end(false);
+        EXPECT_TRUE(play(k->window.get(), holdKey(c.key, c.held, 6, c.modifiers)));
+        EXPECT_EQ(text(), c.typed);
+        EXPECT_EQ(k->pressed, QStringList());
+        EXPECT_TRUE(k->dialog->isVisible());
+    }
+}
+
+// A shortcut (of a QShortcut or a QAction) or a button's mnemonic, held, acts once; a fresh press
+// acts again. The repeats, flagged or a release and a press of one moment, act on nothing, with the
+// focus on a button or in a field.
+TEST(DefaultButtonTest, AHeldShortcutOrMnemonicActsOnce)
+{
+    enum class By { Shortcut, Action, Mnemonic };
+    struct Case {
+        By by;
+        QKeySequence keys;
+        const char* focus;
+        Held held;
+    };
+    const Case cases[] = {
+        {By::Shortcut, QKeySequence(Qt::Key_F5), "Tool", Held::Flagged},
+        {By::Shortcut, QKeySequence(Qt::Key_F5), "Field", Held::SameMoment},
+        {By::Action, QKeySequence(Qt::CTRL | Qt::Key_B), "Save", Held::SameMoment},
+        {By::Action, QKeySequence(Qt::CTRL | Qt::Key_B), "Field", Held::Flagged},
+        {By::Mnemonic, QKeySequence(Qt::ALT | Qt::Key_A), "Tool", Held::SameMoment},
+        {By::Mnemonic, QKeySequence(Qt::ALT | Qt::Key_A), "Field", Held::Flagged},
+    };
+    const char* bys[] = {"shortcut", "action", "mnemonic"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(bys[int(c.by)]) + " " + c.keys.toString().toStdString() + ", focus on " + c.focus
+                     + (c.held == Held::Flagged ? ", flagged repeats" : ", a release and a press of one moment"));
+        const auto k = makeKeyWindow(WindowKind::MainWindow);
+        int acted = 0;
+        if (c.by == By::Shortcut) {
+            QObject::connect(new QShortcut(c.keys, k->window.get()), &QShortcut::activated, [&acted] { ++acted; });
+        } else if (c.by == By::Action) {
+            auto* action = new QAction(QStringLiteral("Bold"), k->window.get());
+            action->setShortcut(c.keys);
+            k->window->addAction(action);
+            QObject::connect(action, &QAction::triggered, [&acted] { ++acted; });
+        } else {
+            auto* apply = new QPushButton(QStringLiteral("&Apply"), k->window->findChild<QWidget*>(QStringLiteral("Field"))->parentWidget());
+            k->window->findChild<QWidget*>(QStringLiteral("Field"))->parentWidget()->layout()->addWidget(apply);
+            QObject::connect(apply, &QPushButton::clicked, [&acted] { ++acted; });
+        }
+        k->window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(k->window.get()));
+        auto* focus = k->window->findChild<QWidget*>(QLatin1String(c.focus));
+        focus->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), focus);
+        const auto key = static_cast<Qt::Key>(c.keys[0].key());
+        const Qt::KeyboardModifiers mods = c.keys[0].keyboardModifiers();
+        std::vector<KeyStep> steps = holdKey(key, c.held, 3, mods);
+        int afterTheHeldKey = -1;
+        steps.push_back({.look = [&] {
+            QTest::qWait(150);   // a mnemonic clicks a moment later
+            afterTheHeldKey = acted;
+        }});
+        // Each repeat a moment after the one before: a mnemonic's click comes 100 ms after its
+        // press, and a press meanwhile puts it off.
+        for (size_t i = 1; c.by == By::Mnemonic && i < steps.size(); ++i)
+            if (steps[i - 1].type == QEvent::KeyPress)
+                steps.insert(steps.begin() + static_cast<std::ptrdiff_t>(i), {.look = [] { QTest::qWait(150); }});
+        const std::vector<KeyStep> fresh = pressKey(key, mods);
+        steps.insert(steps.end(), fresh.begin(), fresh.end());
+        EXPECT_TRUE(play(k->window.get(), steps));
+        QTest::qWait(150);
+        EXPECT_EQ(afterTheHeldKey, 1);
+        EXPECT_EQ(acted, 2);
+        EXPECT_EQ(k->pressed, QStringList());
+        if (auto* field = qobject_cast<QLineEdit*>(focus))
+            EXPECT_EQ(field->text(), QString());
     }
 }
 

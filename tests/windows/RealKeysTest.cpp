@@ -4,8 +4,12 @@
 // Enter or Space held on a focused button whose press asks a question (the bill list's delete,
 // the backup program's restore) answers nothing: the question stays open and the bill, or the
 // table, stays as it was. A short press asks, a fresh press answers, and Return or Enter with
-// Ctrl, Shift or Alt asks nothing. Pictures of the screen at each step go to tests/real-keys in
-// the build tree.
+// Ctrl, Shift or Alt asks nothing. A letter held on a question, plain or with Alt ("y" for
+// "&Yes"), answers that question alone, not the one it leads to. The program tells where the
+// focus goes and where its buttons are (HV_REPORT_WIDGETS): the test gives a button the focus
+// with Tab presses until the program says the button has it, and clicks a button where the
+// program says it is. Pictures of the screen at each step go to tests/real-keys in the build
+// tree.
 #include "BackupFixtures.h"
 #include "DbTest.h"
 #include "Programs.h"
@@ -14,6 +18,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -160,7 +165,11 @@ private:
     QString name_;
 };
 
+class RestorePage;
+
 class RealKeysTest : public hvtest::DbTest {
+    friend class RestorePage;
+
 protected:
     void SetUp() override
     {
@@ -175,18 +184,57 @@ protected:
         for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
             env.remove(QLatin1String(v));
         env.insert(QStringLiteral("LD_LIBRARY_PATH"), hvtest::programDir());
+        env.insert(QStringLiteral("HV_REPORT_WIDGETS"), QStringLiteral("1"));
         hvtest::createAllTables(conn());
     }
     void TearDown() override
     {
         if (program.state() != QProcess::NotRunning) {
-            const QByteArray said = program.readAllStandardError();
+            listen(0);
             if (HasFailure() && !said.isEmpty())
                 std::printf("The program said:\n%s\n", said.constData());
             program.kill();
             program.waitForFinished();
         }
         hvtest::DbTest::TearDown();
+    }
+    // Takes in what the program said within `ms`: where the focus went, where a button is.
+    void listen(int ms)
+    {
+        program.waitForReadyRead(ms);
+        said += program.readAllStandardError();
+        qsizetype end = 0;
+        while ((end = said.indexOf('\n', heard)) >= 0) {
+            const QStringList words = QString::fromUtf8(said.mid(heard, end - heard)).split(u' ');
+            heard = end + 1;
+            if (words.size() == 2 && words[0] == u"focus")
+                focused << words[1];
+            else if (words.size() == 4 && words[0] == u"button")
+                buttons[words[1]] = {words[2].toInt(), words[3].toInt()};
+        }
+    }
+    // Gives the widget of that name the focus with Tab presses, one at a time, until the program
+    // says it has it; answers whether it came.
+    bool focusOn(const QString& name)
+    {
+        listen(300);
+        for (int tabs = 0; !(!focused.isEmpty() && focused.back() == name); ++tabs) {
+            const qsizetype before = focused.size();
+            if (tabs == 40 || !display.keys({QStringLiteral("Tab")}))
+                return false;
+            waitFor([&] {
+                listen(50);
+                return focused.size() > before;
+            }, 3000);
+        }
+        return true;
+    }
+    // Clicks the button of that name in `window` where the program last said it is.
+    bool clickOn(const QString& window, const QString& name)
+    {
+        listen(100);
+        const auto at = buttons.find(name);
+        return at != buttons.end() && display.click(window, at->first, at->second);
     }
     // Starts the program in the database's folder, beside its settings file, gives the keyboard
     // to its window (titled `title`) and waits until `ready`; answers the window. (Keys and clicks
@@ -196,6 +244,7 @@ protected:
     {
         endsWithTheTest(program);
         hvtest::startProgram(program, QString::fromLocal8Bit(built), database().writeSettingsFile(), env);
+        program.setReadChannel(QProcess::StandardError);
         const QStringList w = display.waitForWindows(title, 1);
         EXPECT_EQ(w.size(), 1) << qPrintable(title);
         if (w.size() != 1)
@@ -218,6 +267,10 @@ protected:
     QTemporaryDir home;
     QProcessEnvironment env;
     QProcess program;
+    QByteArray said;                                // what the program said on its standard error
+    qsizetype heard = 0;                            // how much of it was read
+    QStringList focused;                            // where the focus went, in turn
+    QHash<QString, std::pair<int, int>> buttons;    // where each button is, in its window
 };
 
 // The keys a user may press or hold on a focused button: the modified ones press nothing, the
@@ -282,16 +335,15 @@ TEST_P(RealKeysTest, KeysHeldOnTheBillListsDeleteLeaveTheBillAndItsQuestion)
         return !conn().scalar(QStringLiteral("SELECT DefLastTruncDate FROM Defaults")).isNull();
     });
     ASSERT_FALSE(window.isEmpty());
-    // The bill (again, after a held key deleted it), the list shown afresh by the tool bar's Bills
-    // with the focus in its search box, and six Tabs to "Delete indicated bill (or bills)" (past
-    // the history choice, the list and four buttons). The window gets the keyboard back as a
+    // The bill (again, after a held key deleted it), the list shown afresh by the tool bar's Bills,
+    // and Tabs to "Delete indicated bill (or bills)". The window gets the keyboard back as a
     // desktop gives it back when a question closes.
     const auto onDelete = [&] {
         if (bills() == 0)
             addBill();
         EXPECT_TRUE(display.focus(window));
-        EXPECT_TRUE(display.click(window, 162, 45));
-        EXPECT_TRUE(display.keys(QStringList(6, QStringLiteral("Tab"))));
+        EXPECT_TRUE(clickOn(window, QStringLiteral("BtnBillEdit")));
+        EXPECT_TRUE(focusOn(QStringLiteral("BtnLadLUDel")));
     };
     onDelete();
     shot(QStringLiteral("1-delete-focused"));
@@ -314,66 +366,123 @@ TEST_P(RealKeysTest, KeysHeldOnTheBillListsDeleteLeaveTheBillAndItsQuestion)
     shot(QStringLiteral("3-fresh-press-deleted"));
 }
 
-// The backup program's restore, after an unzip of a backup made before a bill was changed: the
-// focus is given to "Restore Marked Files" from "Mark all Tables" (the restore list keeps Tab to
-// itself).
+// The backup program with an archive of the bills made before a bill was changed (and of the
+// tables `more`), unzipped on its Restore #2 page: what the test does there.
+class RestorePage {
+public:
+    RestorePage(RealKeysTest& t, const QStringList& more) : t_(t)
+    {
+        hvtest::seedBackupControl(t_.conn());
+        for (int i = 0; i < 5; ++i)
+            EXPECT_TRUE(t_.conn().exec(QStringLiteral("INSERT INTO Lading (LaNo, LaNotes) VALUES (?, ?)"),
+                                       {QStringLiteral("B%1").arg(i), QStringLiteral("archived")}));
+        work_ = t_.home.filePath(QStringLiteral("work"));
+        EXPECT_TRUE(QDir().mkpath(work_));
+        backup::SaveWorkFolder(t_.conn(), work_ + u'/');
+        backup::ControlList list{{QStringLiteral("Lading"), false, QString(), true, 1}};
+        for (const QString& table : more)
+            list.push_back({table, false, QString(), true, 1});
+        const auto made = backup::RunBackup(t_.conn(), list, work_);   // BKUPDEST: its archive
+        EXPECT_TRUE(made.ok) << qPrintable(made.message + u' ' + made.detail);
+        change();
+    }
+    // Starts the program and unzips the archive: Restore #1 holds it and the work folder already,
+    // and "Unzip the Backup File" shows Restore #2. Answers the window.
+    QString open()
+    {
+        window_ = t_.start(HV_BACKUP_PROGRAM, kTitle);
+        if (window_.isEmpty())
+            return {};
+        EXPECT_TRUE(t_.display.keys({QStringLiteral("ctrl+Tab")}));
+        EXPECT_TRUE(t_.focusOn(QStringLiteral("BtnRestoreUnzip")));
+        EXPECT_TRUE(t_.display.keys({QStringLiteral("Return")}));
+        EXPECT_TRUE(waitFor([&] { return !QDir(work_).entryList({QStringLiteral("HalvernRestore-*")}, QDir::Dirs | QDir::Hidden).isEmpty(); }))
+            << "nothing was unzipped";
+        QThread::msleep(1000);
+        return window_;
+    }
+    void change() const
+    {
+        EXPECT_TRUE(t_.conn().exec(QStringLiteral("UPDATE Lading SET LaNotes = ? WHERE LaNo = ?"), {kChanged, QStringLiteral("B1")}));
+    }
+    QString notes() const { return t_.conn().scalar(QStringLiteral("SELECT LaNotes FROM Lading WHERE LaNo = ?"), {QStringLiteral("B1")}).toString(); }
+    bool changed() const { return notes() == kChanged; }
+    // The change again (after a key restored the table), and Tabs to "Restore Marked Files" (the
+    // restore turns its button off while it asks, which moves the focus away from it).
+    void focusRestore() const
+    {
+        if (!changed())
+            change();
+        EXPECT_TRUE(t_.display.focus(window_));
+        EXPECT_TRUE(t_.focusOn(QStringLiteral("BtnRestFiles")));
+    }
+    // The program's questions carry the window's title: two windows of that title while it asks.
+    int questions() const { return static_cast<int>(t_.display.windows(kTitle).size()) - 1; }
+
+    inline static const QString kTitle = QStringLiteral("^Halvern Backup / Restore$");   // the window's and its questions'
+    inline static const QString kChanged = QStringLiteral("changed since the backup");
+
+private:
+    RealKeysTest& t_;
+    QString work_;
+    QString window_;
+};
+
+// The backup program's restore, after an unzip of a backup made before a bill was changed, the
+// focus given to "Restore Marked Files" with Tab.
 TEST_P(RealKeysTest, KeysHeldOnRestoreMarkedFilesRestoreNothing)
 {
-    hvtest::seedBackupControl(conn());
-    for (int i = 0; i < 5; ++i)
-        ASSERT_TRUE(conn().exec(QStringLiteral("INSERT INTO Lading (LaNo, LaNotes) VALUES (?, ?)"),
-                                {QStringLiteral("B%1").arg(i), QStringLiteral("archived")}));
-    const QString work = home.filePath(QStringLiteral("work"));
-    ASSERT_TRUE(QDir().mkpath(work));
-    backup::SaveWorkFolder(conn(), work + u'/');
-    const auto made = backup::RunBackup(conn(), {{QStringLiteral("Lading"), false, QString(), true, 1}}, work);   // BKUPDEST: its archive
-    ASSERT_TRUE(made.ok) << qPrintable(made.message + u' ' + made.detail);
-    const QString changed = QStringLiteral("changed since the backup");
-    const auto change = [&] { EXPECT_TRUE(conn().exec(QStringLiteral("UPDATE Lading SET LaNotes = ? WHERE LaNo = ?"), {changed, QStringLiteral("B1")})); };
-    const auto notes = [&] { return conn().scalar(QStringLiteral("SELECT LaNotes FROM Lading WHERE LaNo = ?"), {QStringLiteral("B1")}).toString(); };
-    change();
-    const QString title = QStringLiteral("^Halvern Backup / Restore$");   // the window's and its questions'
-
-    const QString window = start(HV_BACKUP_PROGRAM, title);
+    RestorePage page(*this, {});
+    const QString window = page.open();
     ASSERT_FALSE(window.isEmpty());
-    // Restore #1 holds the archive and the work folder already: six Tabs lead to "Unzip the
-    // Backup File", which shows Restore #2.
-    ASSERT_TRUE(display.keys({QStringLiteral("ctrl+Tab")}));
-    ASSERT_TRUE(display.keys(QStringList(6, QStringLiteral("Tab"))));
-    ASSERT_TRUE(display.keys({QStringLiteral("Return")}));
-    ASSERT_TRUE(waitFor([&] { return !QDir(work).entryList({QStringLiteral("HalvernRestore-*")}, QDir::Dirs | QDir::Hidden).isEmpty(); }))
-        << "nothing was unzipped";
-    QThread::msleep(1000);
-    // The change again (after a held key restored the table), and the focus from "Mark all
-    // Tables" (a click) on with two Tabs: the restore turns its button off while it asks, which
-    // moves the focus away from it.
-    const auto onRestore = [&] {
-        if (notes() != changed)
-            change();
-        EXPECT_TRUE(display.focus(window));
-        EXPECT_TRUE(display.click(window, 495, 129));
-        EXPECT_TRUE(display.keys({QStringLiteral("Tab"), QStringLiteral("Tab")}));
-    };
+    const auto onRestore = [&] { page.focusRestore(); };
     onRestore();
     shot(QStringLiteral("1-restore-focused"));
-    // The program's questions carry the window's title: two windows of that title while it asks.
-    const auto questions = [&] { return static_cast<int>(display.windows(title).size()) - 1; };
+    const auto questions = [&] { return page.questions(); };
     tryKeys(
         display, onRestore, questions,
         [&] {
             EXPECT_TRUE(display.keys({QStringLiteral("Escape")}));
             EXPECT_TRUE(waitFor([&] { return questions() == 0; }));
         },
-        [&] { return notes() == changed; }, [&](const QString& step) { shot(QStringLiteral("2-") + step); });
+        [&] { return page.changed(); }, [&](const QString& step) { shot(QStringLiteral("2-") + step); });
 
     // A fresh press answers with the question's default, Yes: the restore runs.
     onRestore();
     ASSERT_TRUE(display.keys({QStringLiteral("Return")}));
     EXPECT_TRUE(waitFor([&] { return questions() == 1; }));
     ASSERT_TRUE(display.keys({QStringLiteral("Return")}));
-    EXPECT_TRUE(waitFor([&] { return notes() == QStringLiteral("archived"); })) << "a fresh Return did not restore";
+    EXPECT_TRUE(waitFor([&] { return page.notes() == u"archived"; })) << "a fresh Return did not restore";
     EXPECT_TRUE(waitFor([&] { return questions() == 0; }));
     shot(QStringLiteral("3-fresh-press-restored"));
+}
+
+// The restore of an archive that holds a table this installation does not know (Foreign1, before
+// the bills): it warns, and then asks whether to go on past that table. A letter that answers
+// Yes, plain or with Alt, held on the warning answers the warning alone: the question about the
+// table stays open, and the bills are not restored until a fresh press answers it.
+TEST_P(RealKeysTest, ALetterHeldOnTheRestoresWarningAnswersItAlone)
+{
+    ASSERT_TRUE(conn().exec(QStringLiteral("CREATE TABLE Foreign1 (Id INT)")));
+    ASSERT_TRUE(conn().exec(QStringLiteral("INSERT INTO Foreign1 (Id) VALUES (1)")));
+    RestorePage page(*this, {QStringLiteral("Foreign1")});
+    ASSERT_FALSE(page.open().isEmpty());
+    for (const char* key : {"y", "alt+y"}) {
+        SCOPED_TRACE(key);
+        page.focusRestore();
+        ASSERT_TRUE(display.keys({QStringLiteral("Return")}));
+        ASSERT_TRUE(waitFor([&] { return page.questions() == 1; })) << "the restore did not warn";
+        ASSERT_TRUE(display.hold(QLatin1String(key), 1500));
+        QThread::msleep(1500);
+        shot(QStringLiteral("held-%1").arg(QLatin1String(key)));
+        EXPECT_EQ(page.questions(), 1) << "the held key answered both questions";
+        EXPECT_TRUE(page.changed()) << "the bills were restored past the open question";
+        // A fresh press answers the question about the table: the bills are restored.
+        ASSERT_TRUE(display.keys({QLatin1String(key)}));
+        EXPECT_TRUE(waitFor([&] { return page.notes() == u"archived"; })) << "a fresh press did not go on past the table";
+        EXPECT_TRUE(waitFor([&] { return page.questions() == 0; }));
+        shot(QStringLiteral("fresh-%1").arg(QLatin1String(key)));
+    }
 }
 
 HV_BOTH_BACKENDS(RealKeysTest);

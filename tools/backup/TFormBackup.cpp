@@ -119,6 +119,9 @@ QTableWidget* TFormBackup::makeGrid(const QString& name, const QString& hint, co
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
     g->setSelectionBehavior(QAbstractItemView::SelectRows);
     g->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Tab and Shift+Tab leave the list for the next or previous control (the buttons beside it);
+    // the arrows move within it.
+    g->setTabKeyNavigation(false);
     g->verticalHeader()->hide();
     g->horizontalHeader()->setSectionsClickable(true);
     g->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
