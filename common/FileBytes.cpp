@@ -31,7 +31,7 @@ qint64 readSome(int fd, char* into, qint64 n)
 
 } // namespace
 
-ResultOf<QByteArray> ReadFileBytes(const QString& path, qint64 cap)
+ResultOf<QByteArray> ReadFileBytes(const QString& path, qint64 cap, bool* missing)
 {
     using R = ResultOf<QByteArray>;
     const auto failure = [&](int error) { return R::failure(QStringLiteral("Cannot open file \"%1\".").arg(path), qt_error_string(error)); };
@@ -42,6 +42,8 @@ ResultOf<QByteArray> ReadFileBytes(const QString& path, qint64 cap)
     // What was opened is then asked of the opened file itself, whatever its name stands for by
     // now, and only a plain file is read: a FIFO, a device or a folder is refused unread.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (missing)
+        *missing = fd < 0 && (errno == ENOENT || errno == ENOTDIR || errno == ELOOP);
     if (fd < 0)
         return failure(errno);
     const auto closeFile = qScopeGuard([fd] { ::close(fd); });

@@ -21,7 +21,9 @@ namespace hv {
 // 'Cannot open file "<path>".' and the system's reason as the detail; a refusal by kind, size or
 // memory with 'Cannot open file "<path>": <reason>.' and the reason (without a full stop) as the
 // detail: "it is not a file", "the file is larger than <cap>", "there is not enough memory to
-// read the file's <size>".
-ResultOf<QByteArray> ReadFileBytes(const QString& path, qint64 cap);
+// read the file's <size>". `missing`, when given, tells whether the open found nothing at the name
+// (no such file, a part of the path that is no folder, a link that leads nowhere), so that a caller
+// can say so in its own words without looking the name up again.
+ResultOf<QByteArray> ReadFileBytes(const QString& path, qint64 cap, bool* missing = nullptr);
 
 } // namespace hv

@@ -759,10 +759,11 @@ QString Report::loadFile(const QString& path)
     // What the name stands for is asked of the opened file alone (a FIFO or a device in a report
     // folder is refused, never waited for); a failed read is told as a missing file when nothing
     // is there.
-    const auto read = ReadFileBytes(path, kTemplateFileCap);
+    bool missing = false;
+    const auto read = ReadFileBytes(path, kTemplateFileCap, &missing);
     if (!read) {
         def_.reset();
-        if (!QFileInfo::exists(path))
+        if (missing)
             return QStringLiteral("The report template \"%1\" does not exist.").arg(path);
         return QStringLiteral("The report template \"%1\" cannot be read: %2.").arg(path, read.detail);
     }

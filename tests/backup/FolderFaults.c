@@ -12,13 +12,12 @@
  *   linger       as a folder of the program's (".halvern-backup-*", "HalvernRestore-*") is
  *                removed, a ".nfs<hex>" file appears in it first: a file that another program on
  *                the network still holds open. The test removes it when it lets that program go.
- *   smb          as an SMB share mounted without Unix extensions: every folder shows the mode of
- *                the mount (0755) whatever it was made with, and the file system says it is SMB2.
  *   fstype=<hex> the file system says it is of that type (statfs's f_type): 6969 for NFS,
- *                1021997 for 9p, 15013346 for UDF.
+ *                1021997 for 9p, 15013346 for UDF, fe534d42 for SMB2.
  *   dirmode=<octal>  a new folder of the program's shows that mode, whatever it was made with,
  *                as where the server gives new folders an inherited mode (NFSv4 ACLs), on a UDF
- *                volume mounted with dmode, or on 9p (777).
+ *                volume mounted with dmode, on an SMB share mounted without Unix extensions (the
+ *                mount's mode, 755) or on 9p (777).
  *   filemode=<octal> a new file in a folder of the program's shows that mode (777 on 9p).
  *   nochmod      chmod and its kin succeed and change nothing, as on 9p.
  *   owner=<uid>  a folder of the program's and every entry in it shows that owner, as on an NFS
@@ -291,8 +290,6 @@ int mkdirat(int dirfd, const char* name, mode_t mode)
     REAL(mkdirat);
     REAL(fchmodat);
     const int made = real_mkdirat(dirfd, name, mode);
-    if (made == 0 && faulty("smb", NULL, 0))
-        real_fchmodat(dirfd, name, 0755, 0);
     const long shown = faultNumber("dirmode", 8);
     if (made == 0 && shown >= 0 && programsFolder(name))
         real_fchmodat(dirfd, name, (mode_t)shown, 0);
@@ -301,15 +298,13 @@ int mkdirat(int dirfd, const char* name, mode_t mode)
     return made;
 }
 
-/* ---- smb: the file system ----------------------------------------------------------------------- */
+/* ---- fstype: the type the file system says it is ---------------------------------------------- */
 
 int fstatfs(int fd, struct statfs* buf)
 {
     REAL(fstatfs);
     const int done = real_fstatfs(fd, buf);
     const long type = faultNumber("fstype", 16);
-    if (done == 0 && faulty("smb", NULL, 0))
-        buf->f_type = 0xFE534D42;
     if (done == 0 && type >= 0)
         buf->f_type = type;
     return done;
@@ -319,8 +314,6 @@ int mkdir(const char* path, mode_t mode)
 {
     return mkdirat(AT_FDCWD, path, mode);
 }
-
-/* ---- fstype: the type the file system says it is ---------------------------------------------- */
 
 int statfs(const char* path, struct statfs* buf)
 {

@@ -11,7 +11,6 @@
 #include "TextRoutines.h"
 #include "db/Money.h"
 
-#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 
@@ -137,8 +136,9 @@ ResultOf<QByteArray> CheckImport(const ImportDefinition& def, const ImportCatalo
     // What the name stands for is asked of the opened file alone: a FIFO, a device or a folder
     // is refused by its name; a read that failed where nothing is there (no name at all, too) is
     // a missing file.
-    auto read = ReadFileBytes(filePath, kImportFileCap);
-    if (!read && !QFileInfo::exists(filePath))
+    bool missing = false;
+    auto read = ReadFileBytes(filePath, kImportFileCap, &missing);
+    if (missing)
         return R::failure(QStringLiteral("File does not exist."));
     return read;
 }

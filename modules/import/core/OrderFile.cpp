@@ -5,7 +5,6 @@
 #include "TableDefs.h"
 #include "TextRoutines.h"
 
-#include <QFileInfo>
 #include <QHash>
 #include <cfenv>
 #include <cmath>
@@ -72,8 +71,9 @@ ResultOf<QByteArray> ReadOrderFile(const QString& path)
 {
     using R = ResultOf<QByteArray>;
     // As the file import's file: the opened file alone says what the name stands for.
-    auto read = ReadFileBytes(path, kOrderFileCap);
-    if (!read && !QFileInfo::exists(path))
+    bool missing = false;
+    auto read = ReadFileBytes(path, kOrderFileCap, &missing);
+    if (missing)
         return R::failure(QStringLiteral("Order file cannot be found"));
     return read;
 }

@@ -379,18 +379,14 @@ Leftover removeIfLeftover(const QString& folder)
         return removeHeld(*h) ? Leftover::Removed : Leftover::Kept;
     // The run could not lock its folder, or this start cannot take the lock: the lock's text tells
     // whose the folder is.
-    switch (makerOf(text)) {
-    case Maker::Gone:
+    const Maker maker = makerOf(text);
+    if (maker == Maker::Gone)
         return removeHeld(*h) ? Leftover::Removed : Leftover::Kept;
-    case Maker::Running:
+    if (maker == Maker::Running)
         return Leftover::Kept;
-    case Maker::Elsewhere:
-    case Maker::Unknown:
-        break;
-    }
     const QString why = lockError ? QStringLiteral("its lock cannot be taken (%1)").arg(systemError(lockError))
                                   : QStringLiteral("the program that made it could not lock it");
-    if (makerOf(text) == Maker::Elsewhere)
+    if (maker == Maker::Elsewhere)
         qWarning("The folder \"%s\" is left as it is: %s, and it was made on the machine \"%s\".", qPrintable(folder), qPrintable(why),
                  qPrintable(text->host));
     else
