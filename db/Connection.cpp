@@ -550,14 +550,10 @@ bool Connection::begin(TxMode mode)
 
 bool Connection::beginWithoutWaiting(TxMode mode)
 {
-    if (backend() != Backend::SQLite || depth_ > 0 || !cache_->sqlite.attached())
+    if (backend() != Backend::SQLite || depth_ > 0)
         return begin(mode);
-    detail::SqliteStatements& sqlite = cache_->sqlite;
-    const int waits = sqlite.busyTimeout();
-    sqlite.setBusyTimeout(0);
-    const bool began = begin(mode);
-    sqlite.setBusyTimeout(waits);
-    return began;
+    NoLockWait quick(*this);
+    return begin(mode);
 }
 
 bool Connection::beginReadSnapshot()
@@ -652,6 +648,42 @@ void Connection::outermostEnded()
     for (const QString& sql : dialect().afterReadSnapshotStatements())
         plain(sql);   // a failure leaves the connection reading without the map: slower, not wrong
     lastError_ = keep;
+}
+
+void Connection::setLockTimeout(int ms)
+{
+    const QString kept = lastError_;
+    const qint64 rows = rowsAffected_;
+    query(QStringLiteral("SELECT set_config('lock_timeout', ?, false)"), {QString::number(ms)});
+    lastError_ = kept;
+    rowsAffected_ = rows;
+}
+
+NoLockWait::NoLockWait(Connection& c) : c_(c)
+{
+    if (c_.noLockWaits_++ > 0 || !c_.isOpen())
+        return;
+    if (c_.backend() == Backend::SQLite) {
+        if (c_.cache_->sqlite.attached()) {
+            c_.keptLockWait_ = c_.cache_->sqlite.busyTimeout();
+            c_.cache_->sqlite.setBusyTimeout(0);
+        }
+        return;
+    }
+    c_.setLockTimeout(1);
+}
+
+NoLockWait::~NoLockWait()
+{
+    if (--c_.noLockWaits_ > 0 || !c_.isOpen())
+        return;
+    if (c_.backend() == Backend::SQLite) {
+        if (c_.cache_->sqlite.attached())
+            c_.cache_->sqlite.setBusyTimeout(c_.keptLockWait_);
+        return;
+    }
+    // The connection's own wait, whether or not a rollback has undone the guard's setting.
+    c_.setLockTimeout(std::max(1, c_.params_.lockTimeoutMs));
 }
 
 Transaction::Transaction(Connection& c, TxMode mode) : c_(c), active_(c.begin(mode))

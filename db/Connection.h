@@ -103,8 +103,9 @@ public:
     // a level begun inside it has its own.
     bool begin(TxMode mode = TxMode::Ordinary);
     // Begins the outermost level as begin() does, but on SQLite without waiting for the write lock
-    // that another connection holds: then nothing is begun and lastError() reads lockedText() (or
-    // the database's text of a table lock). On PostgreSQL, and inside a transaction, begin().
+    // that another connection holds (under a NoLockWait of its own): then nothing is begun and
+    // lastError() reads lockedText() (or the database's text of a table lock). On PostgreSQL, and
+    // inside a transaction, begin(), which waits for nothing there.
     bool beginWithoutWaiting(TxMode mode = TxMode::Ordinary);
     // Begins a transaction that only reads and sees one consistent state of the whole database
     // until it ends, while other connections go on writing (SQLite: a deferred read transaction
@@ -140,6 +141,7 @@ public:
 
 private:
     friend class Transaction;
+    friend class NoLockWait;
     bool run(QSqlQuery& q, const QString& sql, const QVariantList& params);
     // Prepares and runs a statement (behind its savepoint where needed), then lets `read` take
     // the results before the statement is finished.
@@ -149,6 +151,8 @@ private:
                       const RowFn* onRow, std::optional<Rows>* collected);
     QSqlQuery* prepared(const QString& sql);
     bool plain(const QString& sql);
+    // PostgreSQL: the session's lock_timeout, set without touching lastError() or rowsAffected().
+    void setLockTimeout(int ms);
     // Called once no transaction is open any more: undoes what a read snapshot set beyond it.
     void outermostEnded();
     // Whether a statement run now gets a savepoint of its own (see TxMode).
@@ -163,6 +167,8 @@ private:
     std::vector<bool> bulkLevels_;   // per open level, outermost first: begun as TxMode::Bulk
     quint64 outermost_ = 0;   // counts outermost begins, so that a guard knows its transaction
     bool snapshot_ = false;   // the open transaction (or the one being begun) is a read snapshot
+    int noLockWaits_ = 0;     // NoLockWait guards alive
+    int keptLockWait_ = 0;    // SQLite: the busy wait to set back when the last of them ends
     struct Cache;
     std::unique_ptr<Cache> cache_;
 };
@@ -188,6 +194,24 @@ private:
     bool active_;
     int level_ = 0;
     quint64 outermost_ = 0;
+};
+
+// Work that may as well be done later, by a later start or the next time it is needed (a start's
+// housekeeping, a setting's default row), runs under one of these: while it lives, a statement of
+// the connection that meets a lock another connection holds fails at once with lockedText()
+// instead of waiting for it (SQLite: no busy wait, so a write beside another program's write
+// transaction fails at once; PostgreSQL: a lock_timeout of 1 ms, the least it takes, for rows and
+// tables another session holds). The caller leaves what failed for later and says nothing of it as
+// done. The connection waits as before once the last guard ends; guards nest, and lastError()
+// stays the work's.
+class NoLockWait {
+public:
+    explicit NoLockWait(Connection& c);
+    ~NoLockWait();
+    NoLockWait(const NoLockWait&) = delete;
+    NoLockWait& operator=(const NoLockWait&) = delete;
+private:
+    Connection& c_;
 };
 
 } // namespace hv::db

@@ -74,12 +74,24 @@ std::optional<PathRow> FindPathRow(db::Connection& conn, const QString& userId, 
                       .arg(folder ? kPathWidth : kPathFileNameWidth));
         return p;
     }
-    const bool ok = conn.exec(QStringLiteral("INSERT INTO Path (Path_UserID, Path_ReportLink, Path_Path, Path_FileName, Path_RunDate) "
-                                             "VALUES (?, ?, ?, ?, ?)"),
-                              {p.userId, p.reportLink, p.path, p.fileName, runDate.isValid() ? QVariant(runDate) : QVariant()});
+    // The default row is written when the database lets it be written now; while another program
+    // holds it, the default serves this run and a later call writes it.
+    bool ok = false;
+    QString error;
+    {
+        db::NoLockWait quick(conn);
+        ok = conn.exec(QStringLiteral("INSERT INTO Path (Path_UserID, Path_ReportLink, Path_Path, Path_FileName, Path_RunDate) "
+                                      "VALUES (?, ?, ?, ?, ?)"),
+                       {p.userId, p.reportLink, p.path, p.fileName, runDate.isValid() ? QVariant(runDate) : QVariant()});
+        error = conn.lastError();
+    }
     if (!ok) {
         // Another workstation may have created it meanwhile.
-        return readRow(conn, userId, key);
+        if (auto found = readRow(conn, userId, key))
+            return found;
+        if (error == db::Connection::lockedText())
+            return p;
+        return std::nullopt;
     }
     return p;
 }

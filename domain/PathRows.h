@@ -25,8 +25,11 @@ struct PathRow {
 };
 
 // Finds the row of (user, key). When it is missing and `create` is set, inserts it with the
-// defaults (and the run date when valid) and answers the new row. Nothing when the row is
-// missing and not created, or when the insert failed. A default folder or file name too long for
+// defaults (and the run date when valid) and answers the new row. The insert waits for no lock
+// another program holds (db::NoLockWait): while one holds the database or the table, nothing is
+// written and the answer holds the defaults for this run, so that a later call writes them.
+// Nothing when the row is missing and not created, or when the insert failed for another
+// reason. A default folder or file name too long for
 // its column is never stored cut: the message names the setting, nothing is written, and the
 // answer holds the whole default for this run. Runs in the caller's transaction if any.
 std::optional<PathRow> FindPathRow(db::Connection& conn, const QString& userId, const QString& key,

@@ -56,14 +56,45 @@ bool WeeklyPassDue(const QDate& lastRun, const QDate& today)
 
 QStringList DropStaleWorkTables(db::Connection& conn, const QDate& today)
 {
-    const QString truncate = conn.dialect().truncateLogSql();
-    if (!truncate.isEmpty())
-        conn.exec(truncate);   // a failure here is of no consequence
     QStringList dropped;
     for (const QString& name : conn.userTables())
         if (WorkTableIsStale(name, today) && DropTable(name, conn))
             dropped << name;
     return dropped;
+}
+
+WeeklyPassOutcome RunWeeklyPass(db::Connection& conn, const QDate& today)
+{
+    WeeklyPassOutcome outcome;
+    db::NoLockWait quick(conn);
+    db::Transaction pass(conn);
+    if (!pass.ok())
+        return outcome;   // another program writes: a later start runs the pass
+    bool held = false;
+    for (const QString& name : conn.userTables()) {
+        if (!WorkTableIsStale(name, today))
+            continue;
+        if (DropTable(name, conn))
+            outcome.dropped << name;
+        else
+            held = held || conn.lastError() == db::Connection::lockedText();
+    }
+    if (held || !conn.exec(QStringLiteral("UPDATE Defaults SET DefLastTruncDate = ?"), {QDateTime(today, QTime(0, 0))})
+        || conn.rowsAffected() != 1) {
+        // The tables dropped stay dropped; the pass stays due for what it could not do.
+        if (!pass.commit())
+            outcome.dropped.clear();
+        return outcome;
+    }
+    if (!pass.commit()) {
+        outcome.dropped.clear();
+        return outcome;
+    }
+    outcome.done = true;
+    const QString truncate = conn.dialect().truncateLogSql();
+    if (!truncate.isEmpty())
+        conn.exec(truncate);   // a failure here is of no consequence
+    return outcome;
 }
 
 QStringList DeleteDailyWorkFiles(const QDir& folder, const QDate& today)

@@ -97,10 +97,11 @@ StartupResult RunStartup(MainSession& s, const StartupHooks& h)
         if (h.showHelp)
             h.showHelp(40);
     }
-    if (WeeklyPassDue(d.dateTime(u"DefLastTruncDate").date(), s.today)) {
-        s.main.exec(QStringLiteral("UPDATE Defaults SET DefLastTruncDate = ?"), {QDateTime(s.today, QTime(0, 0))});
-        DropStaleWorkTables(s.main, s.today);
-    }
+    // The start's writes (this pass, and the settings rows above and below that are made with
+    // their defaults) wait for no other program: what cannot be written now is left for a later
+    // start, and the defaults serve this run.
+    if (WeeklyPassDue(d.dateTime(u"DefLastTruncDate").date(), s.today))
+        RunWeeklyPass(s.main, s.today);
     if (!h.workFolder.isEmpty())
         DeleteDailyWorkFiles(QDir(h.workFolder), s.today);
 

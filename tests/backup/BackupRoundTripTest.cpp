@@ -8,6 +8,7 @@
 #include "TextRoutines.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -180,6 +181,31 @@ TEST_P(BackupRoundTrip, StartUpCreatesTheFolderSettingsAndListsTheTables)
     EXPECT_EQ(s.value.backupControl.size(), 26u);
     SaveWorkFolder(conn(), work.path() + "/");
     EXPECT_EQ(SystemSettingOr(conn(), kBackupWorkKey, {}), work.path() + "/");
+}
+
+// Beside another program's write transaction (SQLite: its write lock; the server: the Path table
+// held) the start waits for nothing: the folders' defaults serve the run and are written by a
+// later start.
+TEST_P(BackupRoundTrip, StartUpBesideAnotherProgramsWriteUsesTheDefaultFoldersWithoutWaiting)
+{
+    ASSERT_TRUE(conn().exec("DELETE FROM Path"));
+    auto other = connect(QStringLiteral("other program"));
+    ASSERT_TRUE(other->begin());
+    ASSERT_TRUE(backend() == Backend::SQLite ? other->exec("INSERT INTO Lading (LaNo) VALUES (?)", {QStringLiteral("9")})
+                                             : other->exec("LOCK TABLE Path IN SHARE MODE"))
+        << qPrintable(other->lastError());
+    QElapsedTimer clock;
+    clock.start();
+    const auto s = LoadStartup(conn());
+    EXPECT_LT(clock.elapsed(), 3000) << "the start waited for the other program";
+    other->rollback();
+    ASSERT_TRUE(s.ok) << qPrintable(s.message + s.detail);
+    EXPECT_EQ(s.value.backupDest.path, s.value.defaultFolder);
+    EXPECT_EQ(s.value.backupWork.path, s.value.defaultFolder);
+    EXPECT_EQ(s.value.backupList.size(), 26u);
+    EXPECT_EQ(conn().scalar("SELECT count(*) FROM Path").toInt(), 0);
+    ASSERT_TRUE(LoadStartup(conn()).ok);
+    EXPECT_EQ(conn().scalar("SELECT count(*) FROM Path WHERE Path_UserID = ?", {QStringLiteral("$SYS")}).toInt(), 2);
 }
 
 TEST_P(BackupRoundTrip, TheCatalogueDescribesEveryTableAsItsCreateStatementMadeIt)

@@ -1,5 +1,6 @@
 #include "DbTest.h"
 #include "MainSession.h"
+#include "PathRows.h"
 #include "PlainUser.h"
 #include "SchemaSupport.h"
 #include "ServerRole.h"
@@ -478,6 +479,104 @@ TEST_P(StartupTest, OnlyAStartThatMayBuildAMissingIndexSaysItBuildsIt)
                 EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Lading")).toInt(), 2) << "the other program's bill is undone";
             }
         }();
+        msgs.clear();
+    }
+}
+
+// Beside another program's write transaction a start waits for nothing: what it would write (the
+// settings rows a first start makes, the weekly pass) is left for a later start, the defaults
+// serve the run, and nothing is taken as done that was not written. On SQLite the other program
+// holds the write lock (BEGIN IMMEDIATE); on the server it holds the rows and tables the start
+// would write (the Defaults row, the Path table, a stale work table a report still reads).
+TEST_P(StartupTest, AStartBesideAnotherProgramsWriteWaitsForNothingAndALaterStartDoesTheWork)
+{
+    const bool server = backend() == hv::db::Backend::PostgreSQL;
+    const QString stale = QStringLiteral("WORK") + TimeStampText(QDateTime(QDate(2026, 1, 1), QTime(1, 2)));
+    const QStringList settings{QStringLiteral("PALLETLABEL"), QStringLiteral("PALLETLABELORDER"), QStringLiteral("STARTUP_DEFPRINTER")};
+    const auto lastRun = [&] {
+        return hv::db::variantToDateTime(conn().scalar(QStringLiteral("SELECT DefLastTruncDate FROM Defaults"))).date();
+    };
+    const auto settingRows = [&] {
+        return conn().scalar(QStringLiteral("SELECT count(*) FROM Path WHERE Path_UserID = ?"), {QStringLiteral("$SYS")}).toInt();
+    };
+    const auto staleThere = [&] { return conn().userTables().join(u',').contains(stale, Qt::CaseInsensitive); };
+    struct Case {
+        const char* what;
+        bool passDue;        // the weekly pass is due, a stale work table there
+        bool settingsMade;   // the settings rows a first start makes are there
+    };
+    const Case cases[] = {
+        {"the weekly pass due", true, true},
+        {"the first start after setup", false, false},
+        {"both", true, false},
+    };
+    const QDate today(2026, 12, 12);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(conn().exec(QStringLiteral("DELETE FROM Path")));
+        for (const QString& key : c.settingsMade ? settings : QStringList()) {
+            ASSERT_TRUE(conn().exec(QStringLiteral("INSERT INTO Path (Path_UserID, Path_ReportLink, Path_Path) VALUES (?, ?, ?)"),
+                                    {QStringLiteral("$SYS"), key, QStringLiteral("0")}));
+        }
+        const QDate lastPass = c.passDue ? today.addDays(-9) : today.addDays(-2);
+        ASSERT_TRUE(conn().exec(QStringLiteral("UPDATE Defaults SET DefLastTruncDate = ?"), {QDateTime(lastPass, QTime(0, 0))}));
+        if (c.passDue && !staleThere()) {
+            ASSERT_TRUE(conn().exec(QStringLiteral("CREATE TABLE ") + stale + QStringLiteral(" (A INT)")));
+        }
+        const int rowsBefore = settingRows();
+
+        // The other program: its transaction lasts until the start is done, ten seconds at most, so
+        // that a start that waits for it fails rather than hangs.
+        ASSERT_TRUE(conn().begin());
+        if (server) {
+            ASSERT_TRUE(conn().query(QStringLiteral("SELECT DefNo FROM Defaults FOR UPDATE"))) << qPrintable(conn().lastError());
+            ASSERT_TRUE(conn().exec(QStringLiteral("LOCK TABLE Path IN SHARE MODE"))) << qPrintable(conn().lastError());
+            if (staleThere()) {
+                ASSERT_TRUE(conn().query(QStringLiteral("SELECT count(*) FROM ") + stale)) << qPrintable(conn().lastError());
+            }
+        } else {
+            ASSERT_TRUE(conn().exec(QStringLiteral("INSERT INTO Lading (LaNo) VALUES (?)"), {QStringLiteral("9")}));
+        }
+        std::atomic<bool> done{false};
+        StartupResult result = StartupResult::Stop;
+        QString palletLabel;
+        qint64 took = 0;
+        std::thread start([&] {
+            MainSession s;
+            s.rec.ProgramFolder = session.rec.ProgramFolder;
+            s.today = today;
+            QElapsedTimer clock;
+            clock.start();
+            result = RunStartup(s, hooks);
+            took = clock.elapsed();
+            palletLabel = s.palletLabel;
+            done = true;
+        });
+        QElapsedTimer watch;
+        watch.start();
+        while (!done && watch.elapsed() < 10000)
+            QThread::msleep(5);
+        conn().rollback();
+        start.join();
+        EXPECT_EQ(result, StartupResult::Ready);
+        EXPECT_LT(took, 3000) << "the start waited for the other program";
+        EXPECT_EQ(palletLabel, QStringLiteral("0"));
+        // Nothing is written, and nothing is taken as done.
+        EXPECT_EQ(settingRows(), rowsBefore);
+        EXPECT_EQ(lastRun(), lastPass);
+        EXPECT_EQ(staleThere(), c.passDue);
+
+        // The other program is done: the next start does what was left.
+        MainSession later;
+        later.rec.ProgramFolder = session.rec.ProgramFolder;
+        later.today = today;
+        ASSERT_EQ(RunStartup(later, hooks), StartupResult::Ready);
+        EXPECT_EQ(settingRows(), 3);
+        for (const QString& key : settings)
+            EXPECT_EQ(SystemSetting(conn(), key, false), std::optional<QString>(QStringLiteral("0"))) << qPrintable(key);
+        EXPECT_EQ(lastRun(), c.passDue ? today : lastPass);
+        EXPECT_FALSE(staleThere());
+        EXPECT_EQ(conn().scalar(QStringLiteral("SELECT count(*) FROM Lading")).toInt(), 0) << "the other program's bill is undone";
         msgs.clear();
     }
 }
