@@ -101,6 +101,18 @@ bool movesOnly(int key)
     }
 }
 
+// Where a key that `receiver` is given goes: a completer's list (the "File name:" field of a file
+// dialog, any field with a popup completer) stands over its field while it shows and takes the
+// keys in its place, handing its field every key it does not take itself, so such a key is the
+// field's. The list is a popup whose focus stays with the field it serves (its focus proxy).
+const QObject* keyTarget(const QObject* receiver)
+{
+    const auto* w = qobject_cast<const QWidget*>(receiver);
+    if (w && w->windowType() == Qt::Popup && w->focusProxy())
+        return w->focusProxy();
+    return receiver;
+}
+
 // The modifiers that a key held in a field may carry: typing a character, or editing with Ctrl
 // (Ctrl+Backspace deletes a word). A key the field does not take goes on to its window, where the
 // repeat is taken here.
@@ -108,9 +120,11 @@ constexpr Qt::KeyboardModifiers kTypingModifiers = Qt::ShiftModifier | Qt::Contr
 
 // Where the display's repeat of a held key may go on: Return and Enter only into an editable text
 // of several lines; a key that only moves, anywhere but to a button (an arrow moves a radio
-// button's check); any other key, without Alt or Meta, only into a field that types it.
-bool repeatReaches(const QObject* receiver, const QKeyEvent* key)
+// button's check); any other key, without Alt or Meta, only into a field that types it. A field's
+// popup list passes on what it is given as its field would take it.
+bool repeatReaches(const QObject* given, const QKeyEvent* key)
 {
+    const QObject* receiver = keyTarget(given);
     if (isEnter(key))
         return typesLines(receiver);
     if (movesOnly(key->key()))
@@ -150,7 +164,8 @@ QString reportName(const QWidget* w)
 // a shortcut. And a repeated press goes on only where it types or only moves (repeatReaches):
 // Return and Enter into an editable text of several lines, a key that moves (arrows, pages, Home,
 // End, Tab) anywhere but to a button, any other key without Alt or Meta into an editable
-// line, text, spin box or combo box; the filter takes it everywhere else, so it reaches no button
+// line, text, spin box or combo box, also where the field's completer list stands over it and
+// passes the key on (keyTarget); the filter takes it everywhere else, so it reaches no button
 // and no dialog (a message box takes a letter for its button's mnemonic, a dialog takes Escape).
 // The display repeats a held key as a release and a press of one moment; the press is flagged as
 // a repeat only when both had come in when the release was read (on X, under load, most are not),

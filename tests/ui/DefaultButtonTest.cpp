@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -379,8 +380,9 @@ std::vector<KeyStep> pressKey(Qt::Key key, Qt::KeyboardModifiers mods = {})
 
 // Sends the steps one by one from the event loop, so that they go on inside the loop of a
 // question or a dialog that a step opened: each to the focus of the modal window shown, else of
-// `window`, once that window is active (a key for a window that has gone is dropped). (A timer does not fire again while its own call runs, so
-// each key is sent from a call of its own.) Answers whether all were sent within ten seconds.
+// `window`, once that window is active (a key for a window that has gone is dropped), or to a
+// popup that shows, as Qt routes them (a completer's list over its field). (A timer does not fire
+// again while its own call runs, so each key is sent from a call of its own.) Answers whether all were sent within ten seconds.
 bool play(QWidget* window, const std::vector<KeyStep>& steps)
 {
     size_t next = 0;
@@ -413,8 +415,11 @@ bool play(QWidget* window, const std::vector<KeyStep>& steps)
             qApp,
             [&sending, &step, to] {
                 sending = false;
-                hvtest::sendKey(QApplication::focusWidget() ? QApplication::focusWidget() : to, step.type, step.key, step.modifiers, step.at,
-                                step.repeat);
+                // While a popup shows (a completer's list over its field), Qt gives it the keys.
+                QWidget* receiver = QApplication::focusWidget() ? QApplication::focusWidget() : to;
+                if (QWidget* popup = QApplication::activePopupWidget())
+                    receiver = popup->focusWidget() ? popup->focusWidget() : popup;
+                hvtest::sendKey(receiver, step.type, step.key, step.modifiers, step.at, step.repeat);
             },
             Qt::QueuedConnection);
     });
@@ -617,6 +622,16 @@ TEST(DefaultButtonTest, AHeldKeyTypesIntoAField)
         {"combo box", Qt::Key_N, Held::Flagged, QStringLiteral("nnnnnnn")},
         {"read-only line", Qt::Key_Y, Held::SameMoment, QStringLiteral("x")},
         {"line", Qt::Key_Backspace, Held::SameMoment, QStringLiteral("one "), Qt::ControlModifier},
+        // A completer's list over the field takes the keys and hands them on: they type, delete
+        // and move as in the field alone, while a held Return does no more than its first press.
+        {"completed line", Qt::Key_Backspace, Held::SameMoment, QStringLiteral("a")},
+        {"completed line", Qt::Key_Backspace, Held::Flagged, QStringLiteral("a")},
+        {"completed line", Qt::Key_Delete, Held::SameMoment, QStringLiteral("alph")},
+        {"completed line", Qt::Key_A, Held::SameMoment, QStringLiteral("alphabetaaaaaaa")},
+        {"completed line", Qt::Key_A, Held::Flagged, QStringLiteral("alphabetaaaaaaa")},
+        {"completed line", Qt::Key_Left, Held::SameMoment, QStringLiteral("alphabet")},
+        {"completed line", Qt::Key_Return, Held::SameMoment, QStringLiteral("alphabet")},
+        {"completed line", Qt::Key_Return, Held::Flagged, QStringLiteral("alphabet")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.field) + ", " + QKeySequence(c.key).toString().toStdString()
@@ -633,6 +648,15 @@ TEST(DefaultButtonTest, AHeldKeyTypesIntoAField)
             auto* combo = new QComboBox;
             combo->setEditable(true);
             field = combo;
+        } else if (kind == u"completed line") {
+            // As a file dialog's name field: the names that begin as the field does.
+            auto* line = new QLineEdit;
+            line->setCompleter(new QCompleter(
+                QStringList{QStringLiteral("alpha1.zip"), QStringLiteral("alpha2.zip"), QStringLiteral("alphabet.zip"),
+                            QStringLiteral("alphabetaaaaaaaaaa.zip"), QStringLiteral("alphbet.zip"), QStringLiteral("alphet.zip"),
+                            QStringLiteral("alpht.zip")},
+                line));
+            field = line;
         } else {
             auto* line = new QLineEdit(QStringLiteral("x"));
             line->setReadOnly(kind == u"read-only line");
@@ -655,7 +679,24 @@ TEST(DefaultButtonTest, AHeldKeyTypesIntoAField)
         };
         if (kind == u"line" && (c.key == Qt::Key_Space || c.key == Qt::Key_Backspace))
             static_cast<QLineEdit*>(field)->end(false);
-        EXPECT_TRUE(play(k->window.get(), holdKey(c.key, c.held, 6, c.modifiers)));
+        std::vector<KeyStep> steps = holdKey(c.key, c.held, 6, c.modifiers);
+        bool listShown = false;
+        if (kind == u"completed line") {
+            // Typed as a user types it, so that the list shows; the key is held with the list
+            // over the field (the Delete at the name's fourth letter).
+            auto* line = static_cast<QLineEdit*>(field);
+            QTest::keyClicks(line, QStringLiteral("alphabet"));
+            if (c.key == Qt::Key_Delete)
+                line->setCursorPosition(4);
+            ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+            // The list stands over the field at the first press and, but for Return, whose first
+            // press closes it, at the repeats.
+            const auto look = [&] { listShown = QApplication::activePopupWidget() != nullptr; };
+            steps.insert(steps.begin() + (c.key == Qt::Key_Return ? 0 : 3), KeyStep{.look = look});
+        }
+        EXPECT_TRUE(play(k->window.get(), steps));
+        if (kind == u"completed line")
+            EXPECT_TRUE(listShown) << "the list stood over the field as the key was held";
         EXPECT_EQ(text(), c.typed);
         EXPECT_EQ(k->pressed, QStringList());
         EXPECT_TRUE(k->dialog->isVisible());

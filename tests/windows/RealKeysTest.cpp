@@ -9,9 +9,11 @@
 // focus goes and where its buttons are (HV_REPORT_WIDGETS): the test gives a button the focus
 // with Tab presses until the program says the button has it, and clicks a button where the
 // program says it is. Pictures of the screen at each step go to tests/real-keys in the build
-// tree.
+// tree. In a file dialog's name field, under the list of names that begin as it does, a held
+// letter types and a held Backspace deletes, as in the field alone.
 #include "BackupFixtures.h"
 #include "DbTest.h"
+#include "PathRows.h"
 #include "Programs.h"
 #include "SchemaSupport.h"
 #include "TextRoutines.h"
@@ -103,6 +105,11 @@ public:
         const bool down = xdotool({QStringLiteral("keydown"), key}).has_value();
         QThread::msleep(ms);
         return xdotool({QStringLiteral("keyup"), key}).has_value() && down;
+    }
+    // Types the text as a user types it, a key at a time.
+    bool type(const QString& text) const
+    {
+        return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text}).has_value();
     }
     bool click(const QString& window, int x, int y) const
     {
@@ -483,6 +490,86 @@ TEST_P(RealKeysTest, ALetterHeldOnTheRestoresWarningAnswersItAlone)
         EXPECT_TRUE(waitFor([&] { return page.questions() == 0; }));
         shot(QStringLiteral("fresh-%1").arg(QLatin1String(key)));
     }
+}
+
+// A file dialog's "File name:" field, where a list of the names that begin as the field does
+// stands over it while it matches: the list takes the keys and hands them to the field. A letter
+// held there types it again and again, and Backspace held deletes letter after letter, as in the
+// field alone. Through the backup program's "Choose Folder Destination", whose chosen folder is
+// kept as the work folder: the folder typed, its name's last letter held, tells what the field
+// got; the folder holds every name the held keys may make, so that the dialog takes it.
+TEST_P(RealKeysTest, KeysHeldInAFileDialogsNameFieldUnderItsListTypeAndDelete)
+{
+    hvtest::seedBackupControl(conn());
+    const QString folder = home.filePath(QStringLiteral("backups"));
+    for (int n = 1; n <= 200; ++n)
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/alp") + QString(n, u'h')));
+    for (const char* file : {"alpha1.zip", "alpha2.zip", "alphabet.zip"})
+        ASSERT_TRUE(QFile(folder + u'/' + QLatin1String(file)).open(QIODevice::WriteOnly));
+    const QString window = start(HV_BACKUP_PROGRAM, RestorePage::kTitle);
+    ASSERT_FALSE(window.isEmpty());
+    const QString dialog = QStringLiteral("^Choose Folder$");
+    // The number of h's in the work folder the dialog chose, 0 when it chose none.
+    const auto heldLetters = [&]() -> int {
+        const QString chosen = backup::WithSlash(SystemSettingOr(conn(), QString::fromLatin1(backup::kBackupWorkKey), {}));
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("/alp(h+)/$")).match(chosen);
+        return m.hasMatch() ? int(m.captured(1).size()) : 0;
+    };
+    struct Case {
+        const char* what;
+        int typed;           // the h's typed after "alp"
+        const char* held;    // the key held, with the list over the field
+        int atLeast, atMost; // the h's the field holds afterwards
+    };
+    const Case cases[] = {
+        {"a letter held types it again and again", 1, "h", 10, 200},
+        {"Backspace held deletes letter after letter", 60, "BackSpace", 1, 45},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(display.focus(window));
+        ASSERT_TRUE(focusOn(QStringLiteral("BtnFileDest")));
+        ASSERT_TRUE(display.keys({QStringLiteral("Return")}));
+        const QStringList dialogs = display.waitForWindows(dialog, 1);
+        ASSERT_EQ(dialogs.size(), 1) << "no file dialog";
+        // The name field has the focus; what it holds is replaced by the folder typed.
+        ASSERT_TRUE(display.keys({QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")}));
+        ASSERT_TRUE(display.type(folder + QStringLiteral("/alp") + QString(c.typed, u'h')));
+        QThread::msleep(1500);   // the folder is read, and its list shows
+        shot(QStringLiteral("%1-list").arg(c.typed));
+        ASSERT_TRUE(display.hold(QLatin1String(c.held), 1500));
+        QThread::msleep(500);
+        shot(QStringLiteral("%1-held").arg(c.typed));
+        // The folder as the field now has it, and a file in it, which Return takes (twice: once
+        // for the list, if it shows, and once for the dialog).
+        ASSERT_TRUE(display.type(QStringLiteral("/lading.zip")));
+        QThread::msleep(500);
+        ASSERT_TRUE(display.keys({QStringLiteral("Return")}));
+        if (!waitFor([&] { return display.windows(dialog).isEmpty(); }, 3000))
+            ASSERT_TRUE(display.keys({QStringLiteral("Return")}));
+        ASSERT_TRUE(waitFor([&] { return display.windows(dialog).isEmpty(); })) << "the dialog took no folder";
+        EXPECT_TRUE(waitFor([&] { return heldLetters() > 0; }, 5000)) << "no folder was chosen";
+        const int letters = heldLetters();
+        EXPECT_GE(letters, c.atLeast);
+        EXPECT_LE(letters, c.atMost);
+        ASSERT_TRUE(conn().exec(QStringLiteral("DELETE FROM Path WHERE Path_ReportLink = ?"), {QString::fromLatin1(backup::kBackupWorkKey)}));
+    }
+    // Return held there: its first press takes the name, as a press does (the folder is chosen),
+    // and its repeats take nothing more: no press of the button, whose focus they meet again,
+    // opens the dialog anew.
+    EXPECT_TRUE(display.focus(window));
+    ASSERT_TRUE(focusOn(QStringLiteral("BtnFileDest")));
+    ASSERT_TRUE(display.keys({QStringLiteral("Return")}));
+    ASSERT_EQ(display.waitForWindows(dialog, 1).size(), 1) << "no file dialog";
+    ASSERT_TRUE(display.keys({QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")}));
+    ASSERT_TRUE(display.type(folder + QStringLiteral("/alpha")));
+    QThread::msleep(1500);
+    shot(QStringLiteral("return-list"));
+    ASSERT_TRUE(display.hold(QStringLiteral("Return"), 1500));
+    QThread::msleep(1000);
+    shot(QStringLiteral("return-held"));
+    EXPECT_TRUE(display.windows(dialog).isEmpty()) << "the held Return opened the dialog again";
+    EXPECT_EQ(backup::WithSlash(SystemSettingOr(conn(), QString::fromLatin1(backup::kBackupWorkKey), {})), folder + u'/');
 }
 
 HV_BOTH_BACKENDS(RealKeysTest);
