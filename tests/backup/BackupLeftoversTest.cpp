@@ -22,6 +22,7 @@
 #include <QThread>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
@@ -1000,10 +1001,17 @@ TEST_P(BackupLeftovers, AFolderWhoseRunCouldNotLockIsJudgedByTheMachineAndProces
     // A pid namespace of its own (and the /proc that shows it), whose program goes when it is stopped.
     const QStringList ownNamespace{"unshare", "--user", "--map-root-user", "--pid", "--fork", "--kill-child", "--mount-proc"};
     enum Outcome { Removed, Kept, KeptAndSaid };
+    enum Run {
+        Killed,
+        Live,     // still runs, paused
+        Zombie,   // killed, and not yet waited for by its parent
+    };
+    // A parent that never waits for the run it starts.
+    const QStringList neglectful{"sh", "-c", "\"$0\" \"$@\" & exec sleep 600"};
     struct Case {
         const char* name;
         QString faults;   // HV_FOLDER_FAULTS of its run
-        bool live;        // the run still runs (else it was killed)
+        Run run;
         std::function<void(QList<QByteArray>&)> edit;   // the lines of its lock file's text
         Outcome outcome[3];   // at a start that can take locks, that cannot, whose locks are its own
         const char* why = "";   // what the log says of it, where it is said
@@ -1014,27 +1022,29 @@ TEST_P(BackupLeftovers, AFolderWhoseRunCouldNotLockIsJudgedByTheMachineAndProces
     const auto pidTaken = [&](QList<QByteArray>& lines) { lines[0] = QByteArray::number(unrelated.pid()); };
     const auto earlierVersion = [](QList<QByteArray>& lines) { lines = lines.mid(0, 3) + QList<QByteArray>{""}; };
     const std::vector<Case> cases{
-        {"a live run of this machine that could not lock", "nolocks", true, {}, {Kept, Kept, Kept}},
-        {"a killed run of this machine that could not lock", "nolocks", false, {}, {Removed, Removed, Removed}},
-        {"a killed run of this machine that locked", "", false, {}, {Removed, Removed, Removed}},
-        {"a killed run whose pid a live program of another start time has", "nolocks", false, pidTaken, {Removed, Removed, Removed}},
-        {"a run of an earlier boot that could not lock, whose pid a live program has", "nolocks," + earlierBoot, true, {},
+        {"a live run of this machine that could not lock", "nolocks", Live, {}, {Kept, Kept, Kept}},
+        {"a killed run of this machine that could not lock", "nolocks", Killed, {}, {Removed, Removed, Removed}},
+        {"a killed run of this machine that locked", "", Killed, {}, {Removed, Removed, Removed}},
+        {"a killed run of this machine that could not lock, not yet waited for by its parent", "nolocks", Zombie, {},
+         {Removed, Removed, Removed}, "", neglectful},
+        {"a killed run whose pid a live program of another start time has", "nolocks", Killed, pidTaken, {Removed, Removed, Removed}},
+        {"a run of an earlier boot that could not lock, whose pid a live program has", "nolocks," + earlierBoot, Live, {},
          {Removed, Removed, Removed}},
-        {"a killed run of an earlier boot that locked", earlierBoot, false, {}, {Removed, Removed, Removed}},
-        {"a killed run of an earlier version that locked", "", false, earlierVersion, {Removed, KeptAndSaid, Removed}, "of an earlier version"},
-        {"a killed run on another machine that could not lock", "nolocks", false, onOtherHost, {KeptAndSaid, KeptAndSaid, KeptAndSaid},
+        {"a killed run of an earlier boot that locked", earlierBoot, Killed, {}, {Removed, Removed, Removed}},
+        {"a killed run of an earlier version that locked", "", Killed, earlierVersion, {Removed, KeptAndSaid, Removed}, "of an earlier version"},
+        {"a killed run on another machine that could not lock", "nolocks", Killed, onOtherHost, {KeptAndSaid, KeptAndSaid, KeptAndSaid},
          "made on the machine \"the-shipping-office-pc\"", {}, true},
-        {"a killed run on another machine that locked", "", false, onOtherHost, {KeptAndSaid, KeptAndSaid, KeptAndSaid},
+        {"a killed run on another machine that locked", "", Killed, onOtherHost, {KeptAndSaid, KeptAndSaid, KeptAndSaid},
          "made on the machine \"the-shipping-office-pc\"", {}, true},
-        {"a killed run on another machine of this host name that could not lock", "nolocks," + otherMachineId, false, {},
+        {"a killed run on another machine of this host name that could not lock", "nolocks," + otherMachineId, Killed, {},
          {KeptAndSaid, KeptAndSaid, KeptAndSaid}, "made on another machine named"},
-        {"a live run on another machine of this host name that holds its lock", otherMachineId, true, {}, {Kept, KeptAndSaid, KeptAndSaid},
+        {"a live run on another machine of this host name that holds its lock", otherMachineId, Live, {}, {Kept, KeptAndSaid, KeptAndSaid},
          "made on another machine named"},
-        {"a killed run in another pid namespace that could not lock", "nolocks," + otherNamespace, false, {},
+        {"a killed run in another pid namespace that could not lock", "nolocks," + otherNamespace, Killed, {},
          {KeptAndSaid, KeptAndSaid, KeptAndSaid}, "made in another process namespace"},
-        {"a killed run in another pid namespace that locked", otherNamespace, false, {}, {KeptAndSaid, KeptAndSaid, KeptAndSaid},
+        {"a killed run in another pid namespace that locked", otherNamespace, Killed, {}, {KeptAndSaid, KeptAndSaid, KeptAndSaid},
          "made in another process namespace"},
-        {"a live run in a pid namespace of its own that could not lock", "nolocks", true, {}, {KeptAndSaid, KeptAndSaid, KeptAndSaid},
+        {"a live run in a pid namespace of its own that could not lock", "nolocks", Live, {}, {KeptAndSaid, KeptAndSaid, KeptAndSaid},
          "made in another process namespace", ownNamespace},
     };
     // Starts the program, waits until the folders `gone` are gone and `said` folders were said to be
@@ -1069,7 +1079,7 @@ TEST_P(BackupLeftovers, AFolderWhoseRunCouldNotLockIsJudgedByTheMachineAndProces
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
             QString f;
-            if (c.live) {
+            if (c.run != Killed) {
                 live.push_back(std::make_unique<QProcess>());
                 QProcess& run = *live.back();
                 f = madeBy(work, [&] {
@@ -1081,6 +1091,16 @@ TEST_P(BackupLeftovers, AFolderWhoseRunCouldNotLockIsJudgedByTheMachineAndProces
                         said += run.readAllStandardOutput();
                     ASSERT_TRUE(said.contains("made\n")) << run.readAllStandardError().toStdString();
                 });
+                if (c.run == Zombie) {
+                    // The run itself (its lock names it) is killed; its parent lives on.
+                    const pid_t pid = firstLineOf(f + "/.lock").toInt();
+                    ASSERT_GT(pid, 0);
+                    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+                    QDeadlineTimer deadline(10000);
+                    while (!firstLineOf(QStringLiteral("/proc/%1/stat").arg(pid)).contains(") Z ") && !deadline.hasExpired())
+                        QThread::msleep(10);
+                    ASSERT_TRUE(firstLineOf(QStringLiteral("/proc/%1/stat").arg(pid)).contains(") Z "));
+                }
             } else {
                 f = madeBy(work, [&] { hvtest::runChildAndKill({"folders", work, "1"}, "made", withFaults(c.faults)); });
             }

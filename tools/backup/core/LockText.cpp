@@ -76,7 +76,11 @@ QByteArray bootId()
 
 // What /proc tells of the process with a pid (of the namespace whose /proc is mounted).
 struct Process {
-    enum { Missing, Found, Unreadable } state = Unreadable;
+    enum {
+        Gone,       // no such process, or one that has ended and waits for its parent (a zombie)
+        Found,
+        Unreadable,
+    } state = Unreadable;
     qint64 started = -1;   // field 22 of its stat: clock ticks after the boot
 };
 
@@ -85,12 +89,14 @@ Process processOf(qint64 pid)
     int error = 0;
     const QByteArray stat = firstLine("/proc/" + QByteArray::number(pid) + "/stat", &error);
     if (error == ENOENT || error == ESRCH)
-        return {Process::Missing, -1};
+        return {Process::Gone, -1};
     // "<pid> (<name>) <state> ...": the name may hold blanks and parentheses; field 3 follows the last ")".
     const qsizetype name = stat.lastIndexOf(')');
     if (error || name < 0)
         return {};
     const QList<QByteArray> fields = stat.mid(name + 1).simplified().split(' ');
+    if (fields.value(0) == "Z" || fields.value(0) == "X")
+        return {Process::Gone, -1};
     bool ok = false;
     const qint64 started = fields.value(22 - 3).toLongLong(&ok);
     return ok && started >= 0 ? Process{Process::Found, started} : Process{};
@@ -232,8 +238,8 @@ RunVerdict JudgeLockText(const std::optional<QByteArray>& text, bool lockTaken)
     const Process p = processOf(run.pid);
     if (!h.procIsOwn || p.state == Process::Unreadable)
         return verdict(Untold, QStringLiteral("its process cannot be looked up"));
-    if (p.state == Process::Missing || (run.started >= 0 && p.started != run.started))
-        return verdict(Ended);   // no process with its pid, or another that took its pid
+    if (p.state == Process::Gone || (run.started >= 0 && p.started != run.started))
+        return verdict(Ended);   // no process with its pid (or an ended one), or another that took its pid
     return verdict(Running);
 }
 
