@@ -125,8 +125,9 @@ std::optional<QByteArray> readUpTo(int fd, qint64 cap)
 // and mode it was made with. A network share may show what its server decides instead (an
 // inherited mode, a squashed owner), and a share or volume that keeps no modes (SMB without Unix
 // extensions, 9p, FAT, NTFS, UDF with dmode, most FUSE file systems) shows its mount's mode: there
-// the owner and mode of a new folder tell nothing of who made it. The types are the kernel's
-// (linux/magic.h); the three that it does not name are those their file systems give.
+// the owner and mode of a new folder tell nothing of who made it. The types are named as the
+// kernel's linux/magic.h names them; JFS is as statfs(2) gives it, ZFS and bcachefs as their file
+// systems report themselves.
 bool showsTrueModes(int fd)
 {
     struct statfs fs {};
@@ -441,7 +442,7 @@ std::unique_ptr<ListLock> lockList(int waitMs, QString* why)
             *why = QStringLiteral("its lock file cannot be written");
             return nullptr;
         }
-        if (removeEndedListLock(path))
+        if (removeEndedListLock(path) && !deadline.hasExpired())
             continue;
         if (deadline.hasExpired()) {
             *why = QStringLiteral("another program holds its lock");
