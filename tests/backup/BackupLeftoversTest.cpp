@@ -16,11 +16,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
@@ -73,6 +75,73 @@ QByteArray staleLock()
     const qint64 pid = ended.processId();
     EXPECT_TRUE(ended.waitForFinished());
     return QStringLiteral("%1\ntrue\n%2\n").arg(pid).arg(QSysInfo::machineHostName()).toUtf8();
+}
+
+// The first line of a small file of the system's or the kernel's.
+QByteArray firstLineOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readLine().trimmed() : QByteArray();
+}
+
+// What names this machine, its boot and this process's pid namespace, as the kernel gives them.
+QByteArray thisMachineId()
+{
+    const QByteArray id = firstLineOf("/etc/machine-id");
+    return id.isEmpty() ? firstLineOf("/var/lib/dbus/machine-id") : id;
+}
+QByteArray thisBootId()
+{
+    return firstLineOf("/proc/sys/kernel/random/boot_id");
+}
+QByteArray thisPidNamespace()
+{
+    struct stat st {};
+    EXPECT_EQ(stat("/proc/self/ns/pid", &st), 0);
+    return QByteArray::number(static_cast<qulonglong>(st.st_ino));
+}
+
+// When a process started: field 22 of /proc/<pid>/stat, in clock ticks after the boot.
+QByteArray startTimeOf(qint64 pid)
+{
+    const QByteArray stat = firstLineOf(QStringLiteral("/proc/%1/stat").arg(pid));
+    return stat.mid(stat.lastIndexOf(')') + 2).split(' ').value(22 - 3);
+}
+
+// The lines of a child's output that say a folder could not be listed.
+QByteArrayList notesIn(const QList<QByteArray>& printed)
+{
+    QByteArrayList notes;
+    for (const QByteArray& p : printed)
+        if (p.startsWith("note "))
+            notes << p;
+    return notes;
+}
+
+// A live program that has nothing to do with the backup, until it goes out of scope.
+class UnrelatedProgram {
+public:
+    UnrelatedProgram()
+    {
+        sleep_.start("sleep", {"600"});
+        EXPECT_TRUE(sleep_.waitForStarted());
+    }
+    ~UnrelatedProgram()
+    {
+        sleep_.kill();
+        sleep_.waitForFinished();
+    }
+    qint64 pid() const { return sleep_.processId(); }
+
+private:
+    QProcess sleep_;
+};
+
+// A lock file's text as this version writes it for a run that holds its lock.
+QByteArray lockTextOf(qint64 pid, const QByteArray& started, const QByteArray& host, const QByteArray& machine, const QByteArray& boot)
+{
+    return QByteArray::number(pid) + "\nHalvernBackup\n" + host + "\n\n\nmachine-id " + machine + "\nboot-id " + boot + "\nstart-time " + started
+        + "\npid-namespace " + thisPidNamespace() + "\n";
 }
 
 // Fills a folder of the user's with `count` files of known content.
@@ -795,6 +864,9 @@ TEST_P(BackupLeftovers, OnANetworkOrSharedWorkFolderTableFilesStayPrivateAndEver
     };
     const std::vector<Row> rows{
         {"a neighbour swaps a folder of the user's, open to others, in for the first new folder of each run", "swap", ""},
+        {"ecryptfs (an encrypted home), where a neighbour swaps in a folder of the user's, open to others", "swap,fstype=f15f", "fstype=f15f"},
+        {"locks local to each client (NFS mounted nolock or local_lock, CIFS nobrl), at the runs and at the start", "locallocks",
+         "locallocks"},
         {"NFS: a lock needs a descriptor open for writing, a file unlinked while open lingers", "nfs", "nfs"},
         {"NFS without its lock service, at the runs and at the start", "nolocks", "nolocks"},
         {"no lock service at the runs; the start can lock", "nolocks", ""},
@@ -816,14 +888,14 @@ TEST_P(BackupLeftovers, OnANetworkOrSharedWorkFolderTableFilesStayPrivateAndEver
         int run = 0;
         const auto environment = [&](QString faults) {
             QProcessEnvironment e = env;
-            if (faults == "swap") {
+            if (faults.split(',').contains("swap")) {
                 const QString shared = QDir(work).filePath(QStringLiteral("Shared %1").arg(++run));
                 EXPECT_EQ(mkdir(QFile::encodeName(shared).constData(), 0755), 0);
                 EXPECT_EQ(chmod(QFile::encodeName(shared).constData(), 0755), 0);
                 struct stat st {};
                 EXPECT_EQ(stat(QFile::encodeName(shared).constData(), &st), 0);
                 usersFolders.insert(st.st_ino);
-                faults = "swap=" + shared;
+                faults.replace(QRegularExpression("(^|,)swap(,|$)"), "\\1swap=" + shared + "\\2");
             }
             if (!faults.isEmpty()) {
                 e.insert("LD_PRELOAD", HV_FOLDER_FAULTS_LIB);
@@ -901,79 +973,274 @@ TEST_P(BackupLeftovers, OnANetworkOrSharedWorkFolderTableFilesStayPrivateAndEver
     }
 }
 
-// Where a run could not take the lock of its folder (a share without a lock service), its lock file
-// says so beside its machine and process, and the program's start judges by that text, whether it
-// can take locks or not: a folder of this machine whose process has ended goes, one whose process
-// runs is left, and one of another machine is left and named once in the log. Where the run took
-// its lock, a lock that the start takes is a dead run's, whichever machine it ran on.
+// A lock file's text names its run as the kernel does (the machine's id, the boot's id, the pid
+// namespace, the process's start time beside its pid), and the program's start judges by that text
+// whether the run has surely ended, whether the start can take locks, cannot (a share without a
+// lock service), or takes every lock because its locks are its own (a share whose locks are local
+// to each client). A folder whose run has ended is removed: one of this machine whose process is
+// gone or whose pid another program now has, one of an earlier boot, one whose lock this machine's
+// start takes from a run of this machine. A live run's folder is left; one that cannot be told from
+// here (another machine, also of this host name, another pid namespace, an earlier version's text
+// where no lock tells) is left and named once in the log, and stays for that machine's start.
 TEST_P(BackupLeftovers, AFolderWhoseRunCouldNotLockIsJudgedByTheMachineAndProcessItsLockNames)
 {
     const QString work = folder("work");
+    const auto withFaults = [&](const QString& faults) {
+        QProcessEnvironment e = env;
+        if (!faults.isEmpty()) {
+            e.insert("LD_PRELOAD", HV_FOLDER_FAULTS_LIB);
+            e.insert("HV_FOLDER_FAULTS", faults);
+        }
+        return e;
+    };
+    const QByteArray otherMachine("the-shipping-office-pc");
+    const QString otherMachineId = "machineid=0123456789abcdef0123456789abcdef";
+    const QString earlierBoot = "bootid=00000000-0000-4000-8000-000000000001";
+    const QString otherNamespace = "pidns=4026500001";
+    const UnrelatedProgram unrelated;   // it has a killed run's pid number
+    // A pid namespace of its own (and the /proc that shows it), whose program goes when it is stopped.
+    const QStringList ownNamespace{"unshare", "--user", "--map-root-user", "--pid", "--fork", "--kill-child", "--mount-proc"};
+    enum Outcome { Removed, Kept, KeptAndSaid };
+    enum Run {
+        Killed,
+        Live,     // still runs, paused
+        Zombie,   // killed, and not yet waited for by its parent
+    };
+    // A parent that never waits for the run it starts.
+    const QStringList neglectful{"sh", "-c", "\"$0\" \"$@\" & exec sleep 600"};
+    struct Case {
+        const char* name;
+        QString faults;   // HV_FOLDER_FAULTS of its run
+        Run run;
+        std::function<void(QList<QByteArray>&)> edit;   // the lines of its lock file's text
+        Outcome outcome[3];   // at a start that can take locks, that cannot, whose locks are its own
+        const char* why = "";   // what the log says of it, where it is said
+        QStringList wrapper = {};
+        bool onOtherHost = false;   // its text names the host otherMachine
+    };
+    const auto onOtherHost = [&](QList<QByteArray>& lines) { lines[2] = otherMachine; };
+    const auto pidTaken = [&](QList<QByteArray>& lines) { lines[0] = QByteArray::number(unrelated.pid()); };
+    const auto earlierVersion = [](QList<QByteArray>& lines) { lines = lines.mid(0, 3) + QList<QByteArray>{""}; };
+    const std::vector<Case> cases{
+        {"a live run of this machine that could not lock", "nolocks", Live, {}, {Kept, Kept, Kept}},
+        {"a killed run of this machine that could not lock", "nolocks", Killed, {}, {Removed, Removed, Removed}},
+        {"a killed run of this machine that locked", "", Killed, {}, {Removed, Removed, Removed}},
+        {"a killed run of this machine that could not lock, not yet waited for by its parent", "nolocks", Zombie, {},
+         {Removed, Removed, Removed}, "", neglectful},
+        {"a killed run whose pid a live program of another start time has", "nolocks", Killed, pidTaken, {Removed, Removed, Removed}},
+        {"a run of an earlier boot that could not lock, whose pid a live program has", "nolocks," + earlierBoot, Live, {},
+         {Removed, Removed, Removed}},
+        {"a killed run of an earlier boot that locked", earlierBoot, Killed, {}, {Removed, Removed, Removed}},
+        {"a killed run of an earlier version that locked", "", Killed, earlierVersion, {Removed, KeptAndSaid, Removed}, "of an earlier version"},
+        {"a killed run on another machine that could not lock", "nolocks", Killed, onOtherHost, {KeptAndSaid, KeptAndSaid, KeptAndSaid},
+         "made on the machine \"the-shipping-office-pc\"", {}, true},
+        {"a killed run on another machine that locked", "", Killed, onOtherHost, {KeptAndSaid, KeptAndSaid, KeptAndSaid},
+         "made on the machine \"the-shipping-office-pc\"", {}, true},
+        {"a killed run on another machine of this host name that could not lock", "nolocks," + otherMachineId, Killed, {},
+         {KeptAndSaid, KeptAndSaid, KeptAndSaid}, "made on another machine named"},
+        {"a live run on another machine of this host name that holds its lock", otherMachineId, Live, {}, {Kept, KeptAndSaid, KeptAndSaid},
+         "made on another machine named"},
+        {"a killed run in another pid namespace that could not lock", "nolocks," + otherNamespace, Killed, {},
+         {KeptAndSaid, KeptAndSaid, KeptAndSaid}, "made in another process namespace"},
+        {"a killed run in another pid namespace that locked", otherNamespace, Killed, {}, {KeptAndSaid, KeptAndSaid, KeptAndSaid},
+         "made in another process namespace"},
+        {"a live run in a pid namespace of its own that could not lock", "nolocks", Live, {}, {KeptAndSaid, KeptAndSaid, KeptAndSaid},
+         "made in another process namespace", ownNamespace},
+    };
+    // Starts the program, waits until the folders `gone` are gone and `said` folders were said to be
+    // left (30 s at most), ends it, and answers what it logged.
+    const auto start = [&](const QProcessEnvironment& environment, const QStringList& gone, int said) {
+        QProcess halvernBackup;
+        startProgram(halvernBackup, environment);
+        halvernBackup.setReadChannel(QProcess::StandardError);
+        QString log;
+        const auto done = [&] {
+            return log.count("is left as it is") >= said && std::none_of(gone.begin(), gone.end(), [](const QString& g) { return QFileInfo::exists(g); });
+        };
+        const QDeadlineTimer deadline(30000);
+        while (!done() && !deadline.hasExpired() && halvernBackup.state() == QProcess::Running) {
+            halvernBackup.waitForReadyRead(50);
+            log += QString::fromLocal8Bit(halvernBackup.readAllStandardError());
+        }
+        QThread::msleep(300);   // anything more it would say
+        EXPECT_EQ(halvernBackup.state(), QProcess::Running) << qPrintable(log);
+        halvernBackup.kill();
+        halvernBackup.waitForFinished();
+        return log + QString::fromLocal8Bit(halvernBackup.readAllStandardError());
+    };
+    const char* const starts[] = {"the start can take locks", "the start cannot take locks",
+                                  "the start takes every lock, as where each client's locks are its own"};
+    const QString startFaults[] = {"", "nolocks", "locallocks"};
+    for (int column = 0; column < 3; ++column) {
+        SCOPED_TRACE(starts[column]);
+        ASSERT_TRUE(QDir(work).removeRecursively() && QDir().mkpath(work));
+        std::vector<std::unique_ptr<QProcess>> live;
+        QStringList made;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            QString f;
+            if (c.run != Killed) {
+                live.push_back(std::make_unique<QProcess>());
+                QProcess& run = *live.back();
+                f = madeBy(work, [&] {
+                    QProcessEnvironment pausing = withFaults(c.faults);
+                    pausing.insert("HV_CHILD_PAUSE", "1");
+                    hvtest::startChild(run, {"folders", work, "1"}, pausing, c.wrapper);
+                    QByteArray said;
+                    while (!said.contains("made\n") && run.waitForReadyRead(30000))
+                        said += run.readAllStandardOutput();
+                    ASSERT_TRUE(said.contains("made\n")) << run.readAllStandardError().toStdString();
+                });
+                if (c.run == Zombie) {
+                    // The run itself (its lock names it) is killed; its parent lives on.
+                    const pid_t pid = firstLineOf(f + "/.lock").toInt();
+                    ASSERT_GT(pid, 0);
+                    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+                    QDeadlineTimer deadline(10000);
+                    while (!firstLineOf(QStringLiteral("/proc/%1/stat").arg(pid)).contains(") Z ") && !deadline.hasExpired())
+                        QThread::msleep(10);
+                    ASSERT_TRUE(firstLineOf(QStringLiteral("/proc/%1/stat").arg(pid)).contains(") Z "));
+                }
+            } else {
+                f = madeBy(work, [&] { hvtest::runChildAndKill({"folders", work, "1"}, "made", withFaults(c.faults)); });
+            }
+            ASSERT_FALSE(f.isEmpty());
+            if (c.edit) {
+                QFile lock(f + "/.lock");
+                ASSERT_TRUE(lock.open(QIODevice::ReadOnly));
+                QList<QByteArray> lines = lock.readAll().split('\n');
+                lock.close();
+                ASSERT_GE(lines.size(), 4);
+                c.edit(lines);
+                write(f + "/.lock", lines.join('\n'));
+            }
+            made << f;
+        }
+        QStringList gone;
+        int said = 0, saidOfOtherHost = 0;
+        for (size_t i = 0; i < cases.size(); ++i) {
+            if (cases[i].outcome[column] == Removed)
+                gone << made[i];
+            said += cases[i].outcome[column] == KeptAndSaid ? 1 : 0;
+            saidOfOtherHost += cases[i].outcome[column] == KeptAndSaid && cases[i].onOtherHost ? 1 : 0;
+        }
+        const QString log = start(withFaults(startFaults[column]), gone, said);
+        for (size_t i = 0; i < cases.size(); ++i) {
+            SCOPED_TRACE(cases[i].name);
+            const Outcome want = cases[i].outcome[column];
+            EXPECT_EQ(QFileInfo::exists(made[i]), want != Removed);
+            if (want != Removed) {
+                EXPECT_TRUE(QFileInfo::exists(made[i] + "/" + kFolderMarker));
+            }
+            const QString said = QStringLiteral("The folder \"%1\" is left as it is").arg(made[i]);
+            EXPECT_EQ(log.count(said), want == KeptAndSaid ? 1 : 0) << qPrintable(log);
+            if (want == KeptAndSaid) {
+                const qsizetype at = log.indexOf(said);
+                EXPECT_TRUE(log.mid(at, log.indexOf(u'\n', at) - at).contains(QString::fromUtf8(cases[i].why))) << qPrintable(log);
+            }
+        }
+        EXPECT_EQ(log.count(QString::fromLatin1(otherMachine)), saidOfOtherHost) << qPrintable(log);
+
+        // Once the live runs have ended, the next start removes the folder of this machine's; what
+        // the start cannot tell stays.
+        for (const auto& run : live) {
+            run->kill();
+            run->waitForFinished();
+        }
+        start(withFaults(startFaults[column]), {made[0]}, 0);
+        EXPECT_FALSE(QFileInfo::exists(made[0]));
+        for (size_t i = 0; i < cases.size(); ++i)
+            if (cases[i].outcome[column] == KeptAndSaid) {
+                EXPECT_TRUE(QFileInfo::exists(made[i] + "/" + kFolderMarker)) << cases[i].name;
+            }
+    }
+}
+
+// Where no lock can be had (a share without a lock service), the list's lock that a program left
+// is still taken over when its text tells that its program has surely ended, or when it is older
+// than any change of the list takes and its program is not known to run (one that ended on another
+// machine sharing the home): the run is listed, and a later start removes its folder. A lock whose
+// program runs, one of another machine just taken, and an earlier version's that cannot be told
+// yet are waited for a moment and passed over: the run goes on and says that a later start will not
+// remove its folder, and the lock stays as it was.
+TEST_P(BackupLeftovers, AListLockOfAnEndedProgramIsTakenOverWhereNoLockCanBeHad)
+{
+    const QString work = folder("work");
+    const QString lock = MadeFoldersFile() + ".lock";
     QProcessEnvironment noLocks = env;
     noLocks.insert("LD_PRELOAD", HV_FOLDER_FAULTS_LIB);
     noLocks.insert("HV_FOLDER_FAULTS", "nolocks");
-    const QByteArray otherMachine("the-shipping-office-pc");
-    // The folder's lock file as the same run on another machine of the share would have written it.
-    const auto madeElsewhere = [&](const QString& f) {
-        QFile lock(f + "/.lock");
-        ASSERT_TRUE(lock.open(QIODevice::ReadOnly));
-        QList<QByteArray> lines = lock.readAll().split('\n');
-        lock.close();
-        ASSERT_GE(lines.size(), 4);
-        lines[2] = otherMachine;
-        write(f + "/.lock", lines.join('\n'));
+    const QByteArray host = QSysInfo::machineHostName().toUtf8(), machine = thisMachineId(), boot = thisBootId();
+    const QByteArray otherHost("the-shipping-office-pc"), otherMachine("0123456789abcdef0123456789abcdef"),
+        earlierBoot("00000000-0000-4000-8000-000000000001");
+    const UnrelatedProgram unrelated;
+    QProcess ended;
+    ended.start("true");
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 endedPid = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished());
+    // The lock that an earlier version (a QLockFile) holds when it is killed.
+    const auto killedQLockFile = [&] {
+        QProcess earlier;
+        earlier.setProcessEnvironment(noLocks);
+        earlier.start(HV_RESTORE_CHILD, {"qlock", lock});
+        ASSERT_TRUE(earlier.waitForStarted());
+        ASSERT_TRUE(earlier.waitForReadyRead(10000));
+        ASSERT_EQ(earlier.readLine().trimmed(), "locked");
+        earlier.kill();
+        earlier.waitForFinished();
     };
     struct Row {
         const char* name;
-        bool startLocks;
+        std::function<void()> arrange;
+        bool old;      // dated ten minutes back
+        bool listed;   // the lock is taken over, and the run listed
     };
-    for (const Row& row : std::vector<Row>{{"the start can take locks", true}, {"the start cannot take locks", false}}) {
+    const std::vector<Row> rows{
+        {"an earlier version's lock (a QLockFile) whose program was killed, older than any change of the list takes", killedQLockFile,
+         true, true},
+        {"this version's lock of an ended program of this boot",
+         [&] { write(lock, lockTextOf(endedPid, "12345", host, machine, boot)); }, false, true},
+        {"a lock of an earlier boot of this machine, whose pid a live program now has",
+         [&] { write(lock, lockTextOf(unrelated.pid(), startTimeOf(unrelated.pid()), host, machine, earlierBoot)); }, false,
+         true},
+        {"a lock of another machine, older than any change of the list takes",
+         [&] { write(lock, lockTextOf(4242, "100", otherHost, otherMachine, earlierBoot)); }, true, true},
+        {"a lock of a live program of this machine",
+         [&] { write(lock, lockTextOf(getpid(), startTimeOf(getpid()), host, machine, boot)); }, false, false},
+        {"a lock of another machine, just taken", [&] { write(lock, lockTextOf(4242, "100", otherHost, otherMachine, earlierBoot)); },
+         false, false},
+        {"an earlier version's lock whose program was killed just now: it names no pid namespace", killedQLockFile, false, false},
+    };
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ASSERT_TRUE(QDir(work).removeRecursively() && QDir().mkpath(work));
-        // A run that could not lock its folder and still runs.
-        QProcess live;
-        const QString running = madeBy(work, [&] {
-            QProcessEnvironment pausing = noLocks;
-            pausing.insert("HV_CHILD_PAUSE", "1");
-            hvtest::startChild(live, {"folders", work, "1"}, pausing);
-            QByteArray said;
-            while (!said.contains("made\n") && live.waitForReadyRead(30000))
-                said += live.readAllStandardOutput();
-            ASSERT_TRUE(said.contains("made\n")) << live.readAllStandardError().toStdString();
-        });
-        const QString unlockedHere = madeBy(work, [&] { hvtest::runChildAndKill({"folders", work, "1"}, "made", noLocks); });
-        const QString unlockedElsewhere = madeBy(work, [&] { hvtest::runChildAndKill({"folders", work, "1"}, "made", noLocks); });
-        const QString lockedElsewhere = madeBy(work, [&] { hvtest::runChildAndKill({"folders", work, "1"}, "made", env); });
-        madeElsewhere(unlockedElsewhere);
-        madeElsewhere(lockedElsewhere);
+        QFile::remove(MadeFoldersFile());
+        QFile::remove(lock);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(lock).absolutePath()));
+        row.arrange();
+        if (row.old)
+            tenMinutesBack(lock);
+        QFile held(lock);
+        ASSERT_TRUE(held.open(QIODevice::ReadOnly));
+        const QByteArray text = held.readAll();
+        held.close();
 
-        QStringList gone{unlockedHere};
-        QStringList left{unlockedElsewhere};
-        (row.startLocks ? gone : left) << lockedElsewhere;
-        const QProcessEnvironment startEnv = row.startLocks ? env : noLocks;
-        QProcess halvernBackup;
-        startProgram(halvernBackup, startEnv);
-        waitUntilGone(halvernBackup, gone, 30000);
-        const QString log = QString::fromLocal8Bit(halvernBackup.readAllStandardError());
-        const auto named = [&](const QString& f) { return log.count(QStringLiteral("The folder \"%1\" is left as it is").arg(f)); };
-        for (const QString& f : gone)
-            EXPECT_FALSE(QFileInfo::exists(f)) << qPrintable(f);
-        EXPECT_TRUE(QFileInfo::exists(running + "/" + kFolderMarker));
-        EXPECT_EQ(named(running), 0) << qPrintable(log);
-        for (const QString& f : left) {
-            EXPECT_TRUE(QFileInfo::exists(f + "/" + kFolderMarker)) << qPrintable(f);
-            EXPECT_EQ(named(f), 1) << qPrintable(log);
+        QList<QByteArray> printed;
+        const QString killed = madeBy(work, [&] { hvtest::runChildAndKill({"folders", work, "1"}, "made", noLocks, &printed); });
+        ASSERT_FALSE(killed.isEmpty());
+        const QByteArrayList notes = notesIn(printed);
+        EXPECT_EQ(notes.size(), row.listed ? 0 : 1) << qPrintable(QString::fromUtf8(notes.join('\n')));
+        if (row.listed) {
+            EXPECT_FALSE(QFileInfo::exists(lock));   // taken over, and let go
+        } else {
+            QFile left(lock);
+            EXPECT_TRUE(left.open(QIODevice::ReadOnly) && left.readAll() == text);
         }
-        EXPECT_EQ(log.count(QString::fromLatin1(otherMachine)), left.size()) << qPrintable(log);
-
-        // Once the live run has ended, the next start removes its folder; the other machine's stay.
-        live.kill();
-        live.waitForFinished();
-        startProgram(halvernBackup, startEnv);
-        waitUntilGone(halvernBackup, {running}, 30000);
-        EXPECT_FALSE(QFileInfo::exists(running));
-        for (const QString& f : left)
-            EXPECT_TRUE(QFileInfo::exists(f + "/" + kFolderMarker)) << qPrintable(f);
+        // A later start, also without locks, removes the folder it was told of.
+        const auto start = hvtest::runChild({"leftovers"}, noLocks);
+        EXPECT_EQ(start.output.trimmed(), row.listed ? "removed 1" : "removed 0") << qPrintable(start.errors);
+        EXPECT_EQ(QFileInfo::exists(killed), !row.listed);
     }
 }
 
@@ -1032,10 +1299,7 @@ TEST_P(BackupLeftovers, AKilledRunsFolderIsReadBackFromTheListOrTheRunSaysItCann
         QList<QByteArray> printed;
         const QString killed = killedUnzip(zip, work, &printed);
         ASSERT_FALSE(killed.isEmpty());
-        QByteArrayList notes;
-        for (const QByteArray& p : printed)
-            if (p.startsWith("note "))
-                notes << p;
+        const QByteArrayList notes = notesIn(printed);
         EXPECT_EQ(notes.size(), row.noted ? 1 : 0) << qPrintable(QString::fromUtf8(notes.join('\n')));
         RemoveLeftovers();
         if (row.noted) {

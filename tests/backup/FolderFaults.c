@@ -9,6 +9,14 @@
  *                last descriptor here is closed, as the client removes it in the background.
  *   nolocks      every flock fails with ENOLCK, as on an NFS client whose lock service cannot be
  *                reached.
+ *   locallocks   every flock succeeds and locks nothing, as where each client keeps its locks to
+ *                itself (NFS mounted nolock or local_lock, CIFS nobrl): a lock that a program on
+ *                another machine holds is not seen.
+ *   machineid=<hex>  the machine's id (/etc/machine-id, /var/lib/dbus/machine-id) reads as that:
+ *                the process runs on another machine.
+ *   bootid=<uuid>    the boot's id (/proc/sys/kernel/random/boot_id) reads as that: the process
+ *                runs in another boot of the machine.
+ *   pidns=<number>   /proc/self/ns/pid shows that inode: the process runs in another pid namespace.
  *   linger       as a folder of the program's (".halvern-backup-*", "HalvernRestore-*") is
  *                removed, a ".nfs<hex>" file appears in it first: a file that another program on
  *                the network still holds open. The test removes it when it lets that program go.
@@ -38,6 +46,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -117,6 +126,8 @@ int flock(int fd, int operation)
         errno = ENOLCK;
         return -1;
     }
+    if (faulty("locallocks", NULL, 0))
+        return 0;
     if ((operation & LOCK_EX) && faulty("nfs", NULL, 0)) {
         const int mode = fcntl(fd, F_GETFL);
         if (mode >= 0 && (mode & O_ACCMODE) == O_RDONLY) {
@@ -339,8 +350,37 @@ static void madeFile(int fd, int flags)
         real_fchmod(fd, (mode_t)shown);
 }
 
+/* ---- machineid, bootid: the files that name the machine and the boot ------------------------- */
+
+/* A descriptor of a file in memory that holds what the named fault gives, for the files that the
+ * fault stands in for; -2 for any other file. */
+static int standInFile(const char* path)
+{
+    static const struct {
+        const char* path;
+        const char* fault;
+    } files[] = {{"/etc/machine-id", "machineid"}, {"/var/lib/dbus/machine-id", "machineid"}, {"/proc/sys/kernel/random/boot_id", "bootid"}};
+    char value[128] = "";
+    for (size_t i = 0; path && i < sizeof files / sizeof files[0]; ++i) {
+        if (strcmp(path, files[i].path) != 0 || !faulty(files[i].fault, value, sizeof value - 1))
+            continue;
+        strcat(value, "\n");
+        const int fd = memfd_create("stand-in", MFD_CLOEXEC);
+        if (fd >= 0 && (write(fd, value, strlen(value)) != (ssize_t)strlen(value) || lseek(fd, 0, SEEK_SET) != 0)) {
+            REAL(close);
+            real_close(fd);
+            return -1;
+        }
+        return fd;
+    }
+    return -2;
+}
+
 #define OPENER(name, ...)                                                                          \
     {                                                                                              \
+        const int standIn = standInFile(path);                                                     \
+        if (standIn != -2)                                                                         \
+            return standIn;                                                                        \
         mode_t mode = 0;                                                                           \
         if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {                               \
             va_list args;                                                                          \
@@ -432,6 +472,10 @@ int fstatat(int dirfd, const char* name, struct stat* st, int flags)
     const int done = real_fstatat(dirfd, name, st, flags);
     if (done == 0)
         showOwnerAt(dirfd, name, flags, st);
+    /* pidns: the process's pid namespace */
+    const long ns = done == 0 && strcmp(name, "/proc/self/ns/pid") == 0 ? faultNumber("pidns", 10) : -1;
+    if (ns >= 0)
+        st->st_ino = (ino_t)ns;
     return done;
 }
 

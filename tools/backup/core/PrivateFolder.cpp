@@ -1,23 +1,25 @@
 #include "PrivateFolder.h"
 
-#include <QCoreApplication>
+#include "LockText.h"
+
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
 #include <QStandardPaths>
-#include <QSysInfo>
 #include <QTemporaryFile>
 #include <cerrno>
 #include <climits>
-#include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -56,7 +58,8 @@ const QByteArray kLockName = QByteArrayLiteral(".lock");
 constexpr int kListWaitMs = 500;
 // The most of the list that is read: far more than the folders of killed runs one user can have.
 constexpr qint64 kListCap = 1 << 20;
-// When a lock of the list is taken over whatever its process: a change of the list takes a moment.
+// When a lock of the list is taken over unless its program is known to run: a change of the list
+// takes a moment.
 constexpr int kListStaleMs = 5 * 60 * 1000;
 
 QString systemError(int error = errno)
@@ -74,24 +77,6 @@ QByteArray markerText(const QString& folder)
     return QStringLiteral("Halvern Backup / Restore made this folder for its table files and removes it when done.\n%1\n")
         .arg(folder)
         .toUtf8();
-}
-
-// The line of a lock file that says that its run could not take the lock.
-const QByteArray kNotLocked = QByteArrayLiteral("not locked: ");
-
-// What the lock file shows, as a QLockFile writes it: the process, the program, the machine; and,
-// when the run could not take its lock (a network folder without a lock service), a line that says
-// so and why. A start-up that finds such a lock free, or that cannot take a lock itself, judges the
-// folder by this text alone.
-QByteArray lockText(const QString& notLocked = {})
-{
-    QByteArray text = QStringLiteral("%1\n%2\n%3\n")
-                          .arg(QCoreApplication::applicationPid())
-                          .arg(QCoreApplication::applicationName(), QSysInfo::machineHostName())
-                          .toUtf8();
-    if (!notLocked.isEmpty())
-        text += kNotLocked + notLocked.toUtf8() + '\n';
-    return text;
 }
 
 bool isPrivateFolderName(const QString& name)
@@ -140,25 +125,35 @@ std::optional<QByteArray> readUpTo(int fd, qint64 cap)
 // and mode it was made with. A network share may show what its server decides instead (an
 // inherited mode, a squashed owner), and a share or volume that keeps no modes (SMB without Unix
 // extensions, 9p, FAT, NTFS, UDF with dmode, most FUSE file systems) shows its mount's mode: there
-// the owner and mode of a new folder tell nothing of who made it.
+// the owner and mode of a new folder tell nothing of who made it. The types are named as the
+// kernel's linux/magic.h names them; JFS is as statfs(2) gives it, ZFS and bcachefs as their file
+// systems report themselves.
 bool showsTrueModes(int fd)
 {
     struct statfs fs {};
     if (::fstatfs(fd, &fs) != 0)
         return false;
     switch (static_cast<unsigned long>(fs.f_type)) {
-    case 0xEF53UL:       // ext2, ext3, ext4
-    case 0x58465342UL:   // XFS
-    case 0x9123683EUL:   // Btrfs
-    case 0x01021994UL:   // tmpfs
-    case 0x858458F6UL:   // ramfs
-    case 0xF2F52010UL:   // F2FS
-    case 0x2FC12FC1UL:   // ZFS
-    case 0xCA451A4EUL:   // bcachefs
-    case 0x3153464AUL:   // JFS
-    case 0x52654973UL:   // ReiserFS
-    case 0x794C7630UL:   // overlayfs
-    case 0x3434UL:       // NILFS
+    case EXT4_SUPER_MAGIC:        // ext2, ext3, ext4 (one number)
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case RAMFS_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case REISERFS_SUPER_MAGIC:
+    case OVERLAYFS_SUPER_MAGIC:
+    case NILFS_SUPER_MAGIC:
+    case ECRYPTFS_SUPER_MAGIC:    // an encrypted home: the modes of the disk below
+    case JFFS2_SUPER_MAGIC:
+    case OCFS2_SUPER_MAGIC:       // a disk shared by a cluster, with its owners and modes on the disk
+    case MINIX_SUPER_MAGIC:
+    case MINIX_SUPER_MAGIC2:
+    case MINIX2_SUPER_MAGIC:
+    case MINIX2_SUPER_MAGIC2:
+    case MINIX3_SUPER_MAGIC:
+    case 0x2FC12FC1UL:            // ZFS
+    case 0xCA451A4EUL:            // bcachefs
+    case 0x3153464AUL:            // JFS
         return true;
     default:
         return false;
@@ -185,44 +180,14 @@ std::optional<QList<QByteArray>> namesIn(int dir)
     return names;
 }
 
-// What a lock file's text tells of the run that made its folder.
-struct LockText {
-    qint64 pid = 0;
-    QString host;
-    bool notLocked = false;   // the run could not take its lock
-};
-
-enum class Maker {
-    Gone,        // a process of this machine that has ended
-    Running,     // a process of this machine that still runs (or one that took its number)
-    Elsewhere,   // a process of another machine, which cannot be told from here
-    Unknown,     // the text names no process
-};
-
-std::optional<LockText> readLockText(int lock)
+// The text of an open lock file (its first 4 KiB); nothing on a read error.
+std::optional<QByteArray> readLockText(int lock)
 {
     char bytes[4096];
     const ssize_t n = ::pread(lock, bytes, sizeof bytes, 0);
     if (n < 0)
         return std::nullopt;
-    const QList<QByteArray> lines = QByteArray(bytes, n).split('\n');
-    LockText text;
-    text.pid = lines.value(0).toLongLong();
-    text.host = QString::fromUtf8(lines.value(2));
-    for (const QByteArray& line : lines.mid(3))
-        text.notLocked = text.notLocked || line.startsWith(kNotLocked);
-    return text;
-}
-
-Maker makerOf(const std::optional<LockText>& text)
-{
-    if (!text || text->pid <= 0 || text->pid > INT_MAX || text->host.isEmpty())
-        return Maker::Unknown;
-    if (text->host != QSysInfo::machineHostName())
-        return Maker::Elsewhere;
-    if (::kill(static_cast<pid_t>(text->pid), 0) == 0 || errno == EPERM)
-        return Maker::Running;
-    return Maker::Gone;
+    return QByteArray(bytes, n);
 }
 
 // Whether the folder holds the marker with the content that names `path` (a plain file).
@@ -246,7 +211,7 @@ void markAgain(const HeldFolder& h)
 {
     int lock = ::openat(h.dir, kLockName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (lock >= 0)
-        writeAll(lock, lockText());
+        writeAll(lock, LockTextOfThisRun());
     else if (errno == EEXIST)
         lock = ::openat(h.dir, kLockName.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (lock < 0)
@@ -373,46 +338,118 @@ Leftover removeIfLeftover(const QString& folder)
         return Leftover::Kept;   // in use by a running program (or being made)
     if (!marked)   // unused and unmarked (a run killed before it marked its folder), or not to be told
         return !lockError || lockError == ENOENT ? Leftover::Forgotten : Leftover::Kept;
-    // A lock taken from a run that held it: that run has ended, on whichever machine it ran.
-    const auto text = h->lock >= 0 ? readLockText(h->lock) : std::nullopt;
-    if (!lockError && !(text && text->notLocked))
+    // Whose run the lock's text names, and whether it has surely ended: a lock taken here tells only
+    // of this machine's runs (a share may keep each client's locks to itself), and where no lock can
+    // be had the text alone tells.
+    const RunVerdict run = JudgeLockText(h->lock >= 0 ? readLockText(h->lock) : std::nullopt, !lockError);
+    if (run.state == RunState::Ended)
         return removeHeld(*h) ? Leftover::Removed : Leftover::Kept;
-    // The run could not lock its folder, or this start cannot take the lock: the lock's text tells
-    // whose the folder is.
-    const Maker maker = makerOf(text);
-    if (maker == Maker::Gone)
-        return removeHeld(*h) ? Leftover::Removed : Leftover::Kept;
-    if (maker == Maker::Running)
+    if (run.state == RunState::Running)
         return Leftover::Kept;
-    const QString why = lockError ? QStringLiteral("its lock cannot be taken (%1)").arg(systemError(lockError))
+    const QString how = lockError ? QStringLiteral("its lock cannot be taken (%1)").arg(systemError(lockError))
+        : run.held                ? QStringLiteral("its lock is free here")
                                   : QStringLiteral("the program that made it could not lock it");
-    if (maker == Maker::Elsewhere)
-        qWarning("The folder \"%s\" is left as it is: %s, and it was made on the machine \"%s\".", qPrintable(folder), qPrintable(why),
-                 qPrintable(text->host));
-    else
-        qWarning("The folder \"%s\" is left as it is: %s.", qPrintable(folder), qPrintable(why));
+    qWarning("The folder \"%s\" is left as it is: %s, and %s.", qPrintable(folder), qPrintable(how), qPrintable(run.why));
     return Leftover::Kept;
 }
 
 // ---- The list of made folders --------------------------------------------------------------------
 
+// The list's lock: its file made new (O_EXCL) while a program changes the list, as a QLockFile
+// makes it (earlier versions take it with QLockFile: the two keep each other out), flocked where
+// the file system can, and holding the text that names its run. Let go by removing the file, when
+// it is still the one made.
+class ListLock {
+public:
+    ListLock(int fd, QByteArray path) : fd_(fd), path_(std::move(path)) { ::fstat(fd_, &made_); }
+    ListLock(const ListLock&) = delete;
+    ListLock& operator=(const ListLock&) = delete;
+    ~ListLock()
+    {
+        struct stat there {};
+        if (::lstat(path_.constData(), &there) == 0 && there.st_dev == made_.st_dev && there.st_ino == made_.st_ino)
+            ::unlink(path_.constData());
+        ::close(fd_);
+    }
+
+private:
+    int fd_;
+    QByteArray path_;
+    struct stat made_ {};
+};
+
+// Removes the list's lock file at `path` when its program has surely ended (the lock text's
+// judgement), or when it is older than any change of the list takes and its program is not known
+// to run (a program that ended on another machine sharing the home). A lock that the lock service
+// says is held is never removed; without a lock service the text and the age alone tell. Answers
+// whether it was removed, or is gone already.
+bool removeEndedListLock(const QByteArray& path)
+{
+    // Opened for writing: on NFS a flock is a lock of the whole file, which needs that.
+    const int fd = ::open(path.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT;
+    const auto closed = qScopeGuard([fd] { ::close(fd); });
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const int lockError = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+    if (lockError == EWOULDBLOCK)
+        return false;
+    const RunVerdict run = JudgeLockText(readLockText(fd), !lockError);
+    const qint64 ageMs = (static_cast<qint64>(std::time(nullptr)) - static_cast<qint64>(st.st_mtime)) * 1000;
+    if (run.state != RunState::Ended && (run.state == RunState::Running || std::abs(ageMs) <= kListStaleMs))
+        return false;
+    // Set aside under a name of its own, and removed only when what was set aside is the file judged
+    // (held open here, so no other file has its inode): a program that removed it meanwhile and
+    // made its own gets that back.
+    const QByteArray aside = path + '.' + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+    if (::rename(path.constData(), aside.constData()) != 0)
+        return errno == ENOENT;
+    struct stat moved {};
+    if (::lstat(aside.constData(), &moved) == 0 && moved.st_dev == st.st_dev && moved.st_ino == st.st_ino) {
+        ::unlink(aside.constData());
+        return true;
+    }
+    if (::link(aside.constData(), path.constData()) != 0 && errno != EEXIST)
+        qWarning("The lock file \"%s\" of another program could not be put back.", path.constData());
+    ::unlink(aside.constData());
+    return false;
+}
+
 // The list's lock, waited for `waitMs` at most; nothing (and `why`) when it is not taken.
-std::unique_ptr<QLockFile> lockList(int waitMs, QString* why)
+std::unique_ptr<ListLock> lockList(int waitMs, QString* why)
 {
     const QString file = MadeFoldersFile();
     if (!QDir().mkpath(QFileInfo(file).absolutePath())) {
         *why = QStringLiteral("its folder cannot be made");
         return nullptr;
     }
-    auto lock = std::make_unique<QLockFile>(file + QString::fromLatin1(kLockName));
-    // A lock whose process ended here is stale, and so is one (of any machine) far older than any
-    // change of the list takes.
-    lock->setStaleLockTime(kListStaleMs);
-    if (lock->tryLock(waitMs))
-        return lock;
-    *why = lock->error() == QLockFile::LockFailedError ? QStringLiteral("another program holds its lock")
-                                                       : QStringLiteral("its lock file cannot be written");
-    return nullptr;
+    const QByteArray path = QFile::encodeName(file) + kLockName;
+    const QDeadlineTimer deadline(waitMs);
+    for (int pauseMs = 5;; pauseMs = std::min(2 * pauseMs, 100)) {
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            auto lock = std::make_unique<ListLock>(fd, path);
+            // As for a folder's lock: without a lock service its text says so, and tells the run.
+            const QString notLocked = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? QString() : systemError();
+            if (writeAll(fd, LockTextOfThisRun(notLocked)))
+                return lock;
+            *why = QStringLiteral("its lock file cannot be written");
+            return nullptr;
+        }
+        if (errno != EEXIST) {
+            *why = QStringLiteral("its lock file cannot be written");
+            return nullptr;
+        }
+        if (removeEndedListLock(path) && !deadline.hasExpired())
+            continue;
+        if (deadline.hasExpired()) {
+            *why = QStringLiteral("another program holds its lock");
+            return nullptr;
+        }
+        ::usleep(static_cast<useconds_t>(std::min<qint64>(pauseMs, std::max<qint64>(1, deadline.remainingTime()))) * 1000);
+    }
 }
 
 struct Remembered {
@@ -642,7 +679,7 @@ ResultOf<PrivateFolder> MakePrivateFolder(const QString& parent, const char* pat
         notLocked = systemError();
         qWarning("The lock of the folder \"%s\" cannot be taken (%s).", qPrintable(f.path), qPrintable(notLocked));
     }
-    if (!writeAll(h->lock, lockText(notLocked)) && !notLocked.isEmpty())
+    if (!writeAll(h->lock, LockTextOfThisRun(notLocked)) && !notLocked.isEmpty())
         return fails(errno);   // a folder whose use no start-up could tell
     if (const QString why = remember(f.path); !why.isEmpty())
         f.unlisted = QStringLiteral("The list of made folders \"%1\" cannot be used (%2): if this run is stopped, a later start "

@@ -37,9 +37,9 @@ struct PrivateFolder {
 // made (a folder a neighbour put at its name is left, and another name is tried): it must show the
 // owner that the file system shows for the lock file made in it and, where the file system shows
 // entries as they were made (a local disk), be this user's with no group or other bits. Then takes
-// its lock (a flock on its ".lock", which also shows the pid, program and host as a QLockFile does;
-// one that cannot be taken, on a share without a lock service, is said in the log and in a line of
-// the lock file), remembers it in the list of made folders (when the list can be used) and writes
+// its lock (a flock on its ".lock", whose text names the run: LockText.h; one that cannot be taken,
+// on a share without a lock service, is said in the log and in a line of the lock file),
+// remembers it in the list of made folders (when the list can be used) and writes
 // the marker kFolderMarker. Table files come only after that, each made 0600 and new. Fails, saying
 // why, where /proc/self/fd is missing or the folder cannot be written; a folder it made and cannot
 // use is removed.
@@ -58,9 +58,11 @@ QString FilesPath(const QString& path, const std::shared_ptr<HeldFolder>& held);
 
 // The list of the private folders this user's programs made, one canonical path a line, in the
 // user's data folder (~/.local/share/halvern), changed under the lock file beside it ("<list>.lock",
-// a QLockFile). A lock of an ended process of this machine is taken over, and so is any lock older
-// than five minutes (a program that ended on another machine sharing the home); any other is waited
-// for only briefly, and then the list is passed over.
+// made new as a QLockFile makes it, flocked where it can be, its text naming the run: LockText.h).
+// A lock whose program has surely ended is taken over, and so is one older than five minutes whose
+// program is not known to run (a program that ended on another machine sharing the home), with or
+// without a lock service; one that the lock service says is held, or any other, is waited for only
+// briefly, and then the list is passed over.
 QString MadeFoldersFile();
 
 // Removes the remembered private folders whose program ended without removing them (a killed
@@ -68,9 +70,12 @@ QString MadeFoldersFile();
 // link, and its folder is removed only when it is a folder with a name of the two patterns exactly,
 // of this user (or showing the owner its lock file shows, as a share that squashes users does),
 // holding the marker with its own content and a lock file that no live process holds (all read
-// through the folder's descriptor). Where its run could not take the lock, or this start cannot
-// take it, the lock file's text decides: a folder of a process of this machine that has ended is
-// removed, one of a live process is left, and one of another machine is left and said in the log.
+// through the folder's descriptor). A lock held by another is in use. Otherwise the lock file's text
+// decides (JudgeLockText): a folder whose run has surely ended is removed (this machine, boot and
+// pid namespace and no process with its pid and start time; an earlier boot of this machine; or a
+// lock of this machine's run that this start has taken), one of a live process is left, and one
+// that cannot be told from here (another machine, another pid namespace, a text that does not
+// tell) is left and said once in the log, for that machine's own start to remove.
 // Anything else is left as it is, whatever its name or age. Then the list is rewritten with only
 // what a later start may still remove (without what lies past its first megabyte or is no path; a
 // line may end in CR LF). The list is never read whole, and its lock is waited for only briefly.
