@@ -545,8 +545,9 @@ TEST_P(RealKeysTest, KeysHeldInAFileDialogsNameFieldUnderItsListTypeAndDelete)
         ASSERT_TRUE(display.type(QStringLiteral("/lading.zip")));
         QThread::msleep(500);
         ASSERT_TRUE(display.keys({QStringLiteral("Return")}));
-        if (!waitFor([&] { return display.windows(dialog).isEmpty(); }, 3000))
+        if (!waitFor([&] { return display.windows(dialog).isEmpty(); }, 3000)) {
             ASSERT_TRUE(display.keys({QStringLiteral("Return")}));
+        }
         ASSERT_TRUE(waitFor([&] { return display.windows(dialog).isEmpty(); })) << "the dialog took no folder";
         EXPECT_TRUE(waitFor([&] { return heldLetters() > 0; }, 5000)) << "no folder was chosen";
         const int letters = heldLetters();
