@@ -11,7 +11,6 @@
 #include "TextRoutines.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QThread>
 #include <algorithm>
 
