@@ -11,7 +11,7 @@ PrintDialog::PrintDialog(QPrinter* printer, QWidget* parent) : QPrintDialog(prin
 {
     // Qt's dialog checks its fields (and opens the output file) in the slot its button box's
     // "accepted" calls; the name is looked at first, and Qt's check runs after it.
-    if (auto* buttons = findChild<QDialogButtonBox*>())
+    for (auto* buttons : findChildren<QDialogButtonBox*>())
         if (QObject::disconnect(buttons, SIGNAL(accepted()), this, SLOT(_q_checkFields())))
             connect(buttons, &QDialogButtonBox::accepted, this, &PrintDialog::checkOutputFile);
 }
