@@ -29,6 +29,12 @@ qint64 readSome(int fd, char* into, qint64 n)
     }
 }
 
+// The name by which the kernel finds the file held open at `fd`.
+QByteArray procName(int fd)
+{
+    return QByteArray("/proc/self/fd/") + QByteArray::number(fd);
+}
+
 ResultOf<NamedFile> refusedByKind(const QString& path)
 {
     const QString why = QStringLiteral("it is not a file");
@@ -72,7 +78,7 @@ QString NamedFile::handleName() const
 
 QString DescriptorName(int fd, const QString& path)
 {
-    const QByteArray name = QByteArray("/proc/self/fd/") + QByteArray::number(fd);
+    const QByteArray name = procName(fd);
     struct stat st {};
     return ::stat(name.constData(), &st) == 0 ? QString::fromLatin1(name) : path;
 }
@@ -154,8 +160,7 @@ ResultOf<NamedFile> OpenNamedFile(const QString& path, FileUse use)
         // Opened through the descriptor looked at: the very file, whatever the name stands for by
         // now. Without /proc the name is opened again, without waiting, and must be that file.
         const int flags = (use == FileUse::Read ? O_RDONLY : O_WRONLY) | O_NOCTTY | O_CLOEXEC;
-        const QByteArray handle = QByteArray("/proc/self/fd/") + QByteArray::number(at);
-        int fd = ::open(handle.constData(), flags);
+        int fd = ::open(procName(at).constData(), flags);
         if (fd < 0 && errno == ENOENT)
             fd = ::open(name.constData(), flags | O_NONBLOCK);
         const int error = errno;
