@@ -94,6 +94,9 @@ bool IniFile::hasSection(const QString& section) const
 
 bool IniFile::save(const QString& path) const
 {
+    // The save's rename would replace a FIFO, and follows a link to a device: looked at first.
+    if (!OpenNamedFile(path, FileUse::Look).ok)
+        return false;
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return false;

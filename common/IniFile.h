@@ -24,7 +24,9 @@ public:
     QString text() const;
     // True when the file has a "[section]" line (compared without regard to case).
     bool hasSection(const QString& section) const;
-    // Writes through a temporary file that replaces the old one only when complete.
+    // Writes through a temporary file that replaces the old one only when complete (through a
+    // link, the file it leads to). False, leaving it as it is, when something other than a plain
+    // file is at the name (a FIFO, a device, a folder).
     bool save(const QString& path) const;
 
     // The value with blanks around it removed and one pair of surrounding double quotes taken

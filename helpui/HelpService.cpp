@@ -1,10 +1,10 @@
 #include "HelpService.h"
 
 #include "HelpWindow.h"
+#include "FileBytes.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
 
 namespace hv::help {
 
@@ -26,16 +26,25 @@ QString HelpService::helpFolder() const
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help"));
 }
 
+namespace {
+
+// The page when anything is at its name: the window reads it through the reader of files a
+// folder names, and says so, naming it, when it is no plain file.
+QString pageThere(const QString& file)
+{
+    return OpenNamedFile(file, FileUse::Look).value.missing ? QString() : file;
+}
+
+} // namespace
+
 QString HelpService::topicFile(int topic) const
 {
-    const QString file = QDir(helpFolder()).filePath(QString::number(topic) + QStringLiteral(".html"));
-    return QFileInfo(file).isFile() ? file : QString();
+    return pageThere(QDir(helpFolder()).filePath(QString::number(topic) + QStringLiteral(".html")));
 }
 
 QString HelpService::contentsFile() const
 {
-    const QString file = QDir(helpFolder()).filePath(QStringLiteral("index.html"));
-    return QFileInfo(file).isFile() ? file : QString();
+    return pageThere(QDir(helpFolder()).filePath(QStringLiteral("index.html")));
 }
 
 QString HelpService::missingTopicHtml(int topic) const

@@ -24,7 +24,8 @@ public:
     void setHelpFolder(const QString& folder);
     QString helpFolder() const;
 
-    // The page of a topic, or the empty text when the folder has none.
+    // The page of a topic, or the empty text when nothing is at its name in the folder (something
+    // that is no plain file is answered: the window refuses it, naming it).
     QString topicFile(int topic) const;
     QString contentsFile() const;
 

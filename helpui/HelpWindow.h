@@ -1,5 +1,7 @@
 #pragma once
-// The help window: the topic pages in a text browser, with Contents, Back and Forward.
+// The help window: the topic pages in a text browser, with Contents, Back and Forward. Pages,
+// style sheets and pictures are read through hv::ReadFileBytes: a name in the help folder that
+// stands for no plain file (a FIFO, a device, a folder) shows a page that names it and says why.
 #include <QWidget>
 
 class QTextBrowser;

@@ -1,7 +1,7 @@
 #include "PrinterChoice.h"
 #include "Messages.h"
+#include "PrintDialog.h"
 
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -19,7 +19,7 @@ bool RunPrinterSetup(SystemRecord& rec, QWidget* parent)
     QPrinter printer;
     if (!rec.PrinterName.isEmpty())
         printer.setPrinterName(rec.PrinterName);
-    QPrintDialog dialog(&printer, parent);
+    report::PrintDialog dialog(&printer, parent);
     dialog.setWindowTitle(QStringLiteral("Printer Setup"));
     if (dialog.exec() != QDialog::Accepted)
         return false;

@@ -1,4 +1,5 @@
 #include "PreviewDialog.h"
+#include "PrintDialog.h"
 
 #include "Render.h"
 
@@ -13,7 +14,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -286,7 +286,7 @@ void PreviewDialog::print()
     if (options_.printDialog)
         go = options_.printDialog(printer, this);
     else {
-        QPrintDialog dlg(&printer, this);
+        PrintDialog dlg(&printer, this);
         dlg.setMinMax(1, std::max(1, pageCount()));
         dlg.setOption(QAbstractPrintDialog::PrintPageRange, true);
         dlg.setOption(QAbstractPrintDialog::PrintCurrentPage, false);

@@ -4,13 +4,13 @@
 #include "Barcode.h"
 #include "ConnectionSettings.h"
 #include "CreateTables.h"
+#include "FileBytes.h"
 #include "Messages.h"
 #include "PathRows.h"
 #include "ReportRunner.h"
 #include "TableDefs.h"
 
 #include <QDir>
-#include <QFile>
 #include <QHash>
 #include <QScopeGuard>
 #include <algorithm>
@@ -243,10 +243,10 @@ QByteArray ReadBlankBarcode(const QString& programFolder)
 {
     if (programFolder.isEmpty())
         return {};
-    QFile file(QDir(programFolder).filePath(QLatin1String(kBlankBarcodeFile)));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
+    // Named by the program folder: read as any file a folder names (a FIFO or a device put in its
+    // place is passed over as a missing file is, never waited for or read without end).
+    const auto bytes = ReadFileBytes(QDir(programFolder).filePath(QLatin1String(kBlankBarcodeFile)), kBlankBarcodeCap);
+    return bytes.ok ? bytes.value : QByteArray();
 }
 
 // ---- Rows ---------------------------------------------------------------------------------

@@ -209,7 +209,10 @@ struct BolBarcodes {
 // The picture printed in place of a bar code that is not printed: the file BlankBarcode.bmp of
 // the program folder, shipped with the program.
 inline constexpr const char* kBlankBarcodeFile = "BlankBarcode.bmp";
-// Its bytes; empty when the file does not exist or cannot be read.
+// The most of it that is read: the picture the build makes holds some kilobytes.
+inline constexpr qint64 kBlankBarcodeCap = 4 << 20;
+// Its bytes; empty when the file does not exist, is no plain file, is larger than its cap or
+// cannot be read.
 QByteArray ReadBlankBarcode(const QString& programFolder);
 // Nothing, with the message in `error` ("Cannot create barcode. Return code = 6", ...), when a
 // bar code cannot be made.

@@ -3,6 +3,7 @@
 #include "Barcode.h"
 #include "ConnectionSettings.h"
 #include "CreateTables.h"
+#include "FileBytes.h"
 #include "Messages.h"
 #include "PathRows.h"
 #include "TableDefs.h"
@@ -226,8 +227,15 @@ BarcodeFileResult CreateBarcodeFile(db::Connection& main, const QString& laNo, c
             path += QStringLiteral(".bmp");
             info = QFileInfo(path);
         }
-        if (!info.exists())
-            break;
+        // Only a plain file is replaced: anything else at the name (a FIFO, a device, a folder)
+        // is refused and left as it is.
+        const auto there = OpenNamedFile(path, FileUse::Look);
+        if (there.value.notAFile) {
+            showError(there.message);
+            return BarcodeFileResult::Failed;
+        }
+        if (!there.ok || there.value.missing)
+            break;   // nothing to replace (or what cannot be looked at): the write says why it fails
         if (ask(QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QDir::toNativeSeparators(path)),
                 MsgButtons::YesNo)
             == MsgAnswer::Yes)

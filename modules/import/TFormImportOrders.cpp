@@ -1,6 +1,7 @@
 #include "TFormImportOrders.h"
 
 #include "DelimitedLine.h"
+#include "FileBytes.h"
 #include "Messages.h"
 #include "OrderImport.h"
 #include "PathRows.h"
@@ -298,11 +299,12 @@ void TFormImportOrders::chooseFile(const QString& fileName)
     LblSelected->setText(chosen_);
     MemoFile->clear();
     LblRecords->clear();
-    const auto file = ReadOrderFile(chosen_);
+    bool missing = false;
+    const auto file = ReadOrderFile(chosen_, &missing);
     if (!file) {
         // Here a file that is gone is one that cannot be opened; a file refused by its kind or its
         // size says so.
-        showError(QFileInfo::exists(chosen_) ? file.message : QStringLiteral("Cannot open file \"%1\".").arg(chosen_));
+        showError(missing ? QStringLiteral("Cannot open file \"%1\".").arg(chosen_) : file.message);
         return;
     }
     // Control characters (which the prescan refuses) shown by their pictures, as the import's
@@ -378,8 +380,14 @@ void TFormImportOrders::SBDeleteClick()
         showError(QStringLiteral("No file has been selected."));
         return;
     }
-    if (!QFileInfo(chosen_).isFile()) {
+    // Looked at through the one place for names a folder gives: a name that has come to stand for
+    // something else than a plain file since the list was shown (a FIFO, a device, a folder) is
+    // refused by its kind, not called missing, and not deleted.
+    if (const auto there = OpenNamedFile(chosen_, FileUse::Look); there.value.missing) {
         showError(QStringLiteral("File \"%1\" not found.").arg(chosen_));
+        return;
+    } else if (!there) {
+        showError(there.message);
         return;
     }
     if (ask(QStringLiteral("Delete file \"%1\"?").arg(chosen_), MsgButtons::YesNoCancel) != MsgAnswer::Yes)

@@ -1,6 +1,7 @@
 #include "TFormInvList.h"
 
 #include "DataGrid.h"
+#include "FileBytes.h"
 #include "InvBOLList.h"
 #include "InventoryScreens.h"
 #include "LookupCombo.h"
@@ -14,8 +15,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QMenu>
+#include <QPixmap>
 #include <QSplitter>
 #include <QStyle>
 #include <QToolBar>
@@ -463,8 +464,11 @@ void TFormInvList::CreateNewBOLandAddFromInventory1Click(PushWay way, const QStr
 void TFormInvList::GetLastBOLs()
 {
     const std::vector<RecentEntry> entries = RecentBOLEntries(second_, rec_);
-    const QString picture = QDir(rec_.ProgramFolder).filePath(QStringLiteral("DoNotUse.bmp"));
-    const QIcon shippedIcon = QFileInfo::exists(picture) ? QIcon(picture) : QIcon();
+    // Named by the program folder, so read as any file a folder names (a FIFO or a device put in
+    // its place is passed over as a missing picture is); the picture holds some hundred bytes.
+    const auto picture = ReadFileBytes(QDir(rec_.ProgramFolder).filePath(QStringLiteral("DoNotUse.bmp")), 1 << 20);
+    QPixmap shipped;
+    const QIcon shippedIcon = picture.ok && shipped.loadFromData(picture.value) ? QIcon(shipped) : QIcon();
     bool any = false;
     for (size_t i = 0; i < PUInvLastBOL.size(); ++i) {
         QAction* a = PUInvLastBOL[i];

@@ -1,4 +1,5 @@
 #include "Archive.h"
+#include "FileBytes.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +23,18 @@ QString openErrorText(int code)
     const QString t = zipErrorText(&e);
     zip_error_fini(&e);
     return t;
+}
+
+// The new archive replaces what is at its name by a rename, which would replace a FIFO or a
+// device's link: only a plain file (or a link to one, which the rename replaces) or nothing there
+// is taken, looked at when the archive is begun and again right before it is written.
+Result archiveName(const QString& path)
+{
+    const auto there = OpenNamedFile(path, FileUse::Look);
+    if (there.ok)
+        return Result::success();
+    return Result::failure(there.value.notAFile ? there.message : QStringLiteral("Cannot create the archive \"%1\".").arg(path),
+                           there.detail);
 }
 
 } // namespace
@@ -63,6 +76,8 @@ void ZipWriter::discard()
 Result ZipWriter::open(const QString& path, const QString& password)
 {
     discard();
+    if (const Result name = archiveName(path); !name.ok)
+        return name;
     int code = 0;
     // Truncate: the old archive's entries are not kept; it is replaced only at close().
     d_->za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
@@ -115,6 +130,10 @@ Result ZipWriter::close(const ProgressFn& progress)
         discard();
         return Result::failure(QStringLiteral("An archive without entries is not written."));
     }
+    if (const Result name = archiveName(d_->path); !name.ok) {
+        discard();
+        return name;
+    }
     if (progress)
         zip_register_progress_callback_with_state(d_->za, 0.01, progressCallback, nullptr, const_cast<ProgressFn*>(&progress));
     if (zip_close(d_->za) < 0) {
@@ -133,6 +152,7 @@ struct ZipReader::Impl {
     zip_t* za = nullptr;
     QByteArray password;
     QString path;
+    NamedFile file;   // the archive opened, held while the library reads it by the file's own name
 };
 
 ZipReader::ZipReader() : d_(std::make_unique<Impl>()) {}
@@ -147,15 +167,25 @@ void ZipReader::close()
     if (d_->za)
         zip_discard(d_->za);   // read only: nothing to write
     d_->za = nullptr;
+    d_->file = {};
 }
 
 Result ZipReader::open(const QString& path, const QString& password)
 {
     close();
+    const QString cannot = QStringLiteral("Cannot open the archive \"%1\".").arg(path);
+    // Only a plain file is opened (a FIFO, a device, a folder at the name is refused unopened);
+    // the library reads that very file by its descriptor's name.
+    auto opened = OpenNamedFile(path, FileUse::Read);
+    if (!opened)
+        return Result::failure(opened.value.notAFile ? opened.message : cannot, opened.detail);
+    d_->file = std::move(opened.value);
     int code = 0;
-    d_->za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
-    if (!d_->za)
-        return Result::failure(QStringLiteral("Cannot open the archive \"%1\".").arg(path), openErrorText(code));
+    d_->za = zip_open(QFile::encodeName(d_->file.handleName()).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (!d_->za) {
+        d_->file = {};
+        return Result::failure(cannot, openErrorText(code));
+    }
     d_->password = password.toUtf8();
     d_->path = path;
     return Result::success();

@@ -22,7 +22,10 @@ using ProgressFn = std::function<void(double done)>;
 
 // Writes a new archive. Nothing touches `path` before close(): the archive is written beside it
 // and renamed over it only when complete, so a failure (or a writer dropped without close())
-// leaves an existing file as it was. An archive without entries is refused at close().
+// leaves an existing file as it was. An archive without entries is refused at close(). Only a
+// plain file (a link to one is replaced by the archive) or nothing at `path` is taken: anything
+// else (a FIFO, a device, a folder) is refused at open() and at close(), 'Cannot open file
+// "<path>": it is not a file.', and left as it is.
 class ZipWriter {
 public:
     ZipWriter();
@@ -42,7 +45,9 @@ private:
     std::unique_ptr<Impl> d_;
 };
 
-// Reads an archive.
+// Reads an archive. open() opens only a plain file (also through a link): anything else at the
+// name (a FIFO, a device, a folder) is refused unopened, 'Cannot open file "<path>": it is not a
+// file.'.
 class ZipReader {
 public:
     ZipReader();

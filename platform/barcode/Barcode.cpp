@@ -1,4 +1,5 @@
 #include "Barcode.h"
+#include "FileBytes.h"
 
 #include <QBuffer>
 #include <QFont>
@@ -348,6 +349,9 @@ bool saveBmp(const QImage& image, const QString& path, QString* error, int* code
     const QByteArray bytes = toBmp(image);
     if (bytes.isEmpty())
         return fail(ErrorEncoding, QStringLiteral("There is no bar-code image to write to \"%1\".").arg(path));
+    // The save's rename would replace a FIFO, and follows a link to a device: looked at first.
+    if (const auto there = OpenNamedFile(path, FileUse::Look); !there)
+        return fail(ErrorFileAccess, there.value.notAFile ? there.message : QStringLiteral("\"%1\" cannot be written: %2").arg(path, there.detail));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return fail(ErrorFileAccess, QStringLiteral("\"%1\" cannot be written: %2").arg(path, file.errorString()));

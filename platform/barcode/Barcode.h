@@ -83,9 +83,10 @@ QImage blankImage(int widthPx = 64, int heightPx = 64, int dpi = DefaultDpi);
 // resolution). Empty for a null image.
 QByteArray toBmp(const QImage& image);
 
-// Writes toBmp(image) to `path` (replacing the file only when the whole file was written).
-// False with `error` set when it could not, and `code` the encoder library's return code of the
-// failure (ErrorFileAccess for a file that cannot be written, ErrorEncoding for no image).
+// Writes toBmp(image) to `path` (replacing the file only when the whole file was written; through
+// a link, the file it leads to). False with `error` set when it could not, and `code` the encoder
+// library's return code of the failure (ErrorFileAccess for a file that cannot be written, and for
+// anything at the name but a plain file, which is left as it is; ErrorEncoding for no image).
 bool saveBmp(const QImage& image, const QString& path, QString* error = nullptr, int* code = nullptr);
 
 } // namespace hv::barcode

@@ -133,13 +133,19 @@ private:
 // than tab, line feed and carriage return, U+FFFE, U+FFFF, unpaired surrogates) is written
 // escaped, with a mark on its row that the reader follows (docs/recordset-format.md).
 bool writeRecordSet(const RecordSet& recordSet, QIODevice& device, QString* error = nullptr);
-// Writes through a temporary file that replaces `path` only when everything was written.
+// Writes through a temporary file that replaces `path` only when everything was written. The name
+// is looked at first (hv::OpenNamedFile): anything but a plain file or nothing there (a FIFO, a
+// device, a folder) is refused ('Cannot open file "<path>": it is not a file.') and left as it
+// is; a link to a plain file keeps the link and has its file replaced.
 bool writeRecordSetFile(const RecordSet& recordSet, const QString& path, QString* error = nullptr);
 
 // Reads a record set; nothing (with the reason in `error`, naming the line) for a file that is not
 // a well-formed record set: no schema, no data section, a row value of a column that the schema
 // does not declare, a value that does not fit its column's type, an unsupported column type.
 std::optional<RecordSet> readRecordSet(QIODevice& device, QString* error = nullptr);
-std::optional<RecordSet> readRecordSetFile(const QString& path, QString* error = nullptr);
+// The file is opened through hv::OpenNamedFile: only a plain file is read, anything else at the
+// name is refused unopened ('Cannot open file "<path>": it is not a file.'). `missing`, when
+// given, tells whether nothing was at the name.
+std::optional<RecordSet> readRecordSetFile(const QString& path, QString* error = nullptr, bool* missing = nullptr);
 
 } // namespace hv::recordset

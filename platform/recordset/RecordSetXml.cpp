@@ -1,5 +1,6 @@
 // Reading and writing record sets in the XML persistence format of ADO.
 #include "RecordSet.h"
+#include "FileBytes.h"
 #include "ValueText.h"
 
 #include <QFile>
@@ -1020,6 +1021,11 @@ bool writeRecordSet(const RecordSet& recordSet, QIODevice& device, QString* erro
 
 bool writeRecordSetFile(const RecordSet& recordSet, const QString& path, QString* error)
 {
+    // The save's rename would replace a FIFO or a device's link at the name: it is looked at first.
+    if (const auto there = OpenNamedFile(path, FileUse::Look); !there) {
+        setError(error, there.value.notAFile ? there.message : QStringLiteral("Cannot write the file \"%1\": %2").arg(path, there.detail));
+        return false;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         setError(error, QStringLiteral("Cannot write the file \"%1\": %2").arg(path, file.errorString()));
@@ -1090,11 +1096,15 @@ std::optional<RecordSet> readRecordSet(QIODevice& device, QString* error)
     return result;
 }
 
-std::optional<RecordSet> readRecordSetFile(const QString& path, QString* error)
+std::optional<RecordSet> readRecordSetFile(const QString& path, QString* error, bool* missing)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, QStringLiteral("Cannot open the file \"%1\": %2").arg(path, file.errorString()));
+    auto opened = OpenNamedFile(path, FileUse::Read);
+    if (missing)
+        *missing = opened.value.missing;
+    QFile file;
+    if (!opened || !opened.value.handTo(file)) {
+        setError(error, opened.value.notAFile ? opened.message
+                                              : QStringLiteral("Cannot open the file \"%1\": %2").arg(path, opened.ok ? file.errorString() : opened.detail));
         return std::nullopt;
     }
     QString why;

@@ -1,10 +1,13 @@
 #include "Render.h"
+#include "FileBytes.h"
 
+#include <QFile>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScopeGuard>
 #include <QTextLayout>
 
 #include <memory>
@@ -361,8 +364,20 @@ void renderPage(QPainter& painter, const Page& page, double zoom)
 
 QString writePdf(const Document& doc, const QString& path)
 {
-    QPdfWriter writer(path);
-    return writePdfTo(doc, writer, path);
+    // Written into the file the name stands for, opened through the one place: a FIFO, a device
+    // or a folder at the name is refused unopened.
+    const QString cannot = QStringLiteral("Cannot write the PDF file \"%1\".").arg(path);
+    auto opened = OpenNamedFile(path, FileUse::Write);
+    QFile file;
+    if (!opened || !opened.value.handTo(file))
+        return opened.value.notAFile ? opened.message : cannot;
+    QString err;
+    {
+        QPdfWriter writer(&file);
+        err = writePdfTo(doc, writer, path);
+    }
+    file.close();
+    return err.isEmpty() && file.error() != QFileDevice::NoError ? cannot : err;
 }
 
 QString writePdf(const Document& doc, QIODevice* device)
@@ -391,6 +406,23 @@ QString printDocument(const Document& doc, QPrinter& printer)
 {
     if (doc.pages.empty())
         return {};
+    // Printing into a file: the file the name stands for is opened through the one place (a FIFO,
+    // a device or a folder at the name is refused unopened), and the printer is given that very
+    // file's own name while it prints.
+    const QString target = printer.outputFileName();
+    const QString cannotWrite = QStringLiteral("Cannot write the PDF file \"%1\".").arg(target);
+    NamedFile output;
+    if (!target.isEmpty()) {
+        auto opened = OpenNamedFile(target, FileUse::Write);
+        if (!opened)
+            return opened.value.notAFile ? opened.message : cannotWrite;
+        output = std::move(opened.value);
+        printer.setOutputFileName(output.handleName());
+    }
+    const auto named = qScopeGuard([&] {
+        if (!target.isEmpty())
+            printer.setOutputFileName(target);
+    });
     printer.setFullPage(true);
     printer.setDocName(doc.title);
     printer.setCreator(QStringLiteral("Halvern"));
@@ -413,9 +445,7 @@ QString printDocument(const Document& doc, QPrinter& printer)
     to = std::min(to, doc.pageCount());
     QPainter p;
     if (!p.begin(&printer))
-        return printer.outputFileName().isEmpty()
-            ? QStringLiteral("Cannot print on \"%1\".").arg(printer.printerName())
-            : QStringLiteral("Cannot write the PDF file \"%1\".").arg(printer.outputFileName());
+        return target.isEmpty() ? QStringLiteral("Cannot print on \"%1\".").arg(printer.printerName()) : cannotWrite;
     bool first = true;
     const Page* previous = &doc.pages.front();
     TextCache cache(p.device());

@@ -19,7 +19,9 @@ void renderPage(QPainter& painter, const Page& page, double zoom = 1.0);
 double wrappedTextHeight(const QString& text, const FontSpec& font, double width, double padding);
 
 // Writes the document as a PDF file (text stays text, fonts are embedded). Answers an error
-// text, empty on success.
+// text, empty on success. The file is opened through hv::OpenNamedFile: a plain file (also
+// through a link) is written from its start, a missing one made, and anything else at the name
+// (a FIFO, a device, a folder) refused unopened, 'Cannot open file "<path>": it is not a file.'.
 QString writePdf(const Document& doc, const QString& path);
 QString writePdf(const Document& doc, QIODevice* device);
 
@@ -31,7 +33,9 @@ struct PrintOptions {
 
 // Prints without a dialog. Answers an error text, empty on success.
 QString printDocument(const Document& doc, const PrintOptions& options);
-// Prints on a printer already set up (by a print dialog): its copies and page range count.
+// Prints on a printer already set up (by a print dialog): its copies and page range count. A
+// printer that prints into a file (its output file name) writes the file opened as writePdf
+// opens it; the printer keeps its output file name.
 QString printDocument(const Document& doc, QPrinter& printer);
 
 } // namespace hv::report

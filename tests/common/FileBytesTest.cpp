@@ -5,7 +5,14 @@
 #include "TestSupport.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +92,36 @@ TEST(FileBytes, AFileIsReadWholeUpToItsCapAndRefusedPastIt)
         EXPECT_EQ(read.detail.toStdString(), c.detail);
         EXPECT_TRUE(read.value.isEmpty());
     }
+}
+
+// A name that stands for no plain file is refused without opening what is there: a writer that
+// waits in open() at a FIFO's other end is not let go by the reader (an open for reading would let
+// it go, as it would call a device's driver), and goes on waiting until a reader really comes.
+TEST(FileBytes, WhatIsNoPlainFileIsNotOpened)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("orders.csv"));
+    ASSERT_TRUE(hvtest::makeFileOfKind(fifo, hvtest::FileKind::Fifo));
+    const hvtest::Deadline deadline("the reader of a FIFO with a waiting writer", 20000);
+    std::atomic<bool> writerIn{false};
+    std::thread writer([&] {
+        const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_CLOEXEC);
+        writerIn = true;
+        if (fd >= 0)
+            ::close(fd);
+    });
+    // Time for the writer to come to its open() and wait there.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto read = ReadFileBytes(fifo, 1 << 20);
+    EXPECT_EQ(read.message.toStdString(), QStringLiteral("Cannot open file \"%1\": it is not a file.").arg(fifo).toStdString());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(writerIn) << "the FIFO was opened";
+    // Now a reader comes: the writer goes on.
+    const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    writer.join();
+    ::close(reader);
+    EXPECT_TRUE(writerIn);
 }
 
 } // namespace

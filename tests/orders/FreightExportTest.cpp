@@ -284,11 +284,11 @@ TEST_P(FreightExportTest, CreateMessageNamesTheFullName)
     const QString missing = QDir(folder_.path()).filePath(QStringLiteral("missing"));
     const auto r = import::ExportFreight(conn(), selection(), missing, QStringLiteral("x.csv"), kExportTime);
     EXPECT_EQ(r.message, QStringLiteral("Cannot create file \"%1/x.csv.\" Make sure path is not write protected.").arg(missing));
-    // A folder of the chosen name is never replaced.
+    // A folder of the chosen name is never replaced: refused as no file, by its name.
     QDir(folder_.path()).mkdir(QStringLiteral("taken.csv"));
     const QString before = marks();
     const auto taken = import::ExportFreight(conn(), selection(), folder_.path(), QStringLiteral("taken.csv"), kExportTime);
-    EXPECT_EQ(taken.message, QStringLiteral("Cannot create file \"%1/taken.csv.\" Make sure path is not write protected.").arg(folder_.path()));
+    EXPECT_EQ(taken.message, QStringLiteral("Cannot open file \"%1/taken.csv\": it is not a file.").arg(folder_.path()));
     EXPECT_TRUE(QFileInfo(QDir(folder_.path()).filePath(QStringLiteral("taken.csv"))).isDir());
     EXPECT_EQ(marks(), before);
 }

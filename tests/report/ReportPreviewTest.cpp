@@ -4,19 +4,25 @@
 #include "TestSupport.h"
 
 #include "PreviewDialog.h"
+#include "PrintDialog.h"
 #include "Report.h"
 #include "ReportRun.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPrinter>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 using namespace hv::report;
@@ -227,6 +233,67 @@ TEST(ReportPreview, PrintWithoutDialogAndPrinterErrors)
     unwritable.outputFile = dir.filePath(QStringLiteral("no/such/folder/x.pdf"));
     EXPECT_FALSE(printDocument(doc, unwritable).isEmpty());
     EXPECT_FALSE(writePdf(doc, dir.filePath(QStringLiteral("no/such/folder/y.pdf"))).isEmpty());
+}
+
+// Qt's print dialog opens the output file it is given ("Print to File") to see whether it may be
+// written: a name that stands for no plain file is refused before that, naming the file, and the
+// dialog stays open, with nothing at the name touched; a new file is taken as it always was, and an
+// existing one (also through a link) goes on to Qt's own question whether to replace it.
+TEST(ReportPreview, ThePrintDialogRefusesAnOutputFileThatIsNoPlainFile)
+{
+    QTemporaryDir dir;
+    const hvtest::FifoUnblocker unblocker(dir.path());
+    QString asked;   // the question Qt's dialog asked, answered No
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            asked = box->text();
+            if (QAbstractButton* no = box->button(QMessageBox::No))
+                no->click();
+            else
+                box->reject();
+        }
+    });
+    answer.start(20);
+    for (const hvtest::FileKind kind : hvtest::kEveryFileKind) {
+        const std::string row = std::string("the print dialog, at a name that stands for ") + hvtest::kindName(kind);
+        SCOPED_TRACE(row);
+        const hvtest::Deadline deadline(row, 20000);
+        const QString path = dir.filePath(QStringLiteral("printed-%1.pdf").arg(int(kind)));
+        ASSERT_TRUE(hvtest::makeFileOfKind(path, kind));
+        const QString there = hvtest::describeFile(path);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath(QStringLiteral("proposed.pdf")));
+        hvtest::ScriptedMessages msgs;
+        asked.clear();
+        PrintDialog dlg(&printer);
+        dlg.show();
+        // Typed in and printed, as a user does.
+        auto* field = dlg.findChild<QLineEdit*>(QStringLiteral("filename"));
+        auto* buttons = dlg.findChild<QDialogButtonBox*>();
+        ASSERT_NE(field, nullptr);
+        ASSERT_NE(buttons, nullptr);
+        field->clear();
+        QTest::keyClicks(field, path);
+        buttons->button(QDialogButtonBox::Ok)->click();
+        const bool refused = kind == hvtest::FileKind::Fifo || kind == hvtest::FileKind::Device || kind == hvtest::FileKind::Folder;
+        if (refused) {
+            EXPECT_EQ(msgs.texts(), QStringList{QStringLiteral("Cannot open file \"%1\": it is not a file.").arg(path)});
+            EXPECT_TRUE(asked.isEmpty()) << qPrintable(asked);
+            EXPECT_TRUE(dlg.isVisible());
+            EXPECT_NE(dlg.result(), QDialog::Accepted);
+        } else if (kind == hvtest::FileKind::Missing) {
+            EXPECT_TRUE(msgs.texts().isEmpty()) << qPrintable(msgs.last());
+            EXPECT_EQ(dlg.result(), QDialog::Accepted);
+        } else {
+            // Qt's own question whether to replace it, answered No.
+            EXPECT_TRUE(msgs.texts().isEmpty()) << qPrintable(msgs.last());
+            EXPECT_TRUE(asked.contains(QStringLiteral("already exists"))) << qPrintable(asked);
+            EXPECT_NE(dlg.result(), QDialog::Accepted);
+        }
+        EXPECT_EQ(hvtest::describeFile(path), there);
+    }
 }
 
 TEST(ReportRun, PrintExactlyPrintsAnythingElsePreviews)

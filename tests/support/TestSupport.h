@@ -7,9 +7,12 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <ostream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -59,21 +62,33 @@ private:
 // reads as zero bytes). False when it cannot be written.
 bool writeSparseFile(const QString& path, qint64 size, const QByteArray& head = "A,B\r\n");
 
-// What a name that a user or a shared folder gives may stand for besides a plain file, and
-// nothing at all.
-enum class FileKind { Fifo, Device, Folder, Missing };
+// What a name that a user or a shared folder gives may stand for: besides a plain file, a FIFO, a
+// device, a folder or nothing; and the plain file itself, by its name or through a link.
+enum class FileKind { Fifo, Device, Folder, Missing, Plain, LinkToPlain };
 // The kinds that are there but are no plain file.
 inline constexpr FileKind kNotPlainFiles[] = {FileKind::Fifo, FileKind::Device, FileKind::Folder};
+// Every kind: what a reader or a writer of names must refuse and what it must take.
+inline constexpr FileKind kEveryFileKind[] = {FileKind::Fifo,    FileKind::Device, FileKind::Folder,
+                                              FileKind::Missing, FileKind::Plain,  FileKind::LinkToPlain};
 const char* kindName(FileKind kind);
 // Makes `path` stand for `kind`, whatever stood there removed first: a FIFO (mkfifo), a character
-// device (a symbolic link to /dev/zero, which never ends), an empty folder, or nothing. False when
-// it cannot be made.
-bool makeFileOfKind(const QString& path, FileKind kind);
+// device that never ends (the zero device: a node of its own, made with mknod, where the test may
+// make one, else a symbolic link to /dev/zero, so that a writer that replaces what is at a name
+// never replaces the system's device), an empty folder, nothing, a plain file holding `content`,
+// or a symbolic link to such a plain file (linkTarget(path), beside it). False when it cannot be
+// made.
+bool makeFileOfKind(const QString& path, FileKind kind, const QByteArray& content = "plain file\n");
+// The plain file that makeFileOfKind(path, FileKind::LinkToPlain) links to.
+QString linkTarget(const QString& path);
+// What `path` stands for now, told without following a link: the kind and, for a plain file, its
+// content ("fifo", "char device", "folder", "missing", "link to <target>", "file: <content>").
+QString describeFile(const QString& path);
 
-// While it lives, opens every FIFO in `folder` for writing now and then and closes it at once, so
-// that a reader that waits in open() for a writer (one that does not refuse a FIFO) goes on and
-// meets the end of an empty file: a test of such a reader then fails rather than hangs. A reader
-// that opens without waiting is not held up by it.
+// While it lives, opens every FIFO in `folder` now and then from the other end, so that one end
+// that waits in open() for the other (a reader or a writer that does not refuse a FIFO) goes on: a
+// waiting reader meets the end of an empty file, a waiting writer's bytes are taken and dropped
+// until it closes. A test of such a reader or writer then fails rather than hangs. One that opens
+// without waiting is not held up by it.
 class FifoUnblocker {
 public:
     explicit FifoUnblocker(const QString& folder);
@@ -83,6 +98,23 @@ public:
 
 private:
     std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// While it lives, a test that has not ended `ms` milliseconds after it began is ended at once with
+// a message naming `what`: a call that hangs (a FIFO waited for, a device read without end) fails
+// the test program rather than stalling it.
+class Deadline {
+public:
+    explicit Deadline(std::string what, int ms = 10000);
+    ~Deadline();
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool done_ = false;
     std::thread thread_;
 };
 

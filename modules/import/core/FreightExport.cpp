@@ -1,4 +1,5 @@
 #include "FreightExport.h"
+#include "FileBytes.h"
 #include "TextRoutines.h"
 #include "Windows1252.h"
 
@@ -138,10 +139,19 @@ ResultOf<FreightExportDone> ExportFreight(db::Connection& main, const db::Rows& 
     const QString cannotCreate =
         QStringLiteral("Cannot create file \"%1.\" Make sure path is not write protected.").arg(done.fullName);
 
+    // The file takes the chosen name by a rename, which would replace a FIFO or a device's link
+    // there: only a plain file (or a link to one) or nothing at the name is taken, looked at
+    // before anything is written and again right before the name is taken.
+    const auto outputName = [&]() -> Answer {
+        const auto there = OpenNamedFile(done.fullName, FileUse::Look);
+        return there.ok ? Answer::success({}) : Answer::failure(there.value.notAFile ? there.message : cannotCreate, there.detail);
+    };
+    if (auto name = outputName(); !name.ok)
+        return name;
     // The lines go to a temporary file beside the chosen one; it is removed on every way out
     // but the rename.
     QTemporaryFile temp(QDir(folder).filePath(QStringLiteral(".~freight-XXXXXX.tmp")));
-    if (!QFileInfo(folder).isDir() || QFileInfo(done.fullName).isDir() || !temp.open())
+    if (!QFileInfo(folder).isDir() || !temp.open())
         return Answer::failure(cannotCreate, temp.errorString());
     QString previous;
     QStringList bills;
@@ -189,6 +199,10 @@ ResultOf<FreightExportDone> ExportFreight(db::Connection& main, const db::Rows& 
     }
 
     // A file of the chosen name is set aside until the transaction has committed.
+    if (auto name = outputName(); !name.ok) {
+        t.rollback();
+        return name;
+    }
     QString kept;
     if (QFileInfo::exists(done.fullName) || QFileInfo(done.fullName).isSymLink()) {
         QTemporaryFile name(QDir(folder).filePath(QStringLiteral(".~freight-old-XXXXXX.tmp")));

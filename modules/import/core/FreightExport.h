@@ -41,7 +41,10 @@ struct FreightExportDone {
 };
 
 // Writes the file of the rows into `folder`/`fileName` and marks their bills exported at
-// `exportTime`. `progress` is told the percentage of rows written after each row.
+// `exportTime`. `progress` is told the percentage of rows written after each row. The file takes
+// its name by a rename (a link there is replaced, the file it led to kept); anything at the name
+// but a plain file, a link to one or nothing (a FIFO, a device, a folder) is refused with
+// 'Cannot open file "<name>": it is not a file.' and left as it is, and nothing is marked.
 ResultOf<FreightExportDone> ExportFreight(db::Connection& main, const db::Rows& rows, const QString& folder,
                                           const QString& fileName, const QDateTime& exportTime,
                                           const std::function<void(int percent)>& progress = {});

@@ -67,13 +67,15 @@ const QString& col(const QStringList& v, int n)
 
 } // namespace
 
-ResultOf<QByteArray> ReadOrderFile(const QString& path)
+ResultOf<QByteArray> ReadOrderFile(const QString& path, bool* missing)
 {
     using R = ResultOf<QByteArray>;
     // As the file import's file: the opened file alone says what the name stands for.
-    bool missing = false;
-    auto read = ReadFileBytes(path, kOrderFileCap, &missing);
+    bool nothing = false;
+    auto read = ReadFileBytes(path, kOrderFileCap, &nothing);
     if (missing)
+        *missing = nothing;
+    if (nothing)
         return R::failure(QStringLiteral("Order file cannot be found"));
     return read;
 }

@@ -25,8 +25,9 @@ constexpr qint64 kOrderFileCap = 16LL << 20;
 // The bytes of an order file, read once. Fails with "Order file cannot be found" where nothing is
 // there, or with 'Cannot open file "<file>"' and the reason (see ReadFileBytes) for a file that
 // cannot be read, is not a plain file (a FIFO, a device, a folder), is larger than kOrderFileCap
-// or whose memory cannot be had; the detail says why.
-ResultOf<QByteArray> ReadOrderFile(const QString& path);
+// or whose memory cannot be had; the detail says why. `missing`, when given, tells whether
+// nothing was there.
+ResultOf<QByteArray> ReadOrderFile(const QString& path, bool* missing = nullptr);
 
 // An order file that passed the prescan. It holds the file's bytes (shared with the caller's copy)
 // and none of its lines: its lines to process are decoded and split again, one at a time, each

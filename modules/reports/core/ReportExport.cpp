@@ -1,4 +1,5 @@
 #include "ReportExport.h"
+#include "FileBytes.h"
 #include "Messages.h"
 #include "PathRows.h"
 #include "ReportText.h"
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QScopeGuard>
 
 #include <QLocale>
 
@@ -40,6 +42,17 @@ QString tooManyRows(qint64 rows)
 QString createFailure(const QString& fileName)
 {
     return QStringLiteral("Cannot create file \"%1.\" Make sure path is not write protected.").arg(fileName);
+}
+
+// Every export replaces its file by a rename, which would replace a FIFO or a device's link at the
+// name (and a save follows a link to a device): the name is looked at before anything is written
+// and again right before the rename, and only a plain file or nothing there is taken.
+Result outputName(const QString& fileName)
+{
+    const auto there = OpenNamedFile(fileName, FileUse::Look);
+    if (there.ok)
+        return Result::success();
+    return Result::failure(there.value.notAFile ? there.message : createFailure(fileName), there.detail);
 }
 
 // "12.345" -> "12.35", "-0.004" -> "0.00": two decimals, half away from zero, "." separator.
@@ -172,10 +185,11 @@ private:
 // those of any new file (0666 less the user's umask), so that the spreadsheet is as readable as
 // the CSV beside it. The part file has the final permissions for group and others from the
 // moment it exists (a private file stays private while it is rewritten); only its owner may
-// write it meanwhile, since the writer opens it again by name.
+// write it meanwhile, since the writer opens it again (through its descriptor's name).
 struct PartFile {
     QString name;
     mode_t mode = 0;
+    int fd = -1;   // held open while the spreadsheet is written into it by its handle's name
 };
 
 ResultOf<PartFile> createPartFile(const QString& fileName)
@@ -194,14 +208,14 @@ ResultOf<PartFile> createPartFile(const QString& fileName)
         }
         struct stat created {};
         bool ready = ::fstat(fd, &created) == 0;
-        PartFile part{QFile::decodeName(name), static_cast<mode_t>(created.st_mode & 07777)};
+        PartFile part{QFile::decodeName(name), static_cast<mode_t>(created.st_mode & 07777), fd};
         if (ready && replaces) {
             part.mode = existing.st_mode & 07777;
             ready = ::fchmod(fd, (part.mode & 0777) | S_IRUSR | S_IWUSR) == 0;
         }
-        const QString why = ready ? QString() : QString::fromLocal8Bit(std::strerror(errno));
-        ::close(fd);
         if (!ready) {
+            const QString why = QString::fromLocal8Bit(std::strerror(errno));
+            ::close(fd);
             ::unlink(name.constData());
             return ResultOf<PartFile>::failure(createFailure(fileName), why);
         }
@@ -212,6 +226,10 @@ ResultOf<PartFile> createPartFile(const QString& fileName)
 
 Result replaceTarget(const QString& tmp, const QString& fileName)
 {
+    if (const Result name = outputName(fileName); !name.ok) {
+        QFile::remove(tmp);
+        return name;
+    }
     if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(fileName).constData()) != 0) {
         const QString why = QString::fromLocal8Bit(std::strerror(errno));
         QFile::remove(tmp);
@@ -260,6 +278,10 @@ ResultOf<ExportOutcome> writeText(db::Connection& conn, const QString& ref, cons
         file.cancelWriting();
         return ResultOf<ExportOutcome>::failure(read.message, read.detail);
     }
+    if (const Result name = outputName(fileName); !name.ok) {
+        file.cancelWriting();
+        return ResultOf<ExportOutcome>::failure(name.message, name.detail);
+    }
     if (!file.commit())
         return ResultOf<ExportOutcome>::failure(createFailure(fileName), file.errorString());
     return ResultOf<ExportOutcome>::success(out);
@@ -272,6 +294,9 @@ ResultOf<ExportOutcome> writeSheet(db::Connection& conn, const QString& ref, con
     if (!part.ok)
         return ResultOf<ExportOutcome>::failure(part.message, part.detail);
     const QString tmp = part.value.name;
+    const auto closePart = qScopeGuard([fd = part.value.fd] { ::close(fd); });
+    // The library opens its file by name: it is given the part file's own, held open.
+    const QString partHandle = DescriptorName(part.value.fd, tmp);
     auto fail = [&](const QString& why) {
         QFile::remove(tmp);
         return ResultOf<ExportOutcome>::failure(createFailure(fileName), why);
@@ -280,7 +305,7 @@ ResultOf<ExportOutcome> writeSheet(db::Connection& conn, const QString& ref, con
     progress.setMeter(0);
     progress.showText(QStringLiteral("Creating spreadsheet ..."));
     sheet::SheetWriter book;
-    if (!book.open(tmp, sheetNameOf(sheetName)))
+    if (!book.open(partHandle, sheetNameOf(sheetName)))
         return fail(book.error());
     progress.showText(QStringLiteral("Inserting Excel data ..."));
     ExportOutcome out;
@@ -312,7 +337,7 @@ ResultOf<ExportOutcome> writeSheet(db::Connection& conn, const QString& ref, con
     if (!book.close())
         return fail(book.error());
     progress.showText(QStringLiteral("Closing Excel ..."));
-    if (::chmod(QFile::encodeName(tmp).constData(), part.value.mode) != 0)
+    if (::fchmod(part.value.fd, part.value.mode) != 0)
         return fail(QString::fromLocal8Bit(std::strerror(errno)));
     const Result placed = replaceTarget(tmp, fileName);
     if (!placed.ok)
@@ -537,6 +562,9 @@ ResultOf<ExportOutcome> WriteExportFile(db::Connection& conn, const ExportSource
     if (!total.ok)
         return ResultOf<ExportOutcome>::failure(total.message, total.detail);
     const QString ref = tableRefOf(source);
+    if (type != ExportFileType::None)
+        if (const Result name = outputName(fileName); !name.ok)
+            return ResultOf<ExportOutcome>::failure(name.message, name.detail);
     switch (type) {
     case ExportFileType::Txt:
     case ExportFileType::Csv:

@@ -11,7 +11,6 @@
 #include "TextRoutines.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QThread>
 #include <algorithm>
 
@@ -153,20 +152,26 @@ bool StartNewTab(const QString& table, db::Connection& connection, bool* replace
 bool LoadTable(const QString& table, const QString& dataFolder, db::Connection& connection, FileCheck check)
 {
     const QString file = MinimumDataFile(dataFolder, table);
-    if (check == FileCheck::BeforeStart && !QFileInfo(file).isFile())
+    // The whole file is read and checked before the table is touched; anything at its name but a
+    // plain file (a FIFO, a device, a folder) is refused unopened, never waited for.
+    std::optional<recordset::RecordSet> rs;
+    QString error;
+    bool missing = false;
+    const auto read = [&] {
+        rs = recordset::readRecordSetFile(file, &error, &missing);
+        if (!rs && !(missing && check == FileCheck::BeforeStart))
+            showError(QStringLiteral("The file %1 cannot be loaded: %2").arg(file, error));
+        return rs.has_value();
+    };
+    // The initialization reads the file first: a missing one leaves the table alone, unasked.
+    if (check == FileCheck::BeforeStart && !read())
         return false;
     bool replace = false;
     if (!StartNewTab(table, connection, &replace))
         return false;
     const db::TableDef* def = schema::findTable(table);
-
-    // The whole file is read and checked before the table is touched.
-    QString error;
-    const auto rs = recordset::readRecordSetFile(file, &error);
-    if (!rs) {
-        showError(QStringLiteral("The file %1 cannot be loaded: %2").arg(file, error));
+    if (check == FileCheck::AtRead && !read())
         return false;
-    }
     QList<int> fieldIndexes;
     QStringList columns;
     for (int i = 0; i < rs->fields.size(); ++i) {

@@ -41,8 +41,9 @@ PasswordResult UpdateSettingsPassword(const QString& programFolder, PasswordActi
 
 // ---- Loading a table from its minimum-data file ----------------------------------------------
 
-// Initialization: a missing file answers false before anything is asked. Table load program:
-// the file is read after the table was checked (and the user agreed to replace its rows).
+// Initialization: the file is read first, and a missing one answers false before anything is asked
+// (one that cannot be read says why). Table load program: the file is read after the table was
+// checked (and the user agreed to replace its rows).
 enum class FileCheck { BeforeStart, AtRead };
 
 // Checks that `table` can take the rows of its file: the table exists ("<table> table not
@@ -52,10 +53,12 @@ enum class FileCheck { BeforeStart, AtRead };
 bool StartNewTab(const QString& table, db::Connection& connection, bool* replaceRows);
 
 // Loads `table` from <dataFolder>/<table>.xml. The file is read and checked before anything is
-// deleted; emptying the table (when agreed) and every insert run in one transaction. File
-// fields are matched to columns without regard to case; fields the table lacks are ignored,
-// columns the file lacks take their defaults. Any failure leaves the table as it was, shows
-// why (an unreadable file, a row the table refuses) and answers false.
+// deleted: only a plain file is opened, and anything else at its name (a FIFO, a device, a folder)
+// is refused unopened ('Cannot open file "<file>": it is not a file.'). Emptying the table (when
+// agreed) and every insert run in one transaction. File fields are matched to columns without
+// regard to case; fields the table lacks are ignored, columns the file lacks take their defaults.
+// Any failure leaves the table as it was, shows why (an unreadable file, a row the table refuses)
+// and answers false.
 bool LoadTable(const QString& table, const QString& dataFolder, db::Connection& connection, FileCheck check);
 
 // ---- Rebuilding a table under its current definition -----------------------------------------
