@@ -184,6 +184,14 @@ ResultOf<NamedFile> OpenNamedFile(const QString& path, FileUse use)
     return failure(EAGAIN);
 }
 
+Result LookAtOutputName(const QString& path, const QString& cannotWrite)
+{
+    const auto there = OpenNamedFile(path, FileUse::Look);
+    if (there.ok)
+        return Result::success();
+    return Result::failure(there.value.notAFile ? there.message : cannotWrite, there.detail);
+}
+
 ResultOf<QByteArray> ReadFileBytes(const QString& path, qint64 cap, bool* missing)
 {
     using R = ResultOf<QByteArray>;

@@ -69,6 +69,11 @@ private:
 // else with 'Cannot open file "<path>".' and the system's reason as the detail.
 ResultOf<NamedFile> OpenNamedFile(const QString& path, FileUse use);
 
+// Whether a new output may take the name `path` by a rename (or a save that replaces the file): a
+// plain file, a link to one, or nothing is there. A refusal by kind answers OpenNamedFile's
+// message; any other failure to look answers `cannotWrite` with the system's reason as the detail.
+Result LookAtOutputName(const QString& path, const QString& cannotWrite);
+
 // A name by which a library that opens files only by name reaches the file held open at `fd`:
 // "/proc/self/fd/<fd>", which the kernel resolves to that very file as long as it is held open;
 // where the system has no /proc, `path` (the name the file was opened by, so that the library

@@ -30,11 +30,7 @@ QString openErrorText(int code)
 // is taken, looked at when the archive is begun and again right before it is written.
 Result archiveName(const QString& path)
 {
-    const auto there = OpenNamedFile(path, FileUse::Look);
-    if (there.ok)
-        return Result::success();
-    return Result::failure(there.value.notAFile ? there.message : QStringLiteral("Cannot create the archive \"%1\".").arg(path),
-                           there.detail);
+    return LookAtOutputName(path, QStringLiteral("Cannot create the archive \"%1\".").arg(path));
 }
 
 } // namespace

@@ -142,12 +142,9 @@ ResultOf<FreightExportDone> ExportFreight(db::Connection& main, const db::Rows& 
     // The file takes the chosen name by a rename, which would replace a FIFO or a device's link
     // there: only a plain file (or a link to one) or nothing at the name is taken, looked at
     // before anything is written and again right before the name is taken.
-    const auto outputName = [&]() -> Answer {
-        const auto there = OpenNamedFile(done.fullName, FileUse::Look);
-        return there.ok ? Answer::success({}) : Answer::failure(there.value.notAFile ? there.message : cannotCreate, there.detail);
-    };
-    if (auto name = outputName(); !name.ok)
-        return name;
+    const auto outputName = [&] { return LookAtOutputName(done.fullName, cannotCreate); };
+    if (const Result name = outputName(); !name.ok)
+        return Answer::failure(name.message, name.detail);
     // The lines go to a temporary file beside the chosen one; it is removed on every way out
     // but the rename.
     QTemporaryFile temp(QDir(folder).filePath(QStringLiteral(".~freight-XXXXXX.tmp")));
@@ -199,9 +196,9 @@ ResultOf<FreightExportDone> ExportFreight(db::Connection& main, const db::Rows& 
     }
 
     // A file of the chosen name is set aside until the transaction has committed.
-    if (auto name = outputName(); !name.ok) {
+    if (const Result name = outputName(); !name.ok) {
         t.rollback();
-        return name;
+        return Answer::failure(name.message, name.detail);
     }
     QString kept;
     if (QFileInfo::exists(done.fullName) || QFileInfo(done.fullName).isSymLink()) {

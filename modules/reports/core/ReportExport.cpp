@@ -49,10 +49,7 @@ QString createFailure(const QString& fileName)
 // and again right before the rename, and only a plain file or nothing there is taken.
 Result outputName(const QString& fileName)
 {
-    const auto there = OpenNamedFile(fileName, FileUse::Look);
-    if (there.ok)
-        return Result::success();
-    return Result::failure(there.value.notAFile ? there.message : createFailure(fileName), there.detail);
+    return LookAtOutputName(fileName, createFailure(fileName));
 }
 
 // "12.345" -> "12.35", "-0.004" -> "0.00": two decimals, half away from zero, "." separator.
