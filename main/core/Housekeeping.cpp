@@ -79,18 +79,16 @@ WeeklyPassOutcome RunWeeklyPass(db::Connection& conn, const QDate& today)
         else
             held = held || conn.lastError() == db::Connection::lockedText();
     }
-    if (held || !conn.exec(QStringLiteral("UPDATE Defaults SET DefLastTruncDate = ?"), {QDateTime(today, QTime(0, 0))})
-        || conn.rowsAffected() != 1) {
-        // The tables dropped stay dropped; the pass stays due for what it could not do.
-        if (!pass.commit())
-            outcome.dropped.clear();
-        return outcome;
-    }
+    // The tables dropped stay dropped; the pass stays due for what it could not do.
+    const bool dated = !held && conn.exec(QStringLiteral("UPDATE Defaults SET DefLastTruncDate = ?"), {QDateTime(today, QTime(0, 0))})
+        && conn.rowsAffected() == 1;
     if (!pass.commit()) {
         outcome.dropped.clear();
         return outcome;
     }
-    outcome.done = true;
+    outcome.done = dated;
+    if (!dated)
+        return outcome;
     const QString truncate = conn.dialect().truncateLogSql();
     if (!truncate.isEmpty())
         conn.exec(truncate);   // a failure here is of no consequence
